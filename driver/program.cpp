@@ -1,0 +1,9 @@
+#include "driver/program.h"
+
+#include "pc/dos.h"
+
+namespace driver {
+
+void ProgramMain() { pc::Halt(0); }
+
+}  // namespace driver

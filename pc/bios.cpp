@@ -1,0 +1,63 @@
+#include "pc/bios.h"
+
+#include "pc/machine.h"
+#include "pc/memory.h"
+#include "pc/ports.h"
+#include "pc/vga.h"
+
+namespace pc::bios {
+
+namespace {
+constexpr uint32_t kTicksPerDay = 0x1800B0;
+
+// Set 1 scan codes of the keys with an ASCII meaning the BIOS would store.
+uint8_t AsciiFor(uint8_t code) {
+  static const char* const kRow = "\0\x1b" "1234567890-=\b\tqwertyuiop[]\r\0asdfghjkl;'`\0\\zxcvbnm,./";
+  if (code == 0x39) return ' ';
+  if (code < 0x36) return static_cast<uint8_t>(kRow[code]);
+  return 0;
+}
+}  // namespace
+
+void TimerInterrupt() {
+  uint32_t ticks = peekd(kBiosDataSegment, kTickCountOffset) + 1;
+  if (ticks >= kTicksPerDay) {
+    ticks = 0;
+    pokeb(kBiosDataSegment, 0x70, 1);
+  }
+  poked(kBiosDataSegment, kTickCountOffset, ticks);
+  outp(0x20, 0x20);
+}
+
+void KeyboardInterrupt() {
+  uint8_t code = inp(0x60);
+  if (!(code & 0x80)) {
+    uint16_t head = peekw(kBiosDataSegment, kKeyboardHeadOffset);
+    uint16_t tail = peekw(kBiosDataSegment, kKeyboardTailOffset);
+    uint16_t next = static_cast<uint16_t>(tail + 2);
+    if (next >= kKeyboardBufferOffset + 32) next = kKeyboardBufferOffset;
+    if (next != head) {  // a full buffer drops the key (and would beep)
+      pokew(kBiosDataSegment, tail, static_cast<uint16_t>(code << 8 | AsciiFor(code)));
+      pokew(kBiosDataSegment, kKeyboardTailOffset, next);
+    }
+  }
+  outp(0x20, 0x20);
+}
+
+void SpuriousInterrupt() { outp(0x20, 0x20); }
+
+int BufferedKeys() {
+  int head = peekw(kBiosDataSegment, kKeyboardHeadOffset);
+  int tail = peekw(kBiosDataSegment, kKeyboardTailOffset);
+  return ((tail - head + 32) % 32) / 2;
+}
+
+void SetVideoMode(uint8_t mode) {
+  Machine& m = M();
+  m.vga().SetBiosMode(mode);
+  pokeb(kBiosDataSegment, kVideoModeOffset, mode);
+  if (mode == 0x03) m.console().Clear();
+  if (m.on_video_mode) m.on_video_mode(mode);
+}
+
+}  // namespace pc::bios

@@ -1,0 +1,50 @@
+// Where the DOS console goes on the host: a terminal, a pipe, or a test's strings.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void Write(std::string_view text) = 0;
+  // One line without its line end; nullopt at end of input.
+  virtual std::optional<std::string> ReadLine() = 0;
+  // A terminal echoes what is typed itself and can be cleared.
+  virtual bool IsTerminal() const = 0;
+  virtual void Clear() {}
+};
+
+// Standard input and output of the process.
+class StdConsole : public Console {
+ public:
+  StdConsole();
+  void Write(std::string_view text) override;
+  std::optional<std::string> ReadLine() override;
+  bool IsTerminal() const override { return input_is_tty_; }
+  void Clear() override;
+
+ private:
+  bool input_is_tty_;
+  bool output_is_tty_;
+};
+
+// Scripted input and captured output, for tests and the headless front end.
+class StringConsole : public Console {
+ public:
+  explicit StringConsole(std::string input = {}) : input_(std::move(input)) {}
+  void Write(std::string_view text) override { output_ += text; }
+  std::optional<std::string> ReadLine() override;
+  bool IsTerminal() const override { return false; }
+  const std::string& output() const { return output_; }
+  void set_input(std::string input) { input_ = std::move(input), pos_ = 0; }
+
+ private:
+  std::string input_;
+  size_t pos_ = 0;
+  std::string output_;
+};
+
+}  // namespace pc

@@ -1,0 +1,240 @@
+#include "pc/machine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "pc/bios.h"
+#include "pc/dma.h"
+#include "pc/soundblaster.h"
+#include "pc/vga.h"
+
+namespace pc {
+
+namespace {
+Machine* g_current = nullptr;
+
+int64_t HostNowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+Machine::Machine(MachineConfig config)
+    : config_(std::move(config)), ram_(kMemorySize, 0), pit_(*this), keyboard_(*this) {
+  previous_ = g_current;
+  g_current = this;
+  if (config_.console) {
+    console_ = config_.console;
+  } else {
+    own_console_ = std::make_unique<StringConsole>();
+    console_ = own_console_.get();
+  }
+  host_epoch_ns_ = HostNowNs();
+
+  for (int v = 0; v < 256; ++v) vectors_[v] = nullptr;
+  vectors_[0x08] = bios::TimerInterrupt;
+  vectors_[0x09] = bios::KeyboardInterrupt;
+  for (int v = 0x0A; v <= 0x0F; ++v) vectors_[v] = bios::SpuriousInterrupt;
+
+  MapPorts(0x20, 0x21, &pic_);
+  MapPorts(0x60, 0x60, &keyboard_);
+  MapPorts(0x61, 0x61, &keyboard_);
+  MapPorts(0x64, 0x64, &keyboard_);
+  vga_ = std::make_unique<Vga>(*this);
+  MapPorts(0x3C0, 0x3DF, vga_.get());
+  dma_ = std::make_unique<Dma>(*this);
+  MapPorts(0x00, 0x0F, dma_.get());
+  MapPorts(0x80, 0x8F, dma_.get());
+  if (config_.card) {
+    sound_card_ = std::make_unique<SoundBlaster>(*this, *config_.card);
+    MapPorts(config_.card->base, static_cast<uint16_t>(config_.card->base + 0x0F),
+             sound_card_.get());
+  }
+
+  // The BIOS data area as the power-on self test leaves it; the clock starts at midnight
+  // so that a virtual run does not depend on the host's time of day.
+  ram_[0x400 + kKeyboardHeadOffset] = kKeyboardBufferOffset;
+  ram_[0x400 + kKeyboardTailOffset] = kKeyboardBufferOffset;
+  ram_[0x400 + kVideoModeOffset] = 0x03;
+  if (config_.clock == ClockMode::Real) {
+    auto now = std::chrono::system_clock::now();
+    std::time_t tt = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&tt, &local);
+    uint32_t seconds = static_cast<uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+    uint32_t ticks = static_cast<uint32_t>(static_cast<uint64_t>(seconds) * 1193182 / 65536);
+    for (int i = 0; i < 4; ++i) ram_[0x46C + i] = static_cast<uint8_t>(ticks >> (8 * i));
+  }
+  rng_.seed(config_.seed.value_or(5489u));
+  pit_.Start();
+  UpdateDue();
+}
+
+Machine::~Machine() {
+  // Devices may hold events that refer to them; drop those first.
+  events_.clear();
+  if (g_current == this) g_current = previous_;
+}
+
+Machine& Machine::Current() {
+  if (!g_current) throw std::logic_error("no modelled PC is running");
+  return *g_current;
+}
+bool Machine::HasCurrent() { return g_current != nullptr; }
+
+Machine::EventId Machine::Schedule(Time at, std::function<void()> fn) {
+  EventId id = ++next_seq_;
+  events_.push_back(Event{at, id, id, std::move(fn)});
+  if (at < due_) due_ = at;
+  return id;
+}
+
+void Machine::Cancel(EventId id) {
+  std::erase_if(events_, [id](const Event& e) { return e.id == id; });
+}
+
+Time Machine::NextEventTime() const {
+  Time t = kNever;
+  for (const Event& e : events_) t = std::min(t, e.at);
+  return t;
+}
+
+void Machine::UpdateDue() {
+  due_ = NextEventTime();
+  if (if_ && pic_.Deliverable() >= 0) due_ = now_;
+}
+
+void Machine::RunEventsUntil(Time t) {
+  for (;;) {
+    auto it = std::min_element(events_.begin(), events_.end(), [](const Event& a, const Event& b) {
+      return a.at != b.at ? a.at < b.at : a.seq < b.seq;
+    });
+    if (it == events_.end() || it->at > t) break;
+    Event e = std::move(*it);
+    events_.erase(it);
+    if (e.at > now_) now_ = e.at;
+    e.fn();
+    DeliverInterrupts();
+  }
+  if (t > now_) now_ = t;
+}
+
+void Machine::DeliverInterrupts() {
+  while (if_) {
+    int line = pic_.Deliverable();
+    if (line < 0) return;
+    uint8_t vec = pic_.Acknowledge(line);
+    Isr handler = vectors_[vec];
+    // The processor clears the interrupt flag on entry; IRET restores it.
+    if_ = false;
+    if (handler) handler();
+    if_ = true;
+  }
+}
+
+void Machine::Service() {
+  if (servicing_) {
+    // A handler's own accesses: run the events that fell due, never a nested interrupt.
+    RunEventsUntil(now_);
+    due_ = NextEventTime();
+    return;
+  }
+  servicing_ = true;
+  RunEventsUntil(now_);
+  DeliverInterrupts();
+  servicing_ = false;
+  UpdateDue();
+}
+
+void Machine::SleepUntil(Time t) {
+  if (config_.clock != ClockMode::Real) return;
+  int64_t target = host_epoch_ns_ + t;
+  int64_t host = HostNowNs();
+  if (target > host) std::this_thread::sleep_for(std::chrono::nanoseconds(target - host));
+}
+
+void Machine::AdvanceTo(Time t) {
+  if (config_.clock == ClockMode::Real) {
+    // Never let virtual time lag the host: a slow frame shows as a slow frame.
+    Time host = HostNowNs() - host_epoch_ns_;
+    if (host > t) t = host;
+  }
+  bool outer = !servicing_;
+  if (outer) servicing_ = true;
+  while (now_ < t) {
+    Time next = std::min(NextEventTime(), t);
+    if (next > now_) SleepUntil(next);
+    RunEventsUntil(next);
+    if (outer) DeliverInterrupts();
+  }
+  if (outer) {
+    servicing_ = false;
+    DeliverInterrupts();
+    UpdateDue();
+  }
+}
+
+void Machine::SetInterruptFlag(bool on) {
+  if_ = on;
+  if (on) Kick();
+}
+
+void Machine::RaiseIrq(int line) {
+  pic_.Raise(line);
+  Kick();
+}
+
+void Machine::MapPorts(uint16_t first, uint16_t last, PortDevice* device) {
+  for (uint32_t p = first; p <= last; ++p) ports_[p] = device;
+}
+
+uint8_t Machine::In(uint16_t port) {
+  Access(kPortAccessCost);
+  PortDevice* device = ports_[port];
+  if (!device) {
+    last_in_port_ = -1;
+    return 0xFF;
+  }
+  // The same port read again with nothing in between is a polling loop: nothing it can see
+  // changes before the device said, so move on to that moment (or an earlier event).
+  if (last_in_port_ == port && last_in_stable_ != kNever && last_in_stable_ > now_) {
+    AdvanceTo(std::min(last_in_stable_, NextEventTime()));
+  }
+  Time stable = kNever;
+  uint8_t value = device->In(port, now_, &stable);
+  last_in_port_ = port;
+  last_in_stable_ = stable;
+  return value;
+}
+
+void Machine::Out(uint16_t port, uint8_t value) {
+  Access(kPortAccessCost);
+  last_in_port_ = -1;
+  if (PortDevice* device = ports_[port]) device->Out(port, value, now_);
+}
+
+uint8_t Machine::ReadByte(uint32_t linear) {
+  linear &= kMemorySize - 1;
+  if (linear - kVideoWindow < kVideoWindowSize) {
+    Access(kVideoMemoryAccessCost);
+    return vga_->Read(static_cast<uint16_t>(linear - kVideoWindow));
+  }
+  return ram_[linear];
+}
+
+void Machine::WriteByte(uint32_t linear, uint8_t value) {
+  linear &= kMemorySize - 1;
+  if (linear - kVideoWindow < kVideoWindowSize) {
+    Access(kVideoMemoryAccessCost);
+    vga_->Write(static_cast<uint16_t>(linear - kVideoWindow), value);
+    return;
+  }
+  // ROM above the video memory cannot be written.
+  if (linear >= 0xC0000) return;
+  ram_[linear] = value;
+}
+
+}  // namespace pc

@@ -1,0 +1,159 @@
+// The modelled PC: one clock, an event queue, the port bus, memory with the DOS heap, the
+// interrupt controller, timer, keyboard, VGA, DMA and sound card, and the BIOS/DOS state.
+// Real-mode style free functions (inp, pokeb, SetIntVec, ...) reach the current machine.
+#pragma once
+#include <array>
+#include <fstream>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pc/blaster_settings.h"
+#include "pc/clock.h"
+#include "pc/console.h"
+#include "pc/cpu.h"
+#include "pc/dos.h"
+#include "pc/heap.h"
+#include "pc/keyboard.h"
+#include "pc/memory.h"
+#include "pc/pic.h"
+#include "pc/pit.h"
+#include "pc/ports.h"
+
+namespace pc {
+
+class Vga;
+class Dma;
+class SoundBlaster;
+
+struct MachineConfig {
+  ClockMode clock = ClockMode::Virtual;
+  std::optional<uint32_t> seed;  // fixes the runtime's random generator
+  std::string program_path = "VECBALLS.EXE";
+  std::vector<std::string> args;
+  std::optional<BlasterSettings> card = BlasterSettings{};  // nullopt: no card
+  Console* console = nullptr;  // nullptr: a StringConsole with no input
+};
+
+class Machine {
+ public:
+  explicit Machine(MachineConfig config = {});
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // The machine that the free functions reach: the most recently constructed live one.
+  static Machine& Current();
+  static bool HasCurrent();
+
+  const MachineConfig& config() const { return config_; }
+  Time Now() const { return now_; }
+
+  // Events run in time order at delivery points; an event may schedule others.
+  using EventId = uint64_t;
+  EventId Schedule(Time at, std::function<void()> fn);
+  void Cancel(EventId id);
+  Time NextEventTime() const;
+
+  // Accounts for one bus access of the given cost; runs due events and delivers pending
+  // interrupts when any are due.
+  void Access(Time cost) {
+    now_ += cost;
+    if (now_ >= due_) Service();
+  }
+  // Moves the clock to t (in real mode also waiting for the host's clock), running events
+  // and delivering interrupts on the way.
+  void AdvanceTo(Time t);
+  // Something may now be deliverable (a request raised, a mask or the flag changed).
+  void Kick() { due_ = now_; }
+
+  // The port bus.
+  void MapPorts(uint16_t first, uint16_t last, PortDevice* device);
+  uint8_t In(uint16_t port);
+  void Out(uint16_t port, uint8_t value);
+
+  // Memory.
+  uint8_t* ram() { return ram_.data(); }
+  uint8_t ReadByte(uint32_t linear);
+  void WriteByte(uint32_t linear, uint8_t value);
+  Heap& heap() { return heap_; }
+
+  // Interrupts.
+  Isr& vector(uint8_t n) { return vectors_[n]; }
+  bool interrupt_flag() const { return if_; }
+  void SetInterruptFlag(bool on);
+  void RaiseIrq(int line);
+  Pic& pic() { return pic_; }
+
+  Pit& timer() { return pit_; }
+  Keyboard& keyboard() { return keyboard_; }
+  Vga& vga() { return *vga_; }
+  Dma& dma() { return *dma_; }
+  SoundBlaster* sound_card() { return sound_card_.get(); }
+  Console& console() { return *console_; }
+
+  // DOS and runtime state.
+  ExitProcType exit_proc = nullptr;
+  std::mt19937& rng() { return rng_; }
+  struct OpenFileState {
+    std::ifstream stream;
+    uint32_t size = 0;
+  };
+  std::vector<std::unique_ptr<OpenFileState>>& files() { return files_; }
+
+  // Host hooks.
+  std::function<void(uint8_t mode)> on_video_mode;  // after each BIOS mode set
+
+  // A handler that runs at every delivery point in real-clock mode while the host sleeps
+  // is not needed: devices wake the host through events.
+
+ private:
+  void Service();
+  void RunEventsUntil(Time t);
+  void DeliverInterrupts();
+  void UpdateDue();
+  void SleepUntil(Time t);
+
+  MachineConfig config_;
+  Time now_ = 0;
+  Time due_ = 0;
+  bool servicing_ = false;
+
+  struct Event {
+    Time at;
+    uint64_t seq;
+    EventId id;
+    std::function<void()> fn;
+  };
+  std::vector<Event> events_;
+  uint64_t next_seq_ = 0;
+
+  std::array<PortDevice*, 65536> ports_{};
+  int last_in_port_ = -1;
+  Time last_in_stable_ = kNever;
+
+  std::vector<uint8_t> ram_;
+  Heap heap_;
+  std::array<Isr, 256> vectors_{};
+  bool if_ = true;
+  Pic pic_;
+  Pit pit_;
+  Keyboard keyboard_;
+  std::unique_ptr<Vga> vga_;
+  std::unique_ptr<Dma> dma_;
+  std::unique_ptr<SoundBlaster> sound_card_;
+  std::unique_ptr<Console> own_console_;
+  Console* console_;
+  std::mt19937 rng_;
+  std::vector<std::unique_ptr<OpenFileState>> files_;
+  int64_t host_epoch_ns_ = 0;
+  Machine* previous_ = nullptr;
+};
+
+inline Machine& M() { return Machine::Current(); }
+
+}  // namespace pc
