@@ -196,6 +196,7 @@ uint8_t Machine::In(uint16_t port) {
   PortDevice* device = ports_[port];
   if (!device) {
     last_in_port_ = -1;
+    if (trace_ports) port_trace.push_back({now_, port, 0xFF, false});
     return 0xFF;
   }
   // The same port read again with nothing in between is a polling loop: nothing it can see
@@ -207,12 +208,14 @@ uint8_t Machine::In(uint16_t port) {
   uint8_t value = device->In(port, now_, &stable);
   last_in_port_ = port;
   last_in_stable_ = stable;
+  if (trace_ports) port_trace.push_back({now_, port, value, false});
   return value;
 }
 
 void Machine::Out(uint16_t port, uint8_t value) {
   Access(kPortAccessCost);
   last_in_port_ = -1;
+  if (trace_ports) port_trace.push_back({now_, port, value, true});
   if (PortDevice* device = ports_[port]) device->Out(port, value, now_);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/audio.h"
 #include "pc/blaster_settings.h"
 #include "pc/clock.h"
 #include "pc/console.h"
@@ -105,11 +106,19 @@ class Machine {
   };
   std::vector<std::unique_ptr<OpenFileState>>& files() { return files_; }
 
+  // Port accesses as they happen, for tests that check register sequences.
+  struct PortAccess {
+    Time time;
+    uint16_t port;
+    uint8_t value;
+    bool write;
+  };
+  bool trace_ports = false;
+  std::vector<PortAccess> port_trace;
+
   // Host hooks.
   std::function<void(uint8_t mode)> on_video_mode;  // after each BIOS mode set
-
-  // A handler that runs at every delivery point in real-clock mode while the host sleeps
-  // is not needed: devices wake the host through events.
+  AudioSink* audio_sink = nullptr;                   // what the sound card plays
 
  private:
   void Service();

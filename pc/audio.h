@@ -1,0 +1,20 @@
+// Where the sound card's output goes: the bytes it plays, in the order it plays them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "pc/clock.h"
+
+namespace pc {
+
+class AudioSink {
+ public:
+  virtual ~AudioSink() = default;
+  // Unsigned 8-bit bytes; with two channels they are left/right pairs (the pairing runs on
+  // across calls). bytes_per_second is the card's byte rate (twice the pair rate in stereo).
+  // `when` is the moment the first of them played.
+  virtual void Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
+                    Time when) = 0;
+};
+
+}  // namespace pc
