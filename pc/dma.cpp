@@ -4,8 +4,122 @@
 
 namespace pc {
 
+namespace {
+// Page register port (offset from 80h) of each channel.
+constexpr std::array<uint8_t, 4> kPagePort = {0x07, 0x03, 0x01, 0x02};
+
+uint16_t SetByte(uint16_t word, bool high, uint8_t value) {
+  return high ? static_cast<uint16_t>((word & 0x00FF) | value << 8)
+              : static_cast<uint16_t>((word & 0xFF00) | value);
+}
+}  // namespace
+
 Dma::Dma(Machine& machine) : machine_(machine) {}
-uint8_t Dma::In(uint16_t, Time, Time*) { return 0xFF; }
-void Dma::Out(uint16_t, uint8_t, Time) {}
+
+uint8_t Dma::page(int channel) const {
+  return pages_[kPagePort[channel & 3]];
+}
+
+uint32_t Dma::NextAddress(int channel) const {
+  return static_cast<uint32_t>(page(channel)) << 16 | channels_[channel & 3].address;
+}
+
+bool Dma::FlipFlop() {
+  bool high = high_byte_;
+  high_byte_ = !high_byte_;
+  return high;
+}
+
+void Dma::MasterClear() {
+  command_ = 0;
+  status_ = 0;
+  high_byte_ = false;
+  for (Channel& c : channels_) c.masked = true;
+}
+
+DmaByte Dma::ReadForDevice(int channel) {
+  DmaByte result;
+  int n = channel & 3;
+  Channel& c = channels_[n];
+  // Bit 2 of the command register disables the whole controller.
+  if (c.masked || (command_ & 0x04) || (c.mode & kTransferMask) != kTransferRead) return result;
+  result.ready = true;
+  result.value = machine_.ReadByte(NextAddress(n));
+  // The address runs within its 64 KB page: the page register is never carried into.
+  c.address = static_cast<uint16_t>(c.mode & kDecrement ? c.address - 1 : c.address + 1);
+  if (c.count-- == 0) {
+    result.terminal_count = true;
+    status_ |= static_cast<uint8_t>(1u << n);
+    if (c.mode & kAutoInit) {
+      c.address = c.base_address;
+      c.count = c.base_count;
+    } else {
+      c.masked = true;
+    }
+  }
+  return result;
+}
+
+uint8_t Dma::In(uint16_t port, Time, Time*) {
+  if (port >= 0x80) return pages_[port & 0x0F];
+  if (port < 0x08) {
+    const Channel& c = channels_[port >> 1];
+    uint16_t word = (port & 1) ? c.count : c.address;
+    return static_cast<uint8_t>(FlipFlop() ? word >> 8 : word);
+  }
+  if (port == 0x08) {
+    // Terminal count bits clear on read; the request bits are not modelled.
+    uint8_t value = status_;
+    status_ &= 0xF0;
+    return value;
+  }
+  if (port == 0x0D) return 0;  // temporary register: memory-to-memory only
+  return 0xFF;
+}
+
+void Dma::Out(uint16_t port, uint8_t value, Time) {
+  if (port >= 0x80) {
+    pages_[port & 0x0F] = value;
+    return;
+  }
+  if (port < 0x08) {
+    Channel& c = channels_[port >> 1];
+    bool high = FlipFlop();
+    // The byte goes to the base and the current register alike.
+    if (port & 1) {
+      c.base_count = SetByte(c.base_count, high, value);
+      c.count = SetByte(c.count, high, value);
+    } else {
+      c.base_address = SetByte(c.base_address, high, value);
+      c.address = SetByte(c.address, high, value);
+    }
+    return;
+  }
+  switch (port) {
+    case 0x08:
+      command_ = value;
+      break;
+    case 0x0A:
+      channels_[value & 3].masked = (value & 0x04) != 0;
+      break;
+    case 0x0B:
+      channels_[value & 3].mode = value;
+      break;
+    case 0x0C:
+      high_byte_ = false;
+      break;
+    case 0x0D:
+      MasterClear();
+      break;
+    case 0x0E:
+      for (Channel& c : channels_) c.masked = false;
+      break;
+    case 0x0F:
+      for (int n = 0; n < 4; ++n) channels_[n].masked = (value >> n & 1) != 0;
+      break;
+    default:  // 09h, software requests: no memory-to-memory transfers here
+      break;
+  }
+}
 
 }  // namespace pc

@@ -1,5 +1,6 @@
 // The 8237 DMA controller (the first one, channels 0-3, with the page registers).
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "pc/ports.h"
@@ -8,14 +9,54 @@ namespace pc {
 
 class Machine;
 
+// What a device gets when it asks its channel for the next byte.
+struct DmaByte {
+  bool ready = false;           // unmasked and programmed for memory-to-device transfers
+  uint8_t value = 0;            // the byte at page:address (when ready)
+  bool terminal_count = false;  // this was the channel's last byte
+};
+
 class Dma : public PortDevice {
  public:
+  // Mode register fields.
+  static constexpr uint8_t kTransferMask = 0x0C;
+  static constexpr uint8_t kTransferVerify = 0x00;
+  static constexpr uint8_t kTransferWrite = 0x04;  // device to memory
+  static constexpr uint8_t kTransferRead = 0x08;   // memory to device
+  static constexpr uint8_t kAutoInit = 0x10;
+  static constexpr uint8_t kDecrement = 0x20;
+
   explicit Dma(Machine& machine);
+
+  // One memory-to-device cycle on the channel, as a device's request is granted.
+  DmaByte ReadForDevice(int channel);
+
+  struct Channel {
+    uint16_t base_address = 0, base_count = 0;
+    uint16_t address = 0, count = 0;
+    uint8_t mode = 0;
+    bool masked = true;
+  };
+  const Channel& channel(int n) const { return channels_[n & 3]; }
+  uint8_t page(int channel) const;
+  // The next byte's physical address: page bits 16-23 over the 16-bit address.
+  uint32_t NextAddress(int channel) const;
+  uint8_t status() const { return status_; }  // without the read's clearing
+
   uint8_t In(uint16_t port, Time now, Time* stable_until) override;
   void Out(uint16_t port, uint8_t value, Time now) override;
 
  private:
+  // Which byte of a 16-bit register the next access reaches; flips on each.
+  bool FlipFlop();
+  void MasterClear();
+
   Machine& machine_;
+  std::array<Channel, 4> channels_{};
+  std::array<uint8_t, 16> pages_{};  // ports 80h-8Fh, the unused ones just hold a byte
+  uint8_t status_ = 0;
+  uint8_t command_ = 0;
+  bool high_byte_ = false;
 };
 
 }  // namespace pc

@@ -1,17 +1,307 @@
 #include "pc/soundblaster.h"
 
+#include <algorithm>
+
+#include "pc/dma.h"
 #include "pc/machine.h"
 
 namespace pc {
 
-SoundBlaster::SoundBlaster(Machine& machine, const BlasterSettings& settings)
-    : machine_(machine), settings_(settings) {}
-uint8_t SoundBlaster::In(uint16_t, Time, Time*) { return 0xFF; }
-void SoundBlaster::Out(uint16_t, uint8_t, Time) {}
+namespace {
+constexpr size_t kReadBufferSize = 16;
 
-std::optional<BlasterSettings> ParseBlaster(std::string_view, std::string* error) {
-  if (error) *error = "not implemented";
-  return BlasterSettings{};
+struct CardModel {
+  uint8_t major, minor;
+  bool mixer, pro_stereo;
+};
+
+CardModel ModelOf(uint8_t type) {
+  switch (type) {
+    case 2:
+    case 4:
+    case 5:
+      return {3, 2, true, true};  // Sound Blaster Pro
+    case 3:
+      return {2, 1, false, false};  // Sound Blaster 2.0
+    case 6:
+      return {4, 5, true, false};  // Sound Blaster 16: Pro-style stereo is not modelled
+    default:
+      return {1, 5, false, false};  // Sound Blaster 1.x
+  }
+}
+
+// Argument bytes that follow a command; commands not listed take none.
+size_t ArgumentCount(uint8_t command) {
+  switch (command) {
+    case 0x10:  // direct output
+    case 0x40:  // time constant
+    case 0xE0:  // identification
+      return 1;
+    case 0x14:  // 8-bit single-cycle output
+    case 0x16:
+    case 0x17:
+    case 0x24:
+    case 0x41:
+    case 0x42:
+    case 0x48:
+    case 0x74:
+    case 0x75:
+    case 0x76:
+    case 0x77:
+      return 2;
+    default:
+      return 0;
+  }
+}
+}  // namespace
+
+SoundBlaster::SoundBlaster(Machine& machine, const BlasterSettings& settings)
+    : machine_(machine), settings_(settings) {
+  CardModel model = ModelOf(settings_.type);
+  version_major_ = model.major;
+  version_minor_ = model.minor;
+  has_mixer_ = model.mixer;
+  pro_stereo_ = model.pro_stereo;
+  // The AT sends IRQ 2 of the bus to line 9 of the second controller, and the BIOS hands
+  // that back to vector 0Ah: both reach line 2 here. Other second-controller lines do not.
+  if (settings_.irq == 2 || settings_.irq == 9) {
+    irq_line_ = 2;
+  } else if (settings_.irq < 8) {
+    irq_line_ = settings_.irq;
+  }
+  MixerReset();
+}
+
+SoundBlaster::~SoundBlaster() {
+  if (event_) machine_.Cancel(event_);
+}
+
+bool SoundBlaster::stereo() const {
+  return pro_stereo_ && (mixer_[0x0E] & 0x02) != 0;
+}
+
+// --- DSP reset and the read buffer -------------------------------------------------------
+
+void SoundBlaster::Reset(Time) {
+  reset_high_ = true;
+  reset_answer_due_ = false;
+  StopTransfer();
+  read_buffer_.clear();
+  in_command_ = false;
+  speaker_ = false;
+  irq_pending_ = false;
+}
+
+void SoundBlaster::FinishReset(Time now) {
+  if (reset_answer_due_ && now >= reset_done_) {
+    reset_answer_due_ = false;
+    Reply(0xAA);
+  }
+}
+
+bool SoundBlaster::Resetting(Time) const {
+  return reset_high_ || reset_answer_due_;
+}
+
+void SoundBlaster::Reply(uint8_t value) {
+  if (read_buffer_.size() < kReadBufferSize) read_buffer_.push_back(value);
+}
+
+uint8_t SoundBlaster::In(uint16_t port, Time now, Time* stable_until) {
+  FinishReset(now);
+  // Nothing changes before the reset's answer but the program's own accesses.
+  Time answer = reset_answer_due_ ? reset_done_ : kNever;
+  switch (port - settings_.base) {
+    case 0x05:
+      return has_mixer_ ? mixer_[mixer_index_] : 0xFF;
+    case 0x0A:
+      if (!read_buffer_.empty()) {
+        last_read_ = read_buffer_.front();
+        read_buffer_.pop_front();
+      } else if (stable_until) {
+        *stable_until = answer;
+      }
+      return last_read_;
+    case 0x0C:
+      if (stable_until) *stable_until = answer;
+      return Resetting(now) ? 0xFF : 0x7F;
+    case 0x0E:
+      irq_pending_ = false;  // acknowledges the 8-bit DMA interrupt
+      if (read_buffer_.empty() && stable_until) *stable_until = answer;
+      return read_buffer_.empty() ? 0x7F : 0xFF;
+    default:
+      return 0xFF;
+  }
+}
+
+void SoundBlaster::Out(uint16_t port, uint8_t value, Time now) {
+  FinishReset(now);
+  switch (port - settings_.base) {
+    case 0x04:
+      mixer_index_ = value;
+      break;
+    case 0x05:
+      if (has_mixer_) MixerWrite(value);
+      break;
+    case 0x06:
+      if (value & 1) {
+        Reset(now);
+      } else if (reset_high_) {
+        // The falling edge ends the reset; the DSP answers once it has initialised.
+        reset_high_ = false;
+        reset_answer_due_ = true;
+        reset_done_ = now + kResetTime;
+      }
+      break;
+    case 0x0C:
+      WriteDsp(value, now);
+      break;
+    default:
+      break;
+  }
+}
+
+// --- DSP commands ------------------------------------------------------------------------
+
+void SoundBlaster::WriteDsp(uint8_t value, Time now) {
+  if (Resetting(now)) return;  // a DSP in reset takes nothing
+  if (!in_command_) {
+    command_ = value;
+    args_.clear();
+    args_needed_ = ArgumentCount(value);
+    in_command_ = true;
+  } else {
+    args_.push_back(value);
+  }
+  if (args_.size() == args_needed_) {
+    in_command_ = false;
+    RunCommand(now);
+  }
+}
+
+void SoundBlaster::RunCommand(Time now) {
+  switch (command_) {
+    case 0x14:
+      StartTransfer(static_cast<uint32_t>(args_[0] | args_[1] << 8) + 1, now);
+      break;
+    case 0x40:
+      time_constant_ = args_[0];
+      break;
+    case 0xD0:
+      if (transfer_active() && !paused_) {
+        paused_ = true;
+        if (event_) machine_.Cancel(event_);
+        event_ = 0;
+      }
+      break;
+    case 0xD4:
+      if (transfer_active() && paused_) {
+        paused_ = false;
+        Arm(std::max(now, next_step_));
+      }
+      break;
+    case 0xD1:
+      speaker_ = true;
+      break;
+    case 0xD3:
+      speaker_ = false;
+      break;
+    case 0xD8:
+      Reply(speaker_ ? 0xFF : 0x00);
+      break;
+    case 0xE0:
+      Reply(static_cast<uint8_t>(~args_[0]));
+      break;
+    case 0xE1:
+      Reply(version_major_);
+      Reply(version_minor_);
+      break;
+    default:
+      break;
+  }
+}
+
+// --- DMA output ----------------------------------------------------------------------------
+
+void SoundBlaster::StartTransfer(uint32_t length, Time now) {
+  // A new command replaces the transfer that plays.
+  StopTransfer();
+  last_length_ = length;
+  remaining_ = length;
+  period_ = Microseconds(256 - time_constant_);
+  Arm(now);
+}
+
+void SoundBlaster::StopTransfer() {
+  if (event_) machine_.Cancel(event_);
+  event_ = 0;
+  remaining_ = 0;
+  finishing_ = false;
+  paused_ = false;
+}
+
+void SoundBlaster::Arm(Time at) {
+  next_step_ = at;
+  event_ = machine_.Schedule(at, [this, at] {
+    event_ = 0;
+    Step(at);
+  });
+}
+
+// Runs when the byte after the last one taken starts to play: takes the next chunk from the
+// DMA channel, or raises the interrupt once the last byte has played.
+void SoundBlaster::Step(Time due) {
+  if (finishing_) {
+    finishing_ = false;
+    if (!irq_pending_) {
+      // An interrupt the program has not acknowledged is not raised again.
+      irq_pending_ = true;
+      if (irq_line_ >= 0) machine_.RaiseIrq(irq_line_);
+    }
+    return;
+  }
+  uint32_t per_chunk = static_cast<uint32_t>(std::max<Time>(1, kChunkTime / period_));
+  uint32_t want = std::min(per_chunk, remaining_);
+  // DSPs before the 16's mute their output while the speaker is off.
+  bool muted = !speaker_ && version_major_ < 4;
+  Dma& dma = machine_.dma();
+  chunk_.clear();
+  while (chunk_.size() < want) {
+    DmaByte b = dma.ReadForDevice(settings_.dma);
+    if (!b.ready) break;  // the DSP waits for its channel
+    chunk_.push_back(muted ? 0x80 : b.value);
+  }
+  if (chunk_.empty()) {
+    Arm(due + static_cast<Time>(per_chunk) * period_);
+    return;
+  }
+  uint32_t taken = static_cast<uint32_t>(chunk_.size());
+  if (machine_.audio_sink) {
+    machine_.audio_sink->Play(chunk_.data(), chunk_.size(), 1e9 / static_cast<double>(period_),
+                              stereo() ? 2 : 1, due);
+  }
+  played_ += taken;
+  remaining_ -= taken;
+  if (remaining_ == 0) finishing_ = true;
+  Arm(due + static_cast<Time>(taken) * period_);
+}
+
+// --- Mixer chip --------------------------------------------------------------------------
+
+void SoundBlaster::MixerReset() {
+  mixer_.fill(0);
+  // Volumes at their middle setting; output mono with the filter on.
+  mixer_[0x04] = 0x99;
+  mixer_[0x22] = 0x99;
+  mixer_[0x26] = 0x99;
+}
+
+void SoundBlaster::MixerWrite(uint8_t value) {
+  if (mixer_index_ == 0x00) {
+    MixerReset();
+    return;
+  }
+  mixer_[mixer_index_] = value;
 }
 
 }  // namespace pc
