@@ -1,0 +1,192 @@
+#include "balls/sprites.h"
+
+#include <array>
+#include <cstddef>
+#include <utility>
+
+#include "balls/ball_table.h"
+#include "balls/sprite_pictures.h"
+#include "gfx/modex.h"
+#include "pc/memory.h"
+#include "pc/ports.h"
+
+namespace balls {
+namespace {
+
+// ---- The pictures as lists of byte stores, worked out by the compiler. ----
+
+struct Pixel {
+  int dx, dy, colour;
+};
+
+// One store of a plane group: byte offset from the group's base, and the palette index.
+struct Store {
+  uint16_t offset;
+  uint8_t colour;
+};
+
+constexpr int Side(int size) {
+  return 2 * size - 1;
+}
+constexpr int FirstDx(int size) {
+  return 12 - size;
+}
+constexpr int FirstDy(int size) {
+  return 11 - size;
+}
+
+// Calls f(dx, dy, colour) for every cell of a picture, colour 0 for a transparent one;
+// returns false when a row does not hold exactly its number of cells.
+template <typename F>
+constexpr bool ForEachCell(int size, F f) {
+  const BallPicture& p = kBallPictures[size];
+  for (int r = 0; r < Side(size); ++r) {
+    std::string_view row = p.rows[r];
+    int cells = 0;
+    std::size_t i = 0;
+    while (true) {
+      while (i < row.size() && row[i] == ' ') ++i;
+      if (i == row.size()) break;
+      int colour = 0;
+      if (row[i] == '.') {
+        ++i;
+      } else {
+        while (i < row.size() && row[i] >= '0' && row[i] <= '9')
+          colour = colour * 10 + (row[i++] - '0');
+      }
+      f(FirstDx(size) + cells, FirstDy(size) + r, colour);
+      ++cells;
+    }
+    if (cells != Side(size)) return false;
+  }
+  return true;
+}
+
+// Group g = 1..4 of a ball at column x writes the columns x + g, x + g + 4, ...: those
+// with dx = g mod 4, at byte (dx - g) / 4 right of the group's base for any x.
+constexpr bool InGroup(int dx, int g) {
+  return dx % 4 == g % 4;
+}
+
+constexpr std::size_t GroupSize(int size, int g) {
+  std::size_t count = 0;
+  ForEachCell(size, [&](int dx, int, int colour) {
+    if (colour != 0 && InGroup(dx, g)) ++count;
+  });
+  return count;
+}
+
+template <int Size, int G>
+constexpr auto MakeGroup() {
+  std::array<Store, GroupSize(Size, G)> stores{};
+  std::size_t k = 0;
+  ForEachCell(Size, [&](int dx, int dy, int colour) {
+    if (colour != 0 && InGroup(dx, G)) {
+      stores[k++] = {static_cast<uint16_t>(dy * gfx::BytesPerLine + (dx - G) / 4),
+                     static_cast<uint8_t>(colour)};
+    }
+  });
+  return stores;
+}
+
+template <int Size, int G>
+constexpr auto kGroup = MakeGroup<Size, G>();
+
+// The data must be the discs the pictures are meant to be, with the shading indices only.
+constexpr bool IsDisc(int size) {
+  bool ok = ForEachCell(size, [](int, int, int) {});
+  ForEachCell(size, [&](int dx, int dy, int colour) {
+    int r2 = (size - 1) * (size - 1) + (size - 1);
+    bool inside = (dx - 11) * (dx - 11) + (dy - 10) * (dy - 10) <= r2;
+    bool shade = colour == 20 || colour == 41 || (colour >= 21 && colour <= 39 && colour % 2 == 1);
+    if (inside != (colour != 0) || (colour != 0 && !shade)) ok = false;
+  });
+  return ok;
+}
+
+constexpr std::size_t PixelCount(int size) {
+  return GroupSize(size, 1) + GroupSize(size, 2) + GroupSize(size, 3) + GroupSize(size, 4);
+}
+
+static_assert(IsDisc(1) && IsDisc(2) && IsDisc(3) && IsDisc(4) && IsDisc(5) && IsDisc(6) &&
+              IsDisc(7) && IsDisc(8));
+static_assert(PixelCount(8) == 177 && PixelCount(7) == 137 && PixelCount(6) == 97 &&
+              PixelCount(5) == 69 && PixelCount(4) == 37 && PixelCount(3) == 21 &&
+              PixelCount(2) == 9 && PixelCount(1) == 1);
+
+// ---- Straight-line drawing: one block of constant-offset byte stores per plane. ----
+
+template <int Size, int G, std::size_t... I>
+inline void StoreGroup([[maybe_unused]] uint16_t page, [[maybe_unused]] uint16_t base,
+                       std::index_sequence<I...>) {
+  (pc::pokeb(page, static_cast<uint16_t>(base + kGroup<Size, G>[I].offset),
+             kGroup<Size, G>[I].colour),
+   ...);
+}
+
+template <int Size, int G>
+inline void DrawPlane(int16_t x, uint16_t row) {
+  pc::outpw(0x3C4, static_cast<uint16_t>((1 << ((x + G) & 3)) << 8 | 0x02));
+  StoreGroup<Size, G>(gfx::DrawPage, static_cast<uint16_t>(row + (x + G) / 4),
+                      std::make_index_sequence<kGroup<Size, G>.size()>{});
+}
+
+template <int Size>
+void DrawSized(int16_t x, int16_t y) {
+  auto row = static_cast<uint16_t>(y * gfx::BytesPerLine);
+  DrawPlane<Size, 1>(x, row);
+  DrawPlane<Size, 2>(x, row);
+  DrawPlane<Size, 3>(x, row);
+  DrawPlane<Size, 4>(x, row);  // leaves plane x mod 4 selected
+}
+
+}  // namespace
+
+int SizeForDepth(int16_t d) {
+  int size = 7 - (d >> 7);
+  if (size >= 8) return 8;
+  return size >= 1 ? size : 0;
+}
+
+void DrawBall(int16_t x, int16_t y, int16_t d) {
+  // The accepted positions keep every picture inside columns 4..318 and page rows 43..257.
+  if (y > 240 || y < 40) return;
+  if (x < 0 || x > 300) return;
+  switch (SizeForDepth(d)) {
+    case 1:
+      DrawSized<1>(x, y);
+      break;
+    case 2:
+      DrawSized<2>(x, y);
+      break;
+    case 3:
+      DrawSized<3>(x, y);
+      break;
+    case 4:
+      DrawSized<4>(x, y);
+      break;
+    case 5:
+      DrawSized<5>(x, y);
+      break;
+    case 6:
+      DrawSized<6>(x, y);
+      break;
+    case 7:
+      DrawSized<7>(x, y);
+      break;
+    case 8:
+      DrawSized<8>(x, y);
+      break;
+    default:
+      break;
+  }
+}
+
+void DrawBalls() {
+  for (int16_t i = BallCount; i >= 1; --i) {
+    int16_t j = DrawOrder[i];
+    DrawBall(ScreenX[j], static_cast<int16_t>(ScreenY[j] + 40), Depth[j]);
+  }
+}
+
+}  // namespace balls
