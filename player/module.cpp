@@ -1,0 +1,168 @@
+#include "player/module.h"
+
+#include <algorithm>
+
+#include "pc/dos.h"
+#include "pc/heap.h"
+#include "player/blaster.h"
+#include "player/output.h"
+#include "player/sequencer.h"
+#include "player/state.h"
+
+namespace player {
+
+namespace {
+
+// Where the parts of the file lie for 31 and for 15 instrument records.
+struct Layout {
+  int instruments;
+  uint16_t songLength;
+  uint16_t orderTable;
+  uint16_t patterns;
+};
+constexpr Layout kLayout31{31, 950, 952, 1084};
+constexpr Layout kLayout15{15, 470, 472, 600};
+constexpr uint16_t kSignatureOffset = 1080;
+constexpr uint32_t kSizeMargin = 10240;
+
+uint8_t HeaderByte(uint32_t offset) {
+  return pc::peekb(ModuleHeader.seg, static_cast<uint16_t>(ModuleHeader.off + offset));
+}
+
+uint16_t HeaderWord(uint32_t offset) {
+  return static_cast<uint16_t>(HeaderByte(offset) << 8 | HeaderByte(offset + 1));
+}
+
+// Loads instrument k from its record; the file position steps over all of its bytes.
+// Returns false when the heap cannot hold the sample.
+bool LoadSample(pc::DosFile& file, int k, uint32_t& position) {
+  const uint32_t record = 20 + 30u * static_cast<uint32_t>(k - 1);
+  const uint32_t words = HeaderWord(record + 22);
+  const uint32_t fileBytes = 2 * words;
+  if (words <= 2) {
+    SampleTable[k].volume = 0;
+    position += fileBytes;
+    return true;
+  }
+  // Every offset of a sample has to fit in 16 bits.
+  const uint16_t bytes = static_cast<uint16_t>(std::min<uint32_t>(fileBytes, 0xFFFF));
+  if (bytes >= pc::MaxAvail()) return false;
+  pc::FarPtr block = pc::GetMem(bytes);
+  SampleBlocks[k] = block;
+  SampleBlockSize[k] = bytes;
+  pc::SeekFile(file, position);
+  pc::ReadFile(file, block, bytes);
+  position += fileBytes;
+
+  SampleInfo& info = SampleTable[k];
+  info.volume = std::min<uint16_t>(HeaderByte(record + 25), 64);
+  uint32_t loopFrom = 2u * HeaderWord(record + 26);
+  uint32_t loopTo = std::min<uint32_t>(loopFrom + 2u * HeaderWord(record + 28), bytes);
+  info.segment = block.seg;
+  info.startOffset = block.off;
+  info.endOffset = static_cast<uint16_t>(block.off + bytes);
+  if (loopTo >= 10) {
+    // A loop start of 0 would mean "no loop".
+    if (loopFrom == 0) loopFrom = 1;
+    info.loopStart = static_cast<uint16_t>(block.off + loopFrom);
+    info.loopEnd = static_cast<uint16_t>(block.off + loopTo);
+  } else {
+    info.loopStart = 0;
+    info.loopEnd = info.endOffset;
+  }
+  return true;
+}
+
+}  // namespace
+
+void ReleaseModule() {
+  for (int p = kMaxPatterns; p >= 1; --p) {
+    if (!PatternTable[p].IsNil()) pc::FreeMem(PatternTable[p], kPatternBytes);
+    PatternTable[p] = {};
+  }
+  for (int k = kMaxInstruments; k >= 1; --k) {
+    if (!SampleBlocks[k].IsNil()) pc::FreeMem(SampleBlocks[k], SampleBlockSize[k]);
+    SampleBlocks[k] = {};
+  }
+  if (!ModuleHeader.IsNil()) pc::FreeMem(ModuleHeader, kHeaderBytes);
+  ModuleHeader = {};
+}
+
+void FreeModule() {
+  if (ModuleLoaded != 1) return;
+  ModuleLoaded = 0;
+  ReleaseModule();
+}
+
+uint8_t LoadModule(const std::string& name, uint16_t rate) {
+  ComputeTimingConstants(rate);
+  if (DetectBlaster() == 0) return kNoSoundCard;
+
+  ModuleHeader = pc::GetMem(kHeaderBytes);
+  if (ModuleHeader.IsNil()) return kNotEnoughMemory;
+  pc::DosFile file;
+  if (pc::OpenFile(name, file) != 0) return kFileNotFound;
+  if (pc::FileSize(file) + kSizeMargin > pc::MaxAvail()) {
+    pc::FreeMem(ModuleHeader, kHeaderBytes);
+    ModuleHeader = {};
+    return kNotEnoughMemory;
+  }
+
+  // Only "M." and "FL" mark 31 instruments; a file too short for the signature has 15.
+  uint8_t signature[2] = {0, 0};
+  pc::SeekFile(file, kSignatureOffset);
+  pc::ReadFile(file, signature, 2);
+  const bool wide =
+      (signature[0] == 'M' && signature[1] == '.') || (signature[0] == 'F' && signature[1] == 'L');
+  const Layout& layout = wide ? kLayout31 : kLayout15;
+  pc::SeekFile(file, layout.songLength);
+  pc::ReadFile(file, &SongLength, 1);
+
+  pc::SeekFile(file, 0);
+  pc::ReadFile(file, ModuleHeader, kHeaderBytes);
+
+  uint8_t highest = 0;
+  for (int i = 0; i < kOrderEntries; ++i) {
+    highest = std::max(highest, HeaderByte(layout.orderTable + static_cast<uint32_t>(i)));
+  }
+  PatternCount = static_cast<uint16_t>(highest + 1);
+  uint32_t position = layout.patterns + uint32_t{kPatternBytes} * PatternCount;
+
+  for (int k = 1; k <= kMaxInstruments; ++k) {
+    SampleBlocks[k] = {};
+    SampleTable[k].segment = 0;
+  }
+  for (int k = 1; k <= layout.instruments; ++k) {
+    if (!LoadSample(file, k, position)) {
+      ReleaseModule();
+      return kNotEnoughMemory;
+    }
+  }
+
+  for (int i = 1; i <= kOrderEntries; ++i) {
+    OrderTable[i] = HeaderByte(layout.orderTable + static_cast<uint32_t>(i - 1));
+  }
+
+  // The table holds 128 patterns; positions naming a higher one play an empty pattern.
+  const int loaded = std::min<int>(PatternCount, kMaxPatterns);
+  for (int p = 1; p <= loaded; ++p) {
+    if (pc::MaxAvail() <= kPatternBytes) {
+      ReleaseModule();
+      return kNotEnoughMemory;
+    }
+    PatternTable[p] = pc::GetMem(kPatternBytes);
+    pc::SeekFile(file, layout.patterns + uint32_t{kPatternBytes} * static_cast<uint32_t>(p - 1));
+    pc::ReadFile(file, PatternTable[p], kPatternBytes);
+  }
+  pc::CloseFile(file);
+
+  SetStartState();
+  ModuleLoaded = 1;
+  if (!SetUpOutput(rate)) {
+    FreeModule();
+    return kNotEnoughMemory;
+  }
+  return kLoadOk;
+}
+
+}  // namespace player

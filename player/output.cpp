@@ -1,0 +1,203 @@
+#include "player/output.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "pc/cpu.h"
+#include "pc/dos.h"
+#include "pc/heap.h"
+#include "pc/ports.h"
+#include "player/blaster.h"
+#include "player/mixer.h"
+#include "player/module.h"
+#include "player/state.h"
+
+namespace player {
+
+namespace {
+
+constexpr uint32_t kProbeBytes = 1000;
+constexpr uint32_t kReserveBytes = 16384;
+constexpr uint32_t kBufferBytes = 65536;
+constexpr uint16_t kSecondHalf = 0x8000;
+
+uint16_t Base() {
+  return DspPort & 0x0FF0;
+}
+
+// Whether the blocks together hold every byte of [begin, end) (linear addresses).
+bool Covers(std::vector<pc::FarPtr> blocks, uint32_t begin, uint32_t end) {
+  std::sort(blocks.begin(), blocks.end(),
+            [](const pc::FarPtr& a, const pc::FarPtr& b) { return a.seg < b.seg; });
+  uint32_t reached = begin;
+  for (const pc::FarPtr& block : blocks) {
+    const uint32_t from = pc::Linear(block.seg, 0);
+    if (from > reached) break;
+    reached = std::max(reached, from + kReserveBytes);
+  }
+  return reached >= end;
+}
+
+void SetMixerBits(uint8_t reg, uint8_t bits, uint8_t& saved) {
+  pc::outp(static_cast<uint16_t>(Base() + 4), reg);
+  saved = pc::inp(static_cast<uint16_t>(Base() + 5));
+  pc::outp(static_cast<uint16_t>(Base() + 5), static_cast<uint8_t>(saved | bits));
+}
+
+void RestoreMixer(uint8_t reg, uint8_t saved) {
+  pc::outp(static_cast<uint16_t>(Base() + 4), reg);
+  pc::outp(static_cast<uint16_t>(Base() + 5), saved);
+}
+
+}  // namespace
+
+bool SetUpOutput(uint16_t rate) {
+  const pc::FarPtr probe = pc::GetMem(kProbeBytes);
+  if (probe.IsNil()) return false;
+  // The second whole 64 KB page above the probe, so that no half crosses a DMA page.
+  const uint16_t b = static_cast<uint16_t>(((probe.seg >> 12) + 2) << 12);
+  // Reserve up to that page and then the whole buffer, so nothing else is ever given the
+  // memory the card plays from. The blocks are never released.
+  std::vector<pc::FarPtr> reserved;
+  for (;;) {
+    const pc::FarPtr block = pc::GetMem(kReserveBytes);
+    if (block.IsNil()) return false;
+    reserved.push_back(block);
+    if (block.seg > b) break;
+  }
+  const uint32_t begin = pc::Linear(b, 0);
+  while (!Covers(reserved, begin, begin + kBufferBytes)) {
+    const pc::FarPtr block = pc::GetMem(kReserveBytes);
+    if (block.IsNil()) return false;
+    reserved.push_back(block);
+  }
+
+  MixBuffer = b;
+  const auto page = static_cast<uint8_t>(b >> 12);
+  HalfSegment = {0, b, b};
+  HalfOffset = {0, 0, kSecondHalf};
+  HalfPage = {0, page, page};
+  HalfDmaAddress = {0, 0, kSecondHalf};
+
+  MixSegment = b;
+  MixPos = 0;
+  MixEnd = HalfLength;
+  DmaPage = page;
+  DmaAddress = 0;
+  DmaLength = static_cast<uint16_t>(MixEnd - MixPos);
+
+  const double c = BlasterPro == 1 ? 2.0 : 1.0;
+  const long divisor = std::lround(1000000.0 / (std::max<uint16_t>(rate, 1) * c));
+  TimeConstant = static_cast<uint8_t>(256 - divisor);
+  MixProc = BlasterPro == 1 ? MixStereo : MixMono;
+  HalfReady = 0;
+  pc::outp(0x21, 0x00);  // every line of the first controller, not only the card's
+  return true;
+}
+
+void StartBlock() {
+  const auto count = static_cast<uint16_t>(DmaLength - 1);
+  const auto low = static_cast<uint8_t>(count);
+  const auto high = static_cast<uint8_t>(count >> 8);
+  pc::outp(0x0A, 0x05);  // mask channel 1
+  pc::outp(0x0C, 0x00);  // clear the byte flip-flop
+  pc::outp(0x0B, 0x49);  // channel 1, single, increment, memory to device
+  pc::outp(0x02, static_cast<uint8_t>(DmaAddress));
+  pc::outp(0x02, static_cast<uint8_t>(DmaAddress >> 8));
+  pc::outp(0x83, DmaPage);
+  pc::outp(0x03, low);
+  pc::outp(0x03, high);
+  pc::outp(0x0A, 0x01);  // unmask channel 1
+  WriteDsp(0x40);
+  WriteDsp(TimeConstant);
+  WriteDsp(0x14);
+  WriteDsp(low);
+  WriteDsp(high);
+}
+
+void BlasterIsr() {
+  pc::inp(static_cast<uint16_t>(Base() + 0x0E));  // acknowledges the card
+  BlockDone = 1;
+  if (HalfReady == 1) {
+    StartBlock();
+  } else {
+    OutputStalled = 1;
+  }
+  pc::outp(0x20, 0x20);
+}
+
+void ServiceOutput() {
+  if (HalfReady == 0) MixProc(MixChunk);
+  if (HalfReady != 1) return;
+  if (OutputStalled == 1) StartBlock();
+  OutputStalled = 0;
+  if (BlockDone != 1) return;
+
+  // HalfReady goes first, so an interrupt during the swap only marks a stall.
+  HalfReady = 0;
+  BlockDone = 0;
+  const int half = NextHalf;
+  MixSegment = HalfSegment[half];
+  MixPos = HalfOffset[half];
+  MixEnd = static_cast<uint16_t>(HalfOffset[half] + HalfLength);
+  DmaPage = HalfPage[half];
+  DmaAddress = HalfDmaAddress[half];
+  if (half == 2) {
+    // In stereo half 2 is sent from its second byte, so the card gets the bytes of pairs
+    // alternately across transfers.
+    if (BlasterPro == 1) DmaAddress = static_cast<uint16_t>(DmaAddress + 1);
+    NextHalf = 1;
+  } else {
+    NextHalf = 2;
+  }
+}
+
+const char* LoadErrorText(uint8_t code) {
+  switch (code) {
+    case kFileNotFound:
+      return "file not found!";
+    case kNotEnoughMemory:
+      return "not enough memory to load module!";
+    case kNoSoundCard:
+      return "there seems to be no SOUNDBLASTER CARD installed in your system!";
+    default:
+      return "";
+  }
+}
+
+void StartPlayer(const std::string& name, uint16_t rate, uint16_t port, uint16_t irq) {
+  IrqVector = static_cast<uint8_t>(irq + 8);
+  DspPort = port;
+  const uint8_t code = LoadModule(name, rate);
+  if (code != kLoadOk) {
+    pc::Regs regs;
+    regs.ax = 0x0003;
+    pc::Intr(0x10, regs);
+    pc::Write("An error occured : ");
+    pc::WriteLn(LoadErrorText(code));
+    pc::Halt(code);
+  }
+  DspPort = port;  // the detection inside the load found the same card
+
+  if (BlasterPro == 1) {
+    SetMixerBits(0x0C, 0x08, SavedMixer0C);
+    SetMixerBits(0x0E, 0x22, SavedMixer0E);  // stereo, output filter off
+  }
+  OutputStalled = 1;
+  OldIrqVector = pc::GetIntVec(IrqVector);
+  pc::SetIntVec(IrqVector, BlasterIsr);
+  NextHalf = 2;
+  BlockDone = 1;
+}
+
+void StopPlayer() {
+  pc::SetIntVec(IrqVector, OldIrqVector);
+  FreeModule();
+  if (BlasterPro == 1) {
+    RestoreMixer(0x0C, SavedMixer0C);
+    RestoreMixer(0x0E, SavedMixer0E);
+  }
+}
+
+}  // namespace player
