@@ -190,6 +190,7 @@ void SoundBlaster::RunCommand(Time now) {
     case 0xD0:
       if (transfer_active() && !paused_) {
         paused_ = true;
+        paused_at_ = now;
         if (event_) machine_.Cancel(event_);
         event_ = 0;
       }
@@ -197,7 +198,8 @@ void SoundBlaster::RunCommand(Time now) {
     case 0xD4:
       if (transfer_active() && paused_) {
         paused_ = false;
-        Arm(std::max(now, next_step_));
+        // The chunk that was playing when paused still has this much to go.
+        Arm(now + std::max<Time>(0, next_step_ - paused_at_));
       }
       break;
     case 0xD1:

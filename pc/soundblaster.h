@@ -88,6 +88,7 @@ class SoundBlaster : public PortDevice {
   Time period_ = 0;  // one byte's time, fixed when the transfer starts
   uint64_t event_ = 0;
   Time next_step_ = 0;
+  Time paused_at_ = 0;
   uint64_t played_ = 0;
   std::vector<uint8_t> chunk_;
 
