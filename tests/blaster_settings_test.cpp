@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "pc/blaster_settings.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -58,17 +58,13 @@ TEST(ParseBlaster, RejectsMalformedSettingsNamingTheToken) {
     const char* token;  // must appear in the message
   };
   const BadCase cases[] = {
-      {"A200 I7", "A200"},       {"A290", "A290"},
-      {"A225", "A225"},          {"A22G", "A22G"},
-      {"A", "A"},                {"I4", "I4"},
-      {"I11", "I11"},            {"I7x", "I7x"},
-      {"D2", "D2"},              {"D-1", "D-1"},
-      {"T0", "T0"},              {"T7", "T7"},
-      {"A220 A240", "A240"},     {"I5 I7", "I7"},
-      {"t4 T4", "T4"},           {"Xyz", "Xyz"},
-      {"A220 !", "!"},           {"A220 I7 D1 T4 nonsense", "nonsense"},
-      {"none A220", "none"},     {"P", "P"},
-      {"I0000000007", "I0000000007"},
+      {"A200 I7", "A200"},   {"A290", "A290"}, {"A225", "A225"},
+      {"A22G", "A22G"},      {"A", "A"},       {"I4", "I4"},
+      {"I11", "I11"},        {"I7x", "I7x"},   {"D2", "D2"},
+      {"D-1", "D-1"},        {"T0", "T0"},     {"T7", "T7"},
+      {"A220 A240", "A240"}, {"I5 I7", "I7"},  {"t4 T4", "T4"},
+      {"Xyz", "Xyz"},        {"A220 !", "!"},  {"A220 I7 D1 T4 nonsense", "nonsense"},
+      {"none A220", "none"}, {"P", "P"},       {"I0000000007", "I0000000007"},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.text);

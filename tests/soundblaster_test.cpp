@@ -278,6 +278,49 @@ TEST(SoundBlasterOutput, SingleCycleTransferPlaysMemoryInOrderAndInterruptsAtIts
   EXPECT_FALSE(m.sound_card()->transfer_active());
 }
 
+// The player's double buffering: the handler starts the other half at once.
+int g_chained = 0;
+void ChainingIsr() {
+  inp(kBase + 0x0E);
+  g_irqs.push_back(pc::M().Now());
+  if (g_chained < 3) {
+    StartBlock(5, g_chained % 2 ? 0x0000 : 0x8000, 301, 131);
+    ++g_chained;
+  }
+  outp(0x20, 0x20);
+}
+
+TEST(SoundBlasterOutput, TransfersChainedFromTheHandlerPlayBackToBack) {
+  pc::Machine m(Card());
+  RecordingSink sink;
+  m.audio_sink = &sink;
+  InstallIsr(0x0F);
+  pc::SetIntVec(0x0F, ChainingIsr);
+  g_chained = 0;
+  ResetAndSettle();
+  WriteDsp(0xD1);
+  Fill(0x50000, 301, 1);
+  Fill(0x58000, 301, 2);
+  StartBlock(5, 0x0000, 301, 131);
+  m.AdvanceTo(m.Now() + pc::Seconds(1));
+  ASSERT_EQ(g_irqs.size(), 4u);
+
+  std::vector<uint8_t> half1 = Memory(0x50000, 301), half2 = Memory(0x58000, 301);
+  std::vector<uint8_t> expected;
+  for (int i = 0; i < 4; ++i) {
+    const std::vector<uint8_t>& h = i % 2 ? half2 : half1;
+    expected.insert(expected.end(), h.begin(), h.end());
+  }
+  EXPECT_EQ(sink.All(), expected);
+  // Each transfer starts just after the previous one's interrupt, never before.
+  for (size_t i = 1; i < sink.chunks.size(); ++i) {
+    Time prev_end = sink.chunks[i - 1].when +
+                    Microseconds(125) * static_cast<Time>(sink.chunks[i - 1].bytes.size());
+    EXPECT_GE(sink.chunks[i].when, prev_end);
+    EXPECT_LE(sink.chunks[i].when, prev_end + Microseconds(50));
+  }
+}
+
 TEST(SoundBlasterOutput, BytesAreTakenFromMemoryAsTheyPlay) {
   pc::Machine m(Card());
   RecordingSink sink;
