@@ -1,0 +1,46 @@
+// vecballs-headless: the program on the virtual clock, no window and no sound device.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver/program.h"
+#include "host/headless.h"
+#include "host/host_console.h"
+#include "host/options.h"
+#include "host/run.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  host::HeadlessParse parse = host::ParseHeadlessArgs(args);
+  if (!parse.error.empty()) {
+    std::fprintf(stderr, "vecballs-headless: %s\n%s", parse.error.c_str(),
+                 host::HeadlessUsage().c_str());
+    return 2;
+  }
+  const host::HeadlessOptions& options = parse.options;
+  if (options.help) {
+    std::fputs(host::HeadlessUsage().c_str(), stdout);
+    return 0;
+  }
+
+  host::HeadlessRun run;
+  run.options = &options;
+  std::string error;
+  if (!host::ChooseBlaster(options.blaster, std::getenv("BLASTER"), &run.card, &error)) {
+    std::fprintf(stderr, "vecballs-headless: %s\n", error.c_str());
+    return 2;
+  }
+  if (options.program_path) {
+    run.program_path = *options.program_path;
+  } else {
+    // Beside this binary, where the music module is shipped.
+    std::filesystem::path self = host::ExecutablePath();
+    run.program_path = (self.parent_path() / "vecballs.EXE").string();
+  }
+  host::PipeConsole console(options.answers);
+  run.console = &console;
+  run.program = [] { driver::ProgramMain(); };
+  return host::RunHeadless(run);
+}

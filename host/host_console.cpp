@@ -1,0 +1,48 @@
+#include "host/host_console.h"
+
+namespace host {
+
+void PipeConsole::Write(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), out_);
+  // A reader on the other end of a pipe sees each prompt before the program waits.
+  std::fflush(out_);
+}
+
+std::optional<std::string> PipeConsole::ReadLine() {
+  if (answers_) {
+    const std::string& a = *answers_;
+    if (pos_ >= a.size()) return std::nullopt;
+    size_t end = a.find('\n', pos_);
+    if (end == std::string::npos) end = a.size();
+    std::string line = a.substr(pos_, end - pos_);
+    pos_ = end + 1;
+    return line;
+  }
+  std::string line;
+  bool any = false;
+  int c;
+  while ((c = std::fgetc(stdin)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    line.push_back(static_cast<char>(c));
+  }
+  if (!any) return std::nullopt;
+  return line;
+}
+
+void PollingConsole::Write(std::string_view text) {
+  poll_();
+  inner_.Write(text);
+  if (!text.empty()) at_line_start_ = text.back() == '\n';
+}
+
+std::optional<std::string> PollingConsole::ReadLine() {
+  poll_();
+  auto line = inner_.ReadLine();
+  poll_();
+  // The terminal echoed the line end that was typed.
+  at_line_start_ = true;
+  return line;
+}
+
+}  // namespace host

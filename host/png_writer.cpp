@@ -1,0 +1,33 @@
+#include "host/png_writer.h"
+
+#include <png.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace host {
+
+bool WritePng(const std::string& path, const pc::Frame& frame, std::string* error) {
+  std::vector<uint8_t> rgb(frame.pixels.size() * 3);
+  for (size_t i = 0; i < frame.pixels.size(); ++i) {
+    uint32_t p = frame.pixels[i];
+    rgb[3 * i] = static_cast<uint8_t>(p >> 16);
+    rgb[3 * i + 1] = static_cast<uint8_t>(p >> 8);
+    rgb[3 * i + 2] = static_cast<uint8_t>(p);
+  }
+  // The simplified API reports failures in the image record instead of through longjmp.
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = pc::Frame::kWidth;
+  image.height = pc::Frame::kHeight;
+  image.format = PNG_FORMAT_RGB;
+  if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), pc::Frame::kWidth * 3,
+                              nullptr) == 0) {
+    if (error) *error = "cannot write " + path + ": " + image.message;
+    png_image_free(&image);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace host
