@@ -1,0 +1,151 @@
+// vecballs: the program on the real clock, in an SDL window with keyboard and sound, its
+// console on the terminal it was started from.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/program.h"
+#include "host/host_console.h"
+#include "host/options.h"
+#include "host/run.h"
+#include "host/scan_codes.h"
+#include "host/window/audio_out.h"
+#include "host/window/interrupt.h"
+#include "host/window/window.h"
+#include "pc/machine.h"
+#include "pc/vga.h"
+
+namespace {
+
+constexpr int kDefaultScale = 3;
+// How often a run in text mode looks for Ctrl+C.
+constexpr pc::Time kPollPeriod = pc::Milliseconds(20);
+
+int ScaleFromEnvironment() {
+  const char* text = std::getenv("VECBALLS_SCALE");
+  int scale = text ? std::atoi(text) : kDefaultScale;
+  return scale >= 1 && scale <= 16 ? scale : kDefaultScale;
+}
+
+// Everything the host does while the program runs.
+class Host {
+ public:
+  Host(pc::Machine& machine, host::Window& window, host::PollingConsole& console)
+      : machine_(machine), window_(window), console_(console) {}
+
+  // Ends the run once the terminal was interrupted or the window closed twice; the first
+  // close stands for Esc, so the show ends the way it was meant to.
+  void Poll() {
+    if (stopping_) return;
+    if (int signal = host::CaughtSignal()) {
+      throw host::HostStop{128 + signal, "vecballs: interrupted"};
+    }
+    if (window_.is_open() && window_.Pump(machine_.keyboard())) {
+      if (closed_once_) throw host::HostStop{0, ""};
+      closed_once_ = true;
+      machine_.keyboard().Press(host::kScanEsc);
+      machine_.keyboard().Release(host::kScanEsc);
+    }
+  }
+
+  void OnFrame(const pc::Frame& frame) {
+    if (stopping_) return;
+    window_.Show(frame);
+    Poll();
+  }
+
+  void OnVideoMode(uint8_t mode) {
+    if (stopping_) return;
+    if (mode == 0x13) {
+      std::string error;
+      if (!window_.Open(&error)) throw host::HostStop{1, "vecballs: " + error};
+    } else if (mode == 0x03) {
+      window_.Close();
+    }
+  }
+
+  // A timer of the host's own in the machine's event queue, for the text-mode stretches.
+  void ArmPoll(pc::Time at) {
+    machine_.Schedule(at, [this, at] {
+      ArmPoll(at + kPollPeriod);
+      Poll();
+    });
+  }
+
+  void Stop() {
+    stopping_ = true;
+    window_.Close();
+    if (!console_.AtLineStart()) std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+
+ private:
+  pc::Machine& machine_;
+  host::Window& window_;
+  host::PollingConsole& console_;
+  bool closed_once_ = false;
+  bool stopping_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::optional<pc::BlasterSettings> card;
+  std::string error;
+  if (!host::ChooseBlaster(std::nullopt, std::getenv("BLASTER"), &card, &error)) {
+    std::fprintf(stderr, "vecballs: %s\n", error.c_str());
+    return 2;
+  }
+
+  // Ctrl+C is the host's, not SDL's: it must reach a line input blocked on the terminal.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_GetNumVideoDisplays() < 1) {
+    std::fprintf(stderr, "vecballs: no display to show the picture on (%s)\n", SDL_GetError());
+    return 1;
+  }
+  host::CatchInterrupts();
+  host::TerminalGuard terminal;
+
+  int status;
+  {
+    host::AudioOut audio;
+    if (!audio.Open(&error)) {
+      std::fprintf(stderr, "vecballs: %s; the show runs silent\n", error.c_str());
+    }
+    host::Window window(ScaleFromEnvironment());
+    pc::StdConsole terminal_console;
+    Host* host_ptr = nullptr;
+    host::PollingConsole console(terminal_console, [&host_ptr] { host_ptr->Poll(); });
+
+    pc::MachineConfig config;
+    config.clock = pc::ClockMode::Real;
+    // The module is found beside the executable, as vecballs.MOD.
+    config.program_path = host::ExecutablePath() + ".EXE";
+    config.args.assign(argv + 1, argv + argc);
+    config.card = card;
+    config.console = &console;
+    pc::Machine machine(config);
+    Host host(machine, window, console);
+    host_ptr = &host;
+
+    if (audio.is_open()) machine.audio_sink = &audio;
+    machine.on_video_mode = [&host](uint8_t mode) { host.OnVideoMode(mode); };
+    machine.vga().on_frame = [&host](const pc::Frame& frame) { host.OnFrame(frame); };
+    host.ArmPoll(kPollPeriod);
+
+    host::RunOptions run;
+    run.exit_chain_on_stop = true;
+    run.on_stop = [&host] { host.Stop(); };
+    status = host::RunProgram([] { driver::ProgramMain(); }, run);
+
+    machine.vga().on_frame = nullptr;
+    machine.on_video_mode = nullptr;
+    machine.audio_sink = nullptr;
+  }
+  terminal.Restore();
+  SDL_Quit();
+  return status;
+}
