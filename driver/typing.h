@@ -11,11 +11,11 @@ constexpr int kScrollEntries = 87;
 // 0Dh a line break.
 extern const std::string_view ScrollText[kScrollEntries + 1];
 
-extern int16_t ScrollLine;    // current entry, 1..87
-extern int16_t ScrollStep;    // half-character position in the entry
-extern int16_t ScrollX;       // screen column of the next character
-extern bool ScrollRunning;    // false while a pause runs
-extern int16_t ScrollPause;   // frames left in the pause
+extern int16_t ScrollLine;   // current entry, 1..87
+extern int16_t ScrollStep;   // half-character position in the entry
+extern int16_t ScrollX;      // screen column of the next character
+extern bool ScrollRunning;   // false while a pause runs
+extern int16_t ScrollPause;  // frames left in the pause
 
 constexpr int16_t kTextRow = 224;
 

@@ -14,10 +14,11 @@ TEST(FrameRate, LineFormat) {
     double fps;
     const char* field;
   };
-  const Case cases[] = {{35.24, "35.2"}, {8.04, " 8.0"}, {0.0, " 0.0"}, {59.7, "59.7"}, {123.45, "123.5"}};
+  const Case cases[] = {
+      {35.24, "35.2"}, {8.04, " 8.0"}, {0.0, " 0.0"}, {59.7, "59.7"}, {123.45, "123.5"}};
   for (const Case& c : cases) {
-    EXPECT_EQ(driver::FrameRateLine(c.fps),
-              std::string("               >>> ") + c.field + " frames per second on this system <<<");
+    EXPECT_EQ(driver::FrameRateLine(c.fps), std::string("               >>> ") + c.field +
+                                                " frames per second on this system <<<");
   }
 }
 

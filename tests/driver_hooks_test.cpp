@@ -11,7 +11,9 @@ class HooksTest : public ::testing::Test {
  protected:
   void SetUp() override { driver::ResetHookState(); }
   uint32_t BiosTicks() { return pc::peekd(pc::kBiosDataSegment, pc::kTickCountOffset); }
-  void Ticks(int n) { pc::Spin(pc::Pit::TickTime(static_cast<uint64_t>(n)) + pc::Microseconds(10)); }
+  void Ticks(int n) {
+    pc::Spin(pc::Pit::TickTime(static_cast<uint64_t>(n)) + pc::Microseconds(10));
+  }
   pc::Machine machine;
 };
 
@@ -85,7 +87,9 @@ TEST_F(HooksTest, RemoveBeforeInstallChangesNothingAndTwiceIsHarmless) {
   EXPECT_EQ(pc::ExitProc(), nullptr);
 }
 
-void PreviousExitProc() { pc::SetIntVec(0x60, driver::TimerHook); }
+void PreviousExitProc() {
+  pc::SetIntVec(0x60, driver::TimerHook);
+}
 
 TEST_F(HooksTest, ProgramEndRestoresVectorsThroughTheExitChain) {
   pc::Isr timer = pc::GetIntVec(0x08);

@@ -45,7 +45,9 @@ TEST(Heap, AllocatesReleasesAndCoalesces) {
 
 void CountingIsr();
 int g_count = 0;
-void CountingIsr() { ++g_count; }
+void CountingIsr() {
+  ++g_count;
+}
 void CountingIsrWithEoi() {
   ++g_count;
   pc::outp(0x20, 0x20);
@@ -124,9 +126,7 @@ TEST(Dos, LineInputEchoesWhenNotATerminalAndEndsEmpty) {
 TEST(Dos, FilesMatchCaseInsensitivelyAndReadIntoMemory) {
   auto dir = std::filesystem::temp_directory_path() / "vecballs_dos_test";
   std::filesystem::create_directories(dir);
-  {
-    std::ofstream(dir / "Demo.mod", std::ios::binary) << "ABCDEF";
-  }
+  { std::ofstream(dir / "Demo.mod", std::ios::binary) << "ABCDEF"; }
   pc::Machine m;
   pc::DosFile f;
   ASSERT_EQ(pc::OpenFile((dir / "DEMO.MOD").string(), f), 0);

@@ -1,0 +1,211 @@
+#include "driver/frame_loop.h"
+
+#include <algorithm>
+
+#include "balls/ball_table.h"
+#include "balls/formations.h"
+#include "balls/motion.h"
+#include "balls/sort.h"
+#include "balls/sprites.h"
+#include "balls/transform.h"
+#include "driver/closing.h"
+#include "driver/hooks.h"
+#include "driver/palette.h"
+#include "driver/state.h"
+#include "driver/typing.h"
+#include "gfx/latch.h"
+#include "gfx/modex.h"
+#include "pc/ports.h"
+#include "player/player.h"
+
+namespace driver {
+
+uint32_t FrameCount = 0;
+bool EndingActive = false;
+int16_t ScriptState = 0;
+int16_t ScriptEraseFrames = 0;
+
+namespace {
+
+constexpr uint16_t kBackgroundOffset = 38400;  // BackgroundArea in the A000h window
+constexpr uint16_t kScriptOffset = 10400;      // page row 130, where the script picture lies
+constexpr uint16_t kScriptRows = 51;
+constexpr int16_t kReflectionSourceRow = 143;
+constexpr uint8_t kScanEsc = 0x01;
+constexpr uint8_t kScanSpace = 0x39;
+constexpr uint8_t kEndingDelay = 20;
+
+uint16_t PageOffset() {
+  return static_cast<uint16_t>((gfx::DrawPage - 0xA000) * 16);
+}
+
+int16_t PageNumber() {
+  return gfx::DrawPage == gfx::kPage0 ? 1 : 2;
+}
+
+void SetFullRestore() {
+  balls::RestoreRect = {0, 319, 0, 200};
+}
+
+}  // namespace
+
+void CopyReflection(int16_t source_row, int16_t first_column, int16_t width) {
+  uint16_t page = PageOffset();
+  int32_t row = source_row;
+  gfx::LatchBegin();
+  for (int band_row = 38; band_row >= 0; --band_row) {
+    auto source = static_cast<uint16_t>(page + row * gfx::BytesPerLine + first_column);
+    auto dest = static_cast<uint16_t>(band_row * gfx::BytesPerLine + first_column);
+    gfx::LatchCopy(source, dest, static_cast<uint16_t>(width));
+    row += band_row > 18 ? 3 : 2;
+  }
+  gfx::LatchEnd();
+}
+
+void RestoreBackground() {
+  const balls::Rect& r = balls::RestoreRect;
+  if (r.YMin > 200) return;
+  int16_t column = static_cast<int16_t>(r.XMin / 4);
+  int16_t width = static_cast<int16_t>(std::min((r.XMax - r.XMin + 1) / 4 + 1, 80));
+  uint16_t page = PageOffset();
+  gfx::LatchBegin();
+  for (int32_t y = r.YMin; y <= r.YMax; ++y) {
+    auto row = static_cast<uint16_t>((y + 40) * gfx::BytesPerLine + column);
+    gfx::LatchCopy(static_cast<uint16_t>(kBackgroundOffset + row),
+                   static_cast<uint16_t>(page + row), static_cast<uint16_t>(width));
+  }
+  gfx::LatchEnd();
+}
+
+void EraseScript() {
+  if (ScriptEraseFrames <= 0) return;
+  gfx::LatchBegin();
+  gfx::LatchCopy(kBackgroundOffset + kScriptOffset,
+                 static_cast<uint16_t>(PageOffset() + kScriptOffset),
+                 kScriptRows * gfx::BytesPerLine);
+  gfx::LatchEnd();
+  --ScriptEraseFrames;
+  SetFullRestore();
+}
+
+void OverlayScript() {
+  if (ScriptState <= 0) return;
+  if (ScriptState != 1) {
+    --ScriptState;
+    SetFullRestore();
+  }
+  gfx::LatchCopyPicture(gfx::kPictureAreaOffset,
+                        static_cast<uint16_t>(PageOffset() + kScriptOffset), 4480);
+}
+
+void RefreshReflection() {
+  balls::Rect& r = balls::RestoreRect;
+  r.XMin = static_cast<int16_t>(std::max(r.XMin - 8, 0));
+  r.XMax = static_cast<int16_t>(std::min(r.XMax + 8, 319));
+  if (r.YMax > 100 && r.YMin <= 200) {
+    int16_t width = static_cast<int16_t>(std::min((r.XMax - r.XMin) / 4 + 1, 80));
+    CopyReflection(kReflectionSourceRow, static_cast<int16_t>(r.XMin / 4), width);
+  }
+}
+
+uint16_t MixCountFor(uint32_t ticks, uint32_t frames, bool fast, bool ending) {
+  uint32_t t = ticks / 19 + 1;
+  uint32_t f = frames / t + 1;
+  uint32_t count = (SampleRate + 1000u) / f + 150u;
+  if (fast) count += 50;
+  if (ending) count += 150;
+  return static_cast<uint16_t>(count);
+}
+
+void ServiceMusic() {
+  if (!MusicEnabled) return;
+  player::ServiceOutput();
+  if (player::SongLength < player::SongPosition) {
+    player::RowCounter = 1024;
+    player::SongPosition = 0;
+  }
+  player::MixChunk = MixCountFor(ReadTickCount(), FrameCount, FastMachine, EndingActive);
+}
+
+void FlipPages() {
+  // The new start address takes effect at the next retrace.
+  if (gfx::DrawPage == gfx::kPage0) {
+    gfx::SetStartAddress(gfx::kPage0Start);
+    gfx::DrawPage = gfx::kPage1;
+  } else {
+    gfx::SetStartAddress(gfx::kPage1Start);
+    gfx::DrawPage = gfx::kPage0;
+  }
+  ++FrameCount;
+}
+
+void HandleKeys() {
+  if (EndingActive || LastScanCode == 0) return;
+  if (LastScanCode == kScanEsc) {
+    EndingActive = true;
+    FramesPerSecond = MeasureFrameRate(FrameCount, ReadTickCount());
+    balls::ScatterStart();
+    LastScanCode = kEndingDelay;  // from here on the ending's delay counter
+    if (ScriptState != 0) {
+      ScriptEraseFrames = 2;
+      ScriptState = 0;
+    }
+  } else if (LastScanCode == kScanSpace) {
+    if (ScriptState == 0) {
+      ScriptState = 3;
+    } else {
+      ScriptState = 0;
+      ScriptEraseFrames = 2;
+    }
+    LastScanCode = 0;
+  }
+}
+
+bool RunEnding() {
+  if (!EndingActive) return true;
+  balls::ScatterStep();
+  if (LastScanCode > 0) {
+    --LastScanCode;
+    return true;
+  }
+  return FadeOutPass();
+}
+
+bool RunFrame() {
+  int16_t page = PageNumber();
+  balls::AdvanceFormation();
+  balls::AnimateAngles();
+  balls::TransformBalls(page);
+  if (balls::BallCount >= 1) balls::SortBalls(1, balls::BallCount);
+  // Wait for the vertical retrace; go on at once if it is already active.
+  while (!(pc::inp(0x3DA) & 0x08)) {
+  }
+  if (PaletteTicks > 0) {
+    PaletteStep(EndingActive);
+    PaletteTicks = 0;
+  }
+  RestoreBackground();
+  EraseScript();
+  TypingStep(page);
+  balls::DrawBalls();
+  OverlayScript();
+  RefreshReflection();
+  ServiceMusic();
+  FlipPages();
+  HandleKeys();
+  return RunEnding();
+}
+
+void RunFrameLoop() {
+  while (RunFrame()) {
+  }
+}
+
+void ResetFrameLoopState() {
+  FrameCount = 0;
+  EndingActive = false;
+  ScriptState = 0;
+  ScriptEraseFrames = 0;
+}
+
+}  // namespace driver

@@ -1,0 +1,106 @@
+#include "driver/intro.h"
+
+#include <cstdint>
+
+#include "driver/frame_loop.h"
+#include "driver/palette.h"
+#include "gfx/glyphs.h"
+#include "gfx/latch.h"
+#include "gfx/modex.h"
+#include "gfx/pixels.h"
+#include "pc/cpu.h"
+#include "pc/ports.h"
+
+namespace driver {
+
+namespace {
+
+constexpr int16_t kPictureTop = 760;  // PictureArea's first row in the A000h window
+constexpr int16_t kReflectionSourceRow = 142;
+constexpr int kFadeHold = 140;  // retraces, about two seconds
+constexpr char kTitleGlyph[] = "\x01";
+constexpr char kScriptCharacter[] = "\xFA";
+
+void WaitUntilRetrace() {
+  while (!(pc::inp(0x3DA) & 0x08)) {
+  }
+}
+
+void WaitUntilRetraceOver() {
+  while (pc::inp(0x3DA) & 0x08) {
+  }
+}
+
+}  // namespace
+
+void DrawBackgroundBands() {
+  for (int16_t row = 50; row <= 78; ++row) {
+    gfx::DrawLine(0, row, 319, row, static_cast<uint8_t>(row + 141));
+  }
+  for (int16_t row = 79; row <= 106; ++row) {
+    gfx::DrawLine(0, row, 319, row, static_cast<uint8_t>(298 - row));
+  }
+  for (int16_t row = 140; row <= 240; ++row) {
+    gfx::DrawLine(0, row, 319, row, static_cast<uint8_t>((row - 140) / 2 + 190));
+  }
+}
+
+void RollTitleLogo() {
+  // Nothing waits on an interrupt during the roll: no hook is installed and the music has
+  // not started yet.
+  pc::DisableInterrupts();
+  uint16_t trail_source = 57680;
+  uint16_t trail_dest = 19280;
+  uint16_t picture_dest = 19200;
+  uint16_t count = 1;
+  for (int n = 200; n >= 10; --n) {
+    uint16_t page = gfx::DrawPage == gfx::kPage1 ? 19200 : 0;
+    WaitUntilRetrace();
+    gfx::LatchCopyTrail(trail_source, static_cast<uint16_t>(page + trail_dest), count);
+    count = n > 170 ? static_cast<uint16_t>((201 - n) * 50) : 4480;
+    gfx::LatchCopyPicture(gfx::kPictureAreaOffset, static_cast<uint16_t>(page + picture_dest),
+                          count);
+    CopyReflection(kReflectionSourceRow, 0, 80);
+    WaitUntilRetraceOver();
+    trail_source = static_cast<uint16_t>(trail_source - 80);
+    trail_dest = static_cast<uint16_t>(trail_dest - 80);
+    picture_dest = static_cast<uint16_t>(picture_dest - 80);
+    FlipPages();
+  }
+  pc::EnableInterrupts();
+}
+
+void RunIntro() {
+  gfx::DrawPage = gfx::kBackgroundArea;
+  gfx::SetStartAddress(gfx::kPage0Start);
+  DrawBackgroundBands();
+
+  gfx::DrawPage = gfx::kPage0;
+  gfx::DrawGlyphString(5, kPictureTop, kTitleGlyph);
+  gfx::BuildPlaneMasks(kPictureTop);
+
+  gfx::SetSplitScreen(400);
+
+  static constexpr uint16_t kBlocks[4][2] = {
+      {41600, 3200}, {46080, 7680}, {50560, 12160}, {55040, 16640}};
+  for (const auto& b : kBlocks) gfx::LatchCopyBlock(b[0], b[1]);
+  for (const auto& b : kBlocks) gfx::LatchCopyBlock(b[0], static_cast<uint16_t>(b[1] + 19200));
+
+  CopyReflection(kReflectionSourceRow, 0, 80);
+  FadeInBackground();
+  for (int i = 0; i < kFadeHold; ++i) gfx::WaitRetrace();
+
+  RollTitleLogo();
+
+  gfx::DrawPage = gfx::kPictureArea;
+  for (int16_t row = 0; row <= 56; ++row) gfx::DrawLine(0, row, 319, row, 0);
+  gfx::DrawText(80, 8, kScriptCharacter);
+
+  gfx::DrawPage = gfx::kPage0;
+  gfx::BuildPlaneMasks(kPictureTop);
+  gfx::DrawGlyphString(5, 530, kTitleGlyph);
+
+  gfx::SetStartAddress(gfx::kBackgroundStart);
+}
+
+}  // namespace driver
