@@ -1,12 +1,124 @@
-// Placeholder until the latched copies land.
+// Latched copies: a processor read fills the four latches, a write with bit mask 0 stores
+// them into the planes the Map Mask enables. Transparency comes from coded plane masks.
 #include "gfx/latch.h"
 
+#include "gfx/pixels.h"
+#include "pc/memory.h"
+#include "pc/ports.h"
+
 namespace gfx {
-void LatchBegin() {}
-void LatchCopy(uint16_t, uint16_t, uint16_t) {}
-void LatchEnd() {}
-void BuildPlaneMasks(uint16_t) {}
-void LatchCopyPicture(uint16_t, uint16_t, uint16_t) {}
-void LatchCopyTrail(uint16_t, uint16_t, uint16_t) {}
-void LatchCopyBlock(uint16_t, uint16_t) {}
+
+MaskStream PictureMask{};
+MaskStream TrailMask{};
+
+namespace {
+constexpr uint16_t kVideoSegment = 0xA000;
+constexpr uint8_t kSkipFlag = 0x10;
+constexpr int kLongestSkip = 250;
+
+void LatchCopyMasked(const MaskStream& stream, uint16_t source, uint16_t dest, uint16_t count) {
+  pc::outpw(0x3CE, 0x0008);
+  // The index stays on the Map Mask, so each copy record costs one data port write.
+  pc::outp(0x3C4, 0x02);
+  uint16_t s = source, d = dest, left = count;
+  size_t i = 0;
+  // A stream without an end record stops at the end of its array.
+  while (i < stream.size()) {
+    uint8_t b = stream[i++];
+    if (!(b & kSkipFlag)) {
+      pc::outp(0x3C5, b);
+      uint8_t ignored = pc::peekb(kVideoSegment, s);
+      pc::pokeb(kVideoSegment, d, ignored);
+      ++s;
+      ++d;
+    } else {
+      if (i >= stream.size()) break;
+      uint8_t n = stream[i++];
+      if (n == 0) break;
+      s = static_cast<uint16_t>(s + n);
+      d = static_cast<uint16_t>(d + n);
+    }
+    if (--left == 0) break;
+  }
+  pc::outp(0x3CF, 0xFF);
+}
+}  // namespace
+
+void LatchBegin() {
+  pc::outpw(0x3C4, 0xFF02);
+  pc::outpw(0x3CE, 0x0008);
+}
+
+void LatchCopy(uint16_t source, uint16_t dest, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i) {
+    uint8_t ignored = pc::peekb(kVideoSegment, static_cast<uint16_t>(source + i));
+    pc::pokeb(kVideoSegment, static_cast<uint16_t>(dest + i), ignored);
+  }
+}
+
+void LatchEnd() {
+  pc::outpw(0x3CE, 0xFF08);
+}
+
+void RunLengthCode(MaskStream& stream) {
+  MaskStream work{};
+  int j = 0;
+  int k = 0;
+  while (k < kMaskPositions) {
+    if (stream[k] != 0) {
+      work[j++] = stream[k++];
+      continue;
+    }
+    int n = 0;
+    while (k + n < kMaskPositions && n < kLongestSkip && stream[k + n] == 0) ++n;
+    if (n >= 2) {
+      work[j++] = kSkipFlag;
+      work[j++] = static_cast<uint8_t>(n);
+      k += n;
+    } else {
+      work[j++] = 0x00;  // a copy record that copies nothing is one byte shorter than a skip
+      ++k;
+    }
+  }
+  work[j++] = kSkipFlag;
+  work[j++] = 0x00;
+  stream = work;
+}
+
+void BuildPlaneMasks(uint16_t top) {
+  for (int r = 0; r < kMaskRows; ++r) {
+    int16_t y = static_cast<int16_t>(top + r);
+    for (int c = 0; c < 80; ++c) {
+      uint8_t m1 = 0, m2 = 0;
+      for (int p = 0; p < 4; ++p) {
+        int16_t x = static_cast<int16_t>(4 * c + p);
+        if (GetPixel(x, y) != 0) {
+          m1 |= static_cast<uint8_t>(1 << p);
+          if (GetPixel(x, static_cast<int16_t>(y + 1)) == 0) m2 |= static_cast<uint8_t>(1 << p);
+        } else if (GetPixel(x, static_cast<int16_t>(y - 1)) != 0) {
+          m2 |= static_cast<uint8_t>(1 << p);
+        }
+      }
+      PictureMask[r * 80 + c] = m1;
+      TrailMask[r * 80 + c] = m2;
+    }
+  }
+  RunLengthCode(PictureMask);
+  RunLengthCode(TrailMask);
+}
+
+void LatchCopyPicture(uint16_t source, uint16_t dest, uint16_t count) {
+  LatchCopyMasked(PictureMask, source, dest, count);
+}
+
+void LatchCopyTrail(uint16_t source, uint16_t dest, uint16_t count) {
+  LatchCopyMasked(TrailMask, source, dest, count);
+}
+
+void LatchCopyBlock(uint16_t source, uint16_t dest) {
+  LatchBegin();
+  LatchCopy(source, dest, kMaskPositions);
+  LatchEnd();
+}
+
 }  // namespace gfx

@@ -1,8 +1,21 @@
 // Copies between video memory areas through the VGA latches: four pixels per byte.
 #pragma once
+#include <array>
 #include <cstdint>
 
 namespace gfx {
+
+// A masked block: 56 rows of 80 byte positions, four pixels (one per plane) each.
+constexpr int kMaskRows = 56;
+constexpr int kMaskPositions = kMaskRows * 80;
+// The longest coded stream: a copy record for every position, then the end record.
+constexpr int kMaskStreamSize = kMaskPositions + 2;
+
+// Run-length coded plane masks: copy records (bit 4 clear: the Map Mask for one position),
+// skip records (10h, count) and the end record (10h, 00h).
+using MaskStream = std::array<uint8_t, kMaskStreamSize>;
+extern MaskStream PictureMask;  // the picture's pixels
+extern MaskStream TrailMask;    // the lower edge of each vertical run and the pixel below
 
 // Raw latched copies for callers that copy several stretches in one go: LatchBegin selects
 // all planes and the bit mask 0, LatchCopy moves count bytes from source to dest (offsets in
@@ -10,6 +23,9 @@ namespace gfx {
 void LatchBegin();
 void LatchCopy(uint16_t source, uint16_t dest, uint16_t count);
 void LatchEnd();
+
+// Codes the kMaskPositions raw mask bytes at the start of the stream in place.
+void RunLengthCode(MaskStream& stream);
 
 void BuildPlaneMasks(uint16_t top);
 void LatchCopyPicture(uint16_t source, uint16_t dest, uint16_t count);

@@ -1,6 +1,7 @@
 // The unchained 320x240 256-colour mode: the memory map, the page that drawing goes to,
 // retrace waits, page flips, the split screen and single palette entries.
 #pragma once
+#include <array>
 #include <cstdint>
 
 namespace gfx {
@@ -20,6 +21,11 @@ constexpr uint16_t kBackgroundStart = 41600;
 constexpr uint16_t kPictureAreaOffset = 60800;
 
 extern uint16_t DrawPage;
+
+// CRTC index in the low byte, value in the high byte, written to 3D4h in this order: a
+// 480-line frame of 527 lines, each pixel row scanned twice, byte addressing.
+inline constexpr std::array<uint16_t, 10> ModeXCrtcTable = {0x0D06, 0x3E07, 0x4109, 0xEA10, 0xAC11,
+                                                            0xDF12, 0x0014, 0xE715, 0x0616, 0xE317};
 
 void SetModeX();
 void WaitRetrace();

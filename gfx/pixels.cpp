@@ -1,8 +1,63 @@
-// Placeholder until the pixel routines land.
+// Single pixels and lines in the unchained layout: plane x mod 4, byte x div 4 of the row.
 #include "gfx/pixels.h"
 
+#include <cstdlib>
+
+#include "gfx/modex.h"
+#include "pc/memory.h"
+#include "pc/ports.h"
+
 namespace gfx {
-void PutPixel(int16_t, int16_t, uint8_t) {}
-uint8_t GetPixel(int16_t, int16_t) { return 0; }
-void DrawLine(int16_t, int16_t, int16_t, int16_t, uint8_t) {}
+
+namespace {
+uint16_t PixelOffset(int16_t x, int16_t y) {
+  return static_cast<uint16_t>((static_cast<uint16_t>(x) >> 2) +
+                               static_cast<uint16_t>(y) * BytesPerLine);
+}
+}  // namespace
+
+void PutPixel(int16_t x, int16_t y, uint8_t colour) {
+  uint16_t plane_mask = static_cast<uint16_t>(1u << (x & 3));
+  pc::outpw(0x3C4, static_cast<uint16_t>(plane_mask << 8 | 0x02));
+  pc::pokeb(DrawPage, PixelOffset(x, y), colour);
+}
+
+uint8_t GetPixel(int16_t x, int16_t y) {
+  pc::outpw(0x3CE, static_cast<uint16_t>((x & 3) << 8 | 0x04));
+  return pc::peekb(DrawPage, PixelOffset(x, y));
+}
+
+void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
+  // Differences and the error term in full int: the 16-bit forms overflow for far-apart
+  // end points.
+  int adx = std::abs(x1 - x2);
+  int ady = std::abs(y1 - y2);
+  int16_t x, y;
+  int step;
+  // Always from the left end; with x1 = x2 from the second point.
+  if (x1 < x2) {
+    x = x1;
+    y = y1;
+    step = y1 > y2 ? -1 : 1;
+  } else {
+    x = x2;
+    y = y2;
+    step = y2 > y1 ? -1 : 1;
+  }
+  int n = adx > ady ? adx : ady;
+  int err = n / 2;
+  PutPixel(x, y, colour);
+  for (int i = 0; i < n; ++i) {
+    if (err < adx) {
+      err += ady;
+      x = static_cast<int16_t>(x + 1);
+    }
+    if (err >= adx) {
+      err -= adx;
+      y = static_cast<int16_t>(y + step);
+    }
+    PutPixel(x, y, colour);
+  }
+}
+
 }  // namespace gfx

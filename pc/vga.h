@@ -1,7 +1,12 @@
-// The VGA adapter: sequencer, graphics controller, CRT controller, DAC, four 64 KB planes.
+// The VGA adapter: sequencer, graphics controller, CRT controller, attribute controller,
+// DAC and four 64 KB planes with their latches; the display timing from the programmed
+// registers and the scan-out of the shown picture at each vertical retrace.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <functional>
 
+#include "pc/frame.h"
 #include "pc/ports.h"
 
 namespace pc {
@@ -11,6 +16,10 @@ class Machine;
 class Vga : public PortDevice {
  public:
   explicit Vga(Machine& machine);
+  ~Vga() override;
+  Vga(const Vga&) = delete;
+  Vga& operator=(const Vga&) = delete;
+
   // A processor read of the A000h window at this offset: loads the four latches.
   uint8_t Read(uint16_t offset);
   void Write(uint16_t offset, uint8_t value);
@@ -20,8 +29,154 @@ class Vga : public PortDevice {
   uint8_t In(uint16_t port, Time now, Time* stable_until) override;
   void Out(uint16_t port, uint8_t value, Time now) override;
 
+  // Called at the start of each vertical retrace while a graphics mode shows a picture.
+  std::function<void(const Frame&)> on_frame;
+  // The picture as the CRTC would scan it out now (from the latched start address).
+  void ComposeFrame(Frame& frame);
+
+  // Inspection for tests and tools; none of these touches the latches or the clock.
+  struct Rgb {
+    uint8_t red = 0, green = 0, blue = 0;
+    bool operator==(const Rgb&) const = default;
+  };
+  uint8_t PlaneByte(int plane, uint16_t offset) const {
+    return static_cast<uint8_t>(vram_[offset] >> (8 * (plane & 3)));
+  }
+  void SetPlaneByte(int plane, uint16_t offset, uint8_t value) {
+    int shift = 8 * (plane & 3);
+    vram_[offset] = (vram_[offset] & ~(0xFFu << shift)) | static_cast<uint32_t>(value) << shift;
+  }
+  uint32_t Latches() const { return latch_; }
+  Rgb DacEntry(uint8_t index) const { return dac_[index]; }
+  void SetDacEntry(uint8_t index, Rgb rgb);
+  uint8_t PelMask() const { return pel_mask_; }
+  uint8_t SequencerReg(uint8_t index) const { return seq_[index & 7]; }
+  uint8_t GraphicsReg(uint8_t index) const { return gc_[index & 15]; }
+  uint8_t CrtcReg(uint8_t index) const { return crtc_[index & 31]; }
+  uint8_t AttributeReg(uint8_t index) const { return attr_[index & 31]; }
+  uint8_t MiscOutput() const { return misc_; }
+  uint16_t StartAddress() const { return static_cast<uint16_t>(crtc_[0x0C] << 8 | crtc_[0x0D]); }
+  uint16_t LatchedStartAddress() const { return latched_start_; }
+  uint16_t LineCompare() const;
+  bool ScreenOn() const;
+  bool GraphicsMode() const { return gc_[6] & 1; }
+  int DotClockHz() const;
+  int DotsPerLine() const { return timing_.line_dots; }
+  int LinesPerFrame() const { return timing_.lines; }
+  Time FramePeriod() const;
+  Time RetraceDuration() const;
+  bool RetraceActive(Time now) const;
+  // The first moment after now at which a vertical retrace starts (kNever if none).
+  Time NextRetraceStart(Time now) const;
+  uint64_t frames_composed() const { return frames_composed_; }
+
  private:
+  struct Timing {
+    int dot_hz = 1;     // after the sequencer's divide by two
+    int line_dots = 1;  // horizontal total + 5 character clocks
+    int lines = 1;      // vertical total + 2
+    int retrace_start = 0;
+    int retrace_lines = 0;  // 0: the retrace start line is never reached
+    bool operator==(const Timing&) const = default;
+  };
+
+  uint8_t ReadSlow(uint16_t offset);
+  void WriteSlow(uint16_t offset, uint8_t value);
+  void UpdateMemoryPath();
+
+  void WriteSequencer(uint8_t index, uint8_t value, Time now);
+  void WriteGraphics(uint8_t index, uint8_t value);
+  void WriteCrtc(uint8_t index, uint8_t value, Time now);
+  void WriteAttribute(uint8_t value);
+  void WriteDacData(uint8_t value);
+  uint8_t ReadDacData();
+  uint8_t ReadInputStatus1(Time now, Time* stable_until);
+
+  Timing ComputeTiming() const;
+  int64_t FrameDots() const;
+  int64_t DotsAt(Time t) const;
+  Time TimeOfDot(int64_t dot) const;
+  int64_t NextRetraceStartDot(Time now) const;
+  Time NextRetraceChange(Time now) const;
+  void Retime(Time now);
+  void ScheduleRetrace(Time now);
+  void OnRetraceStart();
+
+  void RefreshRgb();
+  bool ShowsPicture() const;
+
   Machine& machine_;
+
+  // One word per byte offset, one byte per plane: a read fills all four latches at once.
+  std::array<uint32_t, 65536> vram_{};
+  uint32_t latch_ = 0;
+
+  // The memory path as the registers set it, folded for the fast cases.
+  bool fast_write_ = false;  // write mode 0, no rotate, set/reset or logic, no chaining
+  bool fast_read_ = false;   // read mode 0, no chaining
+  int read_shift_ = 0;
+  uint32_t map_mask32_ = 0;
+  uint32_t bit_mask32_ = 0;
+
+  std::array<uint8_t, 8> seq_{};
+  std::array<uint8_t, 16> gc_{};
+  std::array<uint8_t, 32> crtc_{};
+  std::array<uint8_t, 32> attr_{};
+  uint8_t seq_index_ = 0, gc_index_ = 0, crtc_index_ = 0, attr_index_ = 0;
+  bool attr_data_next_ = false;
+  uint8_t misc_ = 0, feature_ = 0;
+
+  std::array<Rgb, 256> dac_{};
+  std::array<uint8_t, 3> dac_pending_{};
+  uint8_t dac_write_index_ = 0, dac_read_index_ = 0;
+  uint8_t dac_write_step_ = 0, dac_read_step_ = 0;
+  bool dac_reading_ = false;
+  uint8_t pel_mask_ = 0xFF;
+  std::array<uint32_t, 256> rgb_{};  // DAC entries as 0xRRGGBB
+  bool rgb_dirty_ = true;
+
+  Timing timing_;
+  Time anchor_ = 0;  // when scan line 0 of some frame started
+  uint64_t retrace_event_ = 0;
+  int64_t retrace_dot_ = 0;  // dots from the anchor to the retrace the event waits for
+  uint16_t latched_start_ = 0;
+  uint64_t frames_composed_ = 0;
+  Frame frame_;
 };
+
+namespace vga_detail {
+// Map Mask bits to the bytes of a plane word.
+constexpr std::array<uint32_t, 16> kPlaneMask = [] {
+  std::array<uint32_t, 16> t{};
+  for (int m = 0; m < 16; ++m)
+    for (int p = 0; p < 4; ++p)
+      if (m & (1 << p)) t[m] |= 0xFFu << (8 * p);
+  return t;
+}();
+// A byte in every plane.
+constexpr std::array<uint32_t, 256> kReplicate = [] {
+  std::array<uint32_t, 256> t{};
+  for (uint32_t b = 0; b < 256; ++b) t[b] = b * 0x01010101u;
+  return t;
+}();
+}  // namespace vga_detail
+
+inline uint8_t Vga::Read(uint16_t offset) {
+  if (fast_read_) [[likely]] {
+    latch_ = vram_[offset];
+    return static_cast<uint8_t>(latch_ >> read_shift_);
+  }
+  return ReadSlow(offset);
+}
+
+inline void Vga::Write(uint16_t offset, uint8_t value) {
+  if (fast_write_) [[likely]] {
+    uint32_t data = (vga_detail::kReplicate[value] & bit_mask32_) | (latch_ & ~bit_mask32_);
+    uint32_t& word = vram_[offset];
+    word = (word & ~map_mask32_) | (data & map_mask32_);
+    return;
+  }
+  WriteSlow(offset, value);
+}
 
 }  // namespace pc

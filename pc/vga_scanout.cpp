@@ -1,0 +1,103 @@
+// The scan-out: what the CRTC shows from video memory, through the pel mask and the DAC, as
+// one 320x240 picture (every second scan line of a 480-line display).
+#include <algorithm>
+
+#include "pc/vga.h"
+
+namespace pc {
+
+namespace {
+// Six DAC bits to eight: the top bits repeat into the bottom so that 63 becomes 255.
+constexpr uint32_t Expand(uint8_t v) {
+  return static_cast<uint32_t>(v << 2 | v >> 4);
+}
+}  // namespace
+
+bool Vga::ShowsPicture() const {
+  // Screen off, a sequencer held in reset or a palette opened to the processor (attribute
+  // index bit 5 clear) all blank the display.
+  return ScreenOn() && (seq_[0] & 0x03) == 0x03 && (attr_index_ & 0x20);
+}
+
+void Vga::RefreshRgb() {
+  if (!rgb_dirty_) return;
+  for (int i = 0; i < 256; ++i)
+    rgb_[i] = Expand(dac_[i].red) << 16 | Expand(dac_[i].green) << 8 | Expand(dac_[i].blue);
+  rgb_dirty_ = false;
+}
+
+void Vga::ComposeFrame(Frame& frame) {
+  uint32_t* out = frame.pixels.data();
+  if (!GraphicsMode() || !ShowsPicture()) {
+    std::fill(frame.pixels.begin(), frame.pixels.end(), 0u);
+    return;
+  }
+  RefreshRgb();
+
+  const int shown_lines = (crtc_[0x12] | (crtc_[0x07] & 0x02) << 7 | (crtc_[0x07] & 0x40) << 3) + 1;
+  const int line_compare = LineCompare();
+  const int max_scan = crtc_[0x09] & 0x1F;
+  const bool double_scan = crtc_[0x09] & 0x80;
+  const uint16_t pitch = static_cast<uint16_t>(crtc_[0x13] * 2);
+  const int chars = std::min(crtc_[0x01] + 1, Frame::kWidth / 4);
+  // Doubleword addressing wins over the byte/word choice of the mode control register.
+  const bool dword = crtc_[0x14] & 0x40;
+  const bool byte_mode = crtc_[0x17] & 0x40;
+  const int word_wrap_bit = (crtc_[0x17] & 0x20) ? 15 : 13;
+  const uint8_t pel = pel_mask_;
+  const uint32_t* rgb = rgb_.data();
+
+  auto emit_row = [&](uint32_t* dst, uint16_t row_start) {
+    if (dword || byte_mode) {
+      const int shift = dword ? 2 : 0;
+      for (int c = 0; c < chars; ++c) {
+        uint32_t w = vram_[static_cast<uint16_t>(static_cast<uint16_t>(row_start + c) << shift)];
+        dst[0] = rgb[(w & 0xFF) & pel];
+        dst[1] = rgb[((w >> 8) & 0xFF) & pel];
+        dst[2] = rgb[((w >> 16) & 0xFF) & pel];
+        dst[3] = rgb[(w >> 24) & pel];
+        dst += 4;
+      }
+    } else {
+      for (int c = 0; c < chars; ++c) {
+        uint16_t ma = static_cast<uint16_t>(row_start + c);
+        uint32_t w = vram_[static_cast<uint16_t>(ma << 1 | ((ma >> word_wrap_bit) & 1))];
+        for (int p = 0; p < 4; ++p) dst[p] = rgb[((w >> (8 * p)) & 0xFF) & pel];
+        dst += 4;
+      }
+    }
+    std::fill(dst, dst + (Frame::kWidth - 4 * chars), 0u);
+  };
+
+  uint16_t row_start = latched_start_;
+  int row_scan = 0;
+  bool second_half = false;
+  int row = 0;
+  for (int line = 0; line < shown_lines && row < Frame::kHeight; ++line) {
+    // Each output row is the second scan line of its pair.
+    if (line == 2 * row + 1) {
+      emit_row(out + row * Frame::kWidth, row_start);
+      ++row;
+    }
+    if (line == line_compare) {
+      // The split: the lines after it start over from offset 0.
+      row_start = 0;
+      row_scan = 0;
+      second_half = false;
+      continue;
+    }
+    if (double_scan) {
+      second_half = !second_half;
+      if (second_half) continue;
+    }
+    if (row_scan == max_scan) {
+      row_scan = 0;
+      row_start = static_cast<uint16_t>(row_start + pitch);
+    } else {
+      ++row_scan;
+    }
+  }
+  std::fill(out + row * Frame::kWidth, out + Frame::kWidth * Frame::kHeight, 0u);
+}
+
+}  // namespace pc

@@ -1,0 +1,408 @@
+#include "pc/vga.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "pc/bios.h"
+#include "pc/machine.h"
+#include "pc/memory.h"
+#include "pc/ports.h"
+
+namespace {
+
+using pc::inp;
+using pc::outp;
+using pc::outpw;
+
+constexpr uint16_t kWindow = 0xA000;
+
+// Mode 13h unchained: the planes linear in byte offsets, the 400-line timing kept.
+void Unchain() {
+  pc::bios::SetVideoMode(0x13);
+  outpw(0x3C4, 0x0604);
+  outpw(0x3D4, 0x0014);
+  outpw(0x3D4, 0xE317);
+}
+
+// The 480-line timing the program sets: total 20Dh, retrace 1EAh-1EBh, end 0Ch.
+void ModeXTiming() {
+  Unchain();
+  outp(0x3C2, 0xE3);
+  outpw(0x3D4, 0x2C11);  // unprotect
+  const uint16_t words[] = {0x0D06, 0x3E07, 0x4109, 0xEA10, 0xAC11, 0xDF12, 0xE715, 0x0616};
+  for (uint16_t w : words) outpw(0x3D4, w);
+}
+
+void SetPlanes(pc::Vga& vga, uint16_t offset, uint32_t word) {
+  for (int p = 0; p < 4; ++p) vga.SetPlaneByte(p, offset, static_cast<uint8_t>(word >> (8 * p)));
+}
+
+uint32_t Planes(const pc::Vga& vga, uint16_t offset) {
+  uint32_t w = 0;
+  for (int p = 0; p < 4; ++p) w |= static_cast<uint32_t>(vga.PlaneByte(p, offset)) << (8 * p);
+  return w;
+}
+
+// Time of the next start of a vertical retrace, found by polling as a program would.
+pc::Time PollRetraceStart() {
+  while (inp(0x3DA) & 8) {
+  }
+  while (!(inp(0x3DA) & 8)) {
+  }
+  return pc::M().Now();
+}
+
+TEST(VgaMemory, WriteModeZeroMergesDataAndLatchesUnderBothMasks) {
+  pc::Machine m;
+  Unchain();
+  pc::Vga& vga = m.vga();
+  SetPlanes(vga, 100, 0x44332211);
+  SetPlanes(vga, 200, 0xDDCCBBAA);
+
+  pc::peekb(kWindow, 100);  // latches := 11 22 33 44
+  outpw(0x3C4, 0x0502);     // planes 0 and 2
+  outpw(0x3CE, 0xF008);     // high nibble from the data, low nibble from the latches
+  pc::pokeb(kWindow, 200, 0x5A);
+  EXPECT_EQ(Planes(vga, 200), 0xDD53BB51u);
+
+  // Bit mask 0: the latches alone, in the enabled planes.
+  outpw(0x3C4, 0x0F02);
+  outpw(0x3CE, 0x0008);
+  pc::pokeb(kWindow, 300, 0xFF);
+  EXPECT_EQ(Planes(vga, 300), 0x44332211u);
+}
+
+TEST(VgaMemory, ReadLoadsAllLatchesAndReturnsTheSelectedPlane) {
+  pc::Machine m;
+  Unchain();
+  SetPlanes(m.vga(), 7, 0x80604020);
+  for (uint8_t plane = 0; plane < 4; ++plane) {
+    outpw(0x3CE, static_cast<uint16_t>(plane << 8 | 0x04));
+    EXPECT_EQ(pc::peekb(kWindow, 7), 0x20 * (plane + 1));
+    EXPECT_EQ(m.vga().Latches(), 0x80604020u);
+  }
+}
+
+TEST(VgaMemory, ChainFourSpreadsConsecutiveBytesOverThePlanes) {
+  pc::Machine m;
+  pc::bios::SetVideoMode(0x13);
+  for (uint16_t off = 0; off < 8; ++off) pc::pokeb(kWindow, off, static_cast<uint8_t>(off + 1));
+  EXPECT_EQ(Planes(m.vga(), 0), 0x04030201u);
+  EXPECT_EQ(Planes(m.vga(), 4), 0x08070605u);
+  EXPECT_EQ(Planes(m.vga(), 1), 0u);
+  EXPECT_EQ(pc::peekb(kWindow, 6), 7);
+}
+
+struct SlowWriteCase {
+  const char* name;
+  uint8_t mode, enable_set_reset, set_reset, rotate_function, bit_mask, data;
+  uint32_t expected;  // latches 0x0F0F0F0F, planes before 0xFFFFFFFF
+};
+
+TEST(VgaMemory, OtherWriteModesAndFunctions) {
+  const SlowWriteCase cases[] = {
+      {"set/reset planes 0 and 1", 0x40, 0x03, 0x01, 0x00, 0xFF, 0xAA, 0xAAAA00FFu},
+      {"rotate right 4", 0x40, 0x00, 0x00, 0x04, 0xFF, 0x12, 0x21212121u},
+      {"and with latches", 0x40, 0x00, 0x00, 0x08, 0xFF, 0x3C, 0x0C0C0C0Cu},
+      {"or with latches", 0x40, 0x00, 0x00, 0x10, 0xFF, 0x30, 0x3F3F3F3Fu},
+      {"xor with latches under the bit mask", 0x40, 0x00, 0x00, 0x18, 0xF0, 0x3C, 0x3F3F3F3Fu},
+      {"mode 1 stores the latches", 0x41, 0x00, 0x00, 0x00, 0x00, 0x77, 0x0F0F0F0Fu},
+      {"mode 2 colour 0101b", 0x42, 0x00, 0x00, 0x00, 0xFF, 0x05, 0x00FF00FFu},
+      {"mode 3 data masks set/reset", 0x43, 0x00, 0x06, 0x00, 0xFF, 0xF0, 0x0FFFFF0Fu},
+  };
+  for (const SlowWriteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    pc::Machine m;
+    Unchain();
+    SetPlanes(m.vga(), 0, 0x0F0F0F0F);
+    SetPlanes(m.vga(), 1, 0xFFFFFFFF);
+    pc::peekb(kWindow, 0);
+    outpw(0x3CE, static_cast<uint16_t>(c.mode << 8 | 0x05));
+    outpw(0x3CE, static_cast<uint16_t>(c.enable_set_reset << 8 | 0x01));
+    outpw(0x3CE, static_cast<uint16_t>(c.set_reset << 8 | 0x00));
+    outpw(0x3CE, static_cast<uint16_t>(c.rotate_function << 8 | 0x03));
+    outpw(0x3CE, static_cast<uint16_t>(c.bit_mask << 8 | 0x08));
+    pc::pokeb(kWindow, 1, c.data);
+    EXPECT_EQ(Planes(m.vga(), 1), c.expected);
+  }
+}
+
+TEST(VgaMemory, ColourCompareReadsAgreementOfTheCaredPlanes) {
+  pc::Machine m;
+  Unchain();
+  SetPlanes(m.vga(), 3, 0x00FF0FF0);
+  outpw(0x3CE, 0x4805);  // read mode 1
+  outpw(0x3CE, 0x0702);  // planes 0-2 against ones, plane 3 against zeros
+  const std::pair<uint16_t, uint8_t> cases[] = {
+      {0x0F07, 0x00}, {0x0307, 0x00}, {0x0607, 0x0F}, {0x0C07, 0xFF}, {0x0007, 0xFF}};
+  for (auto [dont_care, expected] : cases) {
+    outpw(0x3CE, dont_care);
+    EXPECT_EQ(pc::peekb(kWindow, 3), expected) << std::hex << dont_care;
+  }
+}
+
+TEST(VgaDac, WriteAndReadAutoIncrementInRedGreenBlueOrder) {
+  pc::Machine m;
+  outp(0x3C8, 254);
+  const uint8_t values[] = {1, 2, 3, 4, 5, 0xC6};
+  for (uint8_t v : values) outp(0x3C9, v);
+  EXPECT_EQ(m.vga().DacEntry(254), (pc::Vga::Rgb{1, 2, 3}));
+  EXPECT_EQ(m.vga().DacEntry(255), (pc::Vga::Rgb{4, 5, 6}));  // six bits kept
+  EXPECT_EQ(inp(0x3C8), 0);                                   // wrapped past 255
+
+  // An entry changes only when its third component arrives.
+  outp(0x3C8, 10);
+  outp(0x3C9, 9);
+  outp(0x3C9, 9);
+  EXPECT_EQ(m.vga().DacEntry(10), (pc::Vga::Rgb{0x15, 0x3F, 0x15}));
+
+  outp(0x3C7, 254);
+  std::vector<int> read;
+  for (int i = 0; i < 6; ++i) read.push_back(inp(0x3C9));
+  EXPECT_EQ(read, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(inp(0x3C7), 3);
+  outp(0x3C6, 0x7F);
+  EXPECT_EQ(inp(0x3C6), 0x7F);
+}
+
+TEST(VgaCrtc, ProtectBitGuardsRegistersZeroToSevenButLineCompareBitEight) {
+  pc::Machine m;
+  pc::bios::SetVideoMode(0x13);  // 11h = 8Eh: protected
+  pc::Vga& vga = m.vga();
+  outpw(0x3D4, 0x1200);
+  outpw(0x3D4, 0x1206);
+  outpw(0x3D4, 0x0007);  // only bit 4 may change: 1Fh becomes 0Fh
+  outpw(0x3D4, 0x5513);  // offset is not protected
+  EXPECT_EQ(vga.CrtcReg(0x00), 0x5F);
+  EXPECT_EQ(vga.CrtcReg(0x06), 0xBF);
+  EXPECT_EQ(vga.CrtcReg(0x07), 0x0F);
+  EXPECT_EQ(vga.CrtcReg(0x13), 0x55);
+  EXPECT_EQ(vga.LineCompare(), 0x2FF);
+
+  outpw(0x3D4, 0x0E11);
+  outpw(0x3D4, 0x1206);
+  outpw(0x3D4, 0x0007);
+  EXPECT_EQ(vga.CrtcReg(0x06), 0x12);
+  EXPECT_EQ(vga.CrtcReg(0x07), 0x00);
+  outp(0x3D4, 0x06);
+  EXPECT_EQ(inp(0x3D5), 0x12);
+}
+
+TEST(VgaAttribute, ReadingInputStatusResetsTheFlipFlop) {
+  pc::Machine m;
+  inp(0x3DA);
+  outp(0x3C0, 0x30);  // index 10h, palette address source on
+  inp(0x3DA);         // back to index
+  outp(0x3C0, 0x31);
+  outp(0x3C0, 0x05);
+  EXPECT_EQ(m.vga().AttributeReg(0x11), 0x05);
+  EXPECT_EQ(m.vga().AttributeReg(0x10), 0x0C);
+  EXPECT_EQ(inp(0x3C0), 0x31);
+}
+
+TEST(VgaBios, Mode13hRegisters) {
+  pc::Machine m;
+  pc::Vga& vga = m.vga();
+  vga.SetPlaneByte(2, 999, 0x55);
+  pc::bios::SetVideoMode(0x13);
+  EXPECT_EQ(vga.MiscOutput(), 0x63);
+  EXPECT_EQ(vga.SequencerReg(0x02), 0x0F);
+  EXPECT_EQ(vga.SequencerReg(0x04), 0x0E);
+  EXPECT_EQ(vga.CrtcReg(0x09), 0x41);
+  EXPECT_EQ(vga.CrtcReg(0x13), 0x28);
+  EXPECT_EQ(vga.CrtcReg(0x14), 0x40);
+  EXPECT_EQ(vga.CrtcReg(0x17), 0xA3);
+  EXPECT_EQ(vga.GraphicsReg(0x05), 0x40);
+  EXPECT_EQ(vga.GraphicsReg(0x06), 0x05);
+  EXPECT_EQ(vga.GraphicsReg(0x08), 0xFF);
+  EXPECT_EQ(vga.GraphicsReg(0x01), 0x00);
+  EXPECT_EQ(vga.GraphicsReg(0x03), 0x00);
+  EXPECT_EQ(vga.AttributeReg(0x10), 0x41);
+  EXPECT_EQ(vga.LineCompare(), 0x3FF);
+  EXPECT_TRUE(vga.GraphicsMode());
+  EXPECT_EQ(vga.PlaneByte(2, 999), 0);
+  EXPECT_EQ(vga.DacEntry(1), (pc::Vga::Rgb{0, 0, 0x2A}));
+  EXPECT_EQ(vga.DacEntry(31), (pc::Vga::Rgb{0x3F, 0x3F, 0x3F}));
+  EXPECT_EQ(vga.DacEntry(32), (pc::Vga::Rgb{0, 0, 0x3F}));
+  EXPECT_EQ(vga.DacEntry(44), (pc::Vga::Rgb{0x3F, 0x3F, 0}));
+  EXPECT_EQ(vga.DacEntry(247), (pc::Vga::Rgb{0x0B, 0x0C, 0x10}));
+  EXPECT_EQ(vga.DacEntry(255), (pc::Vga::Rgb{0, 0, 0}));
+}
+
+struct TimingCase {
+  const char* name;
+  void (*setup)();
+  int dot_hz, line_dots, lines, retrace_lines;
+};
+
+TEST(VgaTiming, FramePeriodAndRetraceFollowTheRegisters) {
+  const TimingCase cases[] = {
+      {"mode 13h", [] { pc::bios::SetVideoMode(0x13); }, 25175000, 800, 449, 2},
+      {"text", [] { pc::bios::SetVideoMode(0x03); }, 28322000, 900, 449, 2},
+      {"mode X", ModeXTiming, 25175000, 800, 527, 2},
+  };
+  for (const TimingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    pc::Machine m;
+    c.setup();
+    pc::Vga& vga = m.vga();
+    EXPECT_EQ(vga.DotClockHz(), c.dot_hz);
+    EXPECT_EQ(vga.DotsPerLine(), c.line_dots);
+    EXPECT_EQ(vga.LinesPerFrame(), c.lines);
+    const double line_ns = 1e9 * c.line_dots / c.dot_hz;
+    EXPECT_NEAR(static_cast<double>(vga.FramePeriod()), line_ns * c.lines, 1.0);
+
+    // Polling lands on the edges exactly: the retrace lasts its lines, and the starts
+    // follow each other at the frame period without drift.
+    pc::Time first = PollRetraceStart();
+    EXPECT_TRUE(vga.RetraceActive(first));
+    EXPECT_FALSE(vga.RetraceActive(first - 1));
+    pc::Time last = first;
+    for (int i = 0; i < 100; ++i) last = PollRetraceStart();
+    while (inp(0x3DA) & 8) {
+    }
+    EXPECT_NEAR(static_cast<double>(m.Now() - last), line_ns * c.retrace_lines, 1.0);
+    EXPECT_NEAR(static_cast<double>(last - first), 100 * line_ns * c.lines, 1.0);
+  }
+}
+
+TEST(VgaTiming, ModeXRunsNearSixtyHertz) {
+  pc::Machine m;
+  ModeXTiming();
+  EXPECT_NEAR(1e9 / static_cast<double>(m.vga().FramePeriod()), 59.7, 0.05);
+  EXPECT_EQ(m.vga().RetraceDuration(), 2 * 800 * pc::Time{1000000000} / 25175000);
+}
+
+TEST(VgaTiming, PollingSkipsToTheNextChangeOfBitThree) {
+  pc::Machine m;
+  pc::Vga& vga = m.vga();
+  pc::Time start = vga.NextRetraceStart(m.Now());
+  ASSERT_FALSE(vga.RetraceActive(m.Now()));
+  EXPECT_EQ(inp(0x3DA) & 8, 0);
+  EXPECT_EQ(inp(0x3DA) & 8, 8);  // the second read of the loop moves on to the edge
+  EXPECT_EQ(m.Now(), start);
+}
+
+TEST(VgaTiming, RetimingKeepsTheBeamOnItsLine) {
+  pc::Machine m;
+  pc::bios::SetVideoMode(0x13);
+  pc::Vga& vga = m.vga();
+  PollRetraceStart();  // line 19Ch
+  pc::Time before = m.Now();
+  outp(0x3C2, 0x67);  // the 28 MHz clock: same line, shorter lines
+  EXPECT_TRUE(vga.RetraceActive(m.Now()));
+  pc::Time next = PollRetraceStart();
+  // The write came 1 us (25 dots at 25.175 MHz) into the retrace; the rest of the frame
+  // runs at the new clock.
+  const double rest = static_cast<double>(vga.FramePeriod()) - 25e9 / 28322000;
+  EXPECT_NEAR(static_cast<double>(next - before), 1000.0 + rest, 2.0);
+}
+
+TEST(VgaDisplay, StartAddressTakesEffectAtTheNextRetraceStart) {
+  pc::Machine m;
+  ModeXTiming();
+  pc::Vga& vga = m.vga();
+  PollRetraceStart();
+  outpw(0x3D4, 0x800D);
+  outpw(0x3D4, 0x570C);
+  EXPECT_EQ(vga.StartAddress(), 22400);
+  EXPECT_EQ(vga.LatchedStartAddress(), 0);
+  pc::Time next = vga.NextRetraceStart(m.Now());
+  m.AdvanceTo(next - 1);
+  EXPECT_EQ(vga.LatchedStartAddress(), 0);
+  m.AdvanceTo(next);
+  EXPECT_EQ(vga.LatchedStartAddress(), 22400);
+}
+
+// Video row r holds colour r + 1 in every pixel (wrapping past 255 at row 255).
+void FillRows(pc::Vga& vga, int rows) {
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < 80; ++c)
+      SetPlanes(vga, static_cast<uint16_t>(r * 80 + c), 0x01010101u * static_cast<uint8_t>(r + 1));
+}
+
+TEST(VgaDisplay, ScanOutShowsThePageAboveTheSplitAndOffsetZeroBelow) {
+  pc::Machine m;
+  ModeXTiming();
+  pc::Vga& vga = m.vga();
+  FillRows(vga, 240);
+  for (int i = 0; i < 256; ++i)
+    vga.SetDacEntry(static_cast<uint8_t>(i), {static_cast<uint8_t>(i & 63), 0, 0});
+  outpw(0x3D4, 0x800D);  // start 3200: video row 40
+  outpw(0x3D4, 0x0C0C);
+  outpw(0x3D4, 0x9018);  // line compare 400, bit 8 already set, bit 9 cleared
+  outpw(0x3D4, 0x0109);
+
+  std::vector<pc::Frame> frames;
+  vga.on_frame = [&](const pc::Frame& f) { frames.push_back(f); };
+  pc::Time shown = PollRetraceStart();
+  ASSERT_EQ(frames.size(), 1u);
+  const pc::Frame& f = frames[0];
+  EXPECT_EQ(f.time, shown);
+  auto red_of_row = [&](int row) { return (f.pixels[row * 320 + 17] >> 16) & 0xFF; };
+  auto expand = [](int v) { return static_cast<uint32_t>(v << 2 | v >> 4); };
+  EXPECT_EQ(red_of_row(0), expand(41 & 63));
+  EXPECT_EQ(red_of_row(199), expand(240 & 63));
+  EXPECT_EQ(red_of_row(200), expand(1));
+  EXPECT_EQ(red_of_row(239), expand(40));
+}
+
+TEST(VgaDisplay, PixelsGoThroughPelMaskAndDacScaling) {
+  pc::Machine m;
+  ModeXTiming();
+  pc::Vga& vga = m.vga();
+  outpw(0x3C4, 0x0F02);
+  SetPlanes(vga, 0, 0x83820100);  // pixels 0-3 of row 0: colours 0, 1, 82h, 83h
+  vga.SetDacEntry(1, {63, 32, 1});
+  vga.SetDacEntry(2, {0, 31, 62});
+  vga.SetDacEntry(3, {1, 2, 3});
+  vga.SetDacEntry(0x83, {10, 10, 10});
+  outp(0x3C6, 0x0F);
+  m.AdvanceTo(vga.NextRetraceStart(m.Now()));
+  pc::Frame f;
+  vga.ComposeFrame(f);
+  EXPECT_EQ(f.pixels[0], 0x000000u);
+  EXPECT_EQ(f.pixels[1], 0xFF8204u);
+  EXPECT_EQ(f.pixels[2], 0x007DFBu);
+  EXPECT_EQ(f.pixels[3], 0x04080Cu);
+
+  // Screen off blanks the picture and stops the frames.
+  int frames = 0;
+  vga.on_frame = [&](const pc::Frame&) { ++frames; };
+  outp(0x3C4, 0x01);
+  outp(0x3C5, static_cast<uint8_t>(inp(0x3C5) | 0x20));
+  vga.ComposeFrame(f);
+  EXPECT_EQ(f.pixels[1], 0u);
+  PollRetraceStart();
+  EXPECT_EQ(frames, 0);
+}
+
+TEST(VgaDisplay, Mode13hShowsChainedBytesAsPixels) {
+  pc::Machine m;
+  pc::bios::SetVideoMode(0x13);
+  pc::pokeb(kWindow, 5 * 320 + 7, 15);
+  pc::pokeb(kWindow, 199 * 320 + 319, 9);
+  m.AdvanceTo(m.vga().NextRetraceStart(m.Now()));
+  pc::Frame f;
+  m.vga().ComposeFrame(f);
+  EXPECT_EQ(f.pixels[5 * 320 + 7], 0xFFFFFFu);
+  EXPECT_EQ(f.pixels[5 * 320 + 6], 0u);
+  EXPECT_EQ(f.pixels[199 * 320 + 319], 0x5555FFu);
+  EXPECT_EQ(f.pixels[200 * 320], 0u);  // 400 lines: the last 40 rows stay dark
+}
+
+TEST(VgaDisplay, TextModeComposesNoFrames) {
+  pc::Machine m;
+  int frames = 0;
+  m.vga().on_frame = [&](const pc::Frame&) { ++frames; };
+  PollRetraceStart();
+  PollRetraceStart();
+  EXPECT_EQ(frames, 0);
+  pc::bios::SetVideoMode(0x13);
+  PollRetraceStart();
+  EXPECT_EQ(frames, 1);
+}
+
+}  // namespace
