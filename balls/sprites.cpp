@@ -15,10 +15,6 @@ namespace {
 
 // ---- The pictures as lists of byte stores, worked out by the compiler. ----
 
-struct Pixel {
-  int dx, dy, colour;
-};
-
 // One store of a plane group: byte offset from the group's base, and the palette index.
 struct Store {
   uint16_t offset;
@@ -36,7 +32,8 @@ constexpr int FirstDy(int size) {
 }
 
 // Calls f(dx, dy, colour) for every cell of a picture, colour 0 for a transparent one;
-// returns false when a row does not hold exactly its number of cells.
+// returns false when a row does not hold exactly its number of cells or a cell is not a
+// full stop or a number.
 template <typename F>
 constexpr bool ForEachCell(int size, F f) {
   const BallPicture& p = kBallPictures[size];
@@ -50,6 +47,8 @@ constexpr bool ForEachCell(int size, F f) {
       int colour = 0;
       if (row[i] == '.') {
         ++i;
+      } else if (row[i] < '0' || row[i] > '9') {
+        return false;
       } else {
         while (i < row.size() && row[i] >= '0' && row[i] <= '9')
           colour = colour * 10 + (row[i++] - '0');
@@ -140,6 +139,12 @@ void DrawSized(int16_t x, int16_t y) {
   DrawPlane<Size, 4>(x, row);  // leaves plane x mod 4 selected
 }
 
+// Indexed by size.
+constexpr void (*kDrawSized[9])(int16_t, int16_t) = {
+    nullptr,      DrawSized<1>, DrawSized<2>, DrawSized<3>, DrawSized<4>,
+    DrawSized<5>, DrawSized<6>, DrawSized<7>, DrawSized<8>,
+};
+
 }  // namespace
 
 int SizeForDepth(int16_t d) {
@@ -152,34 +157,7 @@ void DrawBall(int16_t x, int16_t y, int16_t d) {
   // The accepted positions keep every picture inside columns 4..318 and page rows 43..257.
   if (y > 240 || y < 40) return;
   if (x < 0 || x > 300) return;
-  switch (SizeForDepth(d)) {
-    case 1:
-      DrawSized<1>(x, y);
-      break;
-    case 2:
-      DrawSized<2>(x, y);
-      break;
-    case 3:
-      DrawSized<3>(x, y);
-      break;
-    case 4:
-      DrawSized<4>(x, y);
-      break;
-    case 5:
-      DrawSized<5>(x, y);
-      break;
-    case 6:
-      DrawSized<6>(x, y);
-      break;
-    case 7:
-      DrawSized<7>(x, y);
-      break;
-    case 8:
-      DrawSized<8>(x, y);
-      break;
-    default:
-      break;
-  }
+  if (int size = SizeForDepth(d)) kDrawSized[size](x, y);
 }
 
 void DrawBalls() {
