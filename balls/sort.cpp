@@ -7,6 +7,8 @@
 namespace balls {
 
 void SortBalls(int16_t l, int16_t r) {
+  // An empty range (no balls) would scan outside it; a single entry is already in order.
+  if (r <= l) return;
   int16_t i = l;
   int16_t j = r;
   const int16_t pivot = SortKey[(l + r) / 2];
