@@ -272,9 +272,6 @@ class GlyphDrawing : public GlyphData {
     GlyphData::SetUp();
     gfx::SetModeX();
     gfx::DrawPage = gfx::kPage0;
-    gfx::PutPixel(0, 0, 99);
-    if (gfx::GetPixel(0, 0) != 99) GTEST_SKIP() << "the pixel routines are not there yet";
-    gfx::PutPixel(0, 0, 0);
   }
 
   void Fill(int w, int h) {

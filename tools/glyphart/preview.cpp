@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -63,7 +64,7 @@ uint8_t Band(int page_row) {
 }  // namespace
 
 void WritePreview(const std::string& path, const Picture& title, const std::vector<Picture>& font,
-                  int scale) {
+                  int scale, int first_row, int rows, int steps) {
   Canvas cv;
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < kW; ++x) cv.Put(x, y, Band(y + 40));
@@ -96,7 +97,9 @@ void WritePreview(const std::string& path, const Picture& title, const std::vect
   Type(cv, font, 4, y + 42, "#1 Q&A: who's @ 23:59; ok?");
   Type(cv, font, 4, y + 62, "JUST TO MENTION THAT/0-9");
 
-  const Palette pal = ShowPalette(0);
+  const Palette pal = ShowPalette(steps);
+  first_row = std::clamp(first_row, 0, kH - 1);
+  rows = std::clamp(rows, 1, kH - first_row);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) Fail("cannot write " + path);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -104,15 +107,15 @@ void WritePreview(const std::string& path, const Picture& title, const std::vect
   if (setjmp(png_jmpbuf(png))) Fail("PNG error");
   png_init_io(png, f);
   const auto w = static_cast<png_uint_32>(kW * scale);
-  const auto h = static_cast<png_uint_32>(kH * scale);
+  const auto h = static_cast<png_uint_32>(rows * scale);
   png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   std::vector<png_byte> row(static_cast<std::size_t>(w) * 3);
   for (png_uint_32 py = 0; py < h; ++py) {
     for (png_uint_32 px = 0; px < w; ++px) {
-      const Rgb c =
-          pal[cv.px[(py / static_cast<unsigned>(scale)) * kW + px / static_cast<unsigned>(scale)]];
+      const unsigned cy = py / static_cast<unsigned>(scale) + static_cast<unsigned>(first_row);
+      const Rgb c = pal[cv.px[cy * kW + px / static_cast<unsigned>(scale)]];
       row[px * 3] = c.r;
       row[px * 3 + 1] = c.g;
       row[px * 3 + 2] = c.b;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "pictures.h"
 #include "raster.h"
 
@@ -9,7 +11,7 @@ constexpr int kWidth = 168;
 constexpr int kHeight = 49;
 constexpr int kLastColumn = 163;
 constexpr int kLastRow = 39;
-const char* const kWord = "Groovy!";
+const char* const kWord = "Radical!";
 
 }  // namespace
 
@@ -32,8 +34,11 @@ Picture MakeScriptPicture(const std::string& font_path) {
       const int px = x + ox;
       const int py = y + oy;
       body.Set(px, py);
-      // A diagonal sweep from the red ramp through the yellow one into the blue one.
-      pic.At(px, py) = static_cast<uint8_t>(106 + (px * 30 / kLastColumn + py * 20 / kLastRow));
+      // The yellow ramp from top to bottom, leaning with the letters, so the gold runs
+      // down the strokes as the palette cycles.
+      const int t = std::clamp(
+          ((y * 4 + (cov.width - x) / 2) * 18) / (cov.height * 4 + cov.width / 2), 0, 18);
+      pic.At(px, py) = static_cast<uint8_t>(121 + t);
     }
   }
   AddOutline(pic, body);
