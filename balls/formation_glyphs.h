@@ -13,7 +13,7 @@ struct GlyphBall {
 
 struct BallGlyph {
   int16_t width;
-  std::span<const GlyphBall> balls;  // in table order: the last ball fixes the centre
+  std::span<const GlyphBall> balls;  // in loading order: a formation's last ball fixes its centre
 };
 
 extern const BallGlyph kGlyphA, kGlyphI, kGlyphN, kGlyphS, kGlyphT;
