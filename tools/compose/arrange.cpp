@@ -37,13 +37,13 @@ struct CompStyle {
 CompStyle StyleOf(char c) {
   switch (c) {
     case 'S':
-      return {40, 0x04, 64};
+      return {44, 0x04, 64};
     case 'T':
-      return {40, 0x02, 64};
+      return {44, 0x02, 64};
     case 'P':
-      return {8, 0x10, 6};
+      return {12, 0x10, 6};
     case 'H':
-      return {38, 0, 0};
+      return {42, 0, 0};
     default:
       throw std::runtime_error(std::string("unknown comp symbol ") + c);
   }
@@ -134,7 +134,7 @@ void WriteBass(Pattern& pattern, int channel, const std::vector<ChordSpan>& chor
         throw std::runtime_error(std::string("unknown bass symbol ") + c);
     }
     const bool soft = c >= 'a' && c <= 'z';
-    Strike(pattern, row, channel, TrackerNote(kBass, note), kBass, soft ? 36 : 56);
+    Strike(pattern, row, channel, TrackerNote(kBass, note), kBass, soft ? 34 : 50);
   }
 }
 

@@ -41,7 +41,7 @@ struct Section {
   const char* chords;
   std::string drums, bass, comp;
   const char* melody = nullptr;  // lead line, or none
-  int melody_volume = 46;
+  int melody_volume = 48;
   int arpeggio_volume = 0;  // pluck broken chords instead of a melody when not 0
 };
 
@@ -157,7 +157,7 @@ Section Bridge2() {
 
 // Outro: the motif in D, then Bb and C lead back to the intro's C.
 constexpr const char* kOutro =
-    "A4:2 D5:2 F#5:3 E5:3 D5:2 E5:4 | D5:2 F5:2 A#5:3 A5:3 F5:2 D5:4 |"
+    "A4:2 D5:2 F#5:3 E5:3 D5:2 E5:4 | D5:2 F5:2 A#5:3 G5:3 F5:2 D5:4 |"
     "G4:2 C5:2 E5:3 D5:3 C5:2 D5:4 | C5:8 r:8";
 
 Section Outro() {

@@ -144,7 +144,7 @@ Sample MakeBass() {
     const double ramp = i < 8 ? static_cast<double>(i) / 8.0 : 1.0;
     out[i] = v * ramp * (0.6 + 0.4 * (1 - t) * (1 - t));
   }
-  return Finish("bass", out, 56, kAttack);
+  return Finish("bass", out, 50, kAttack);
 }
 
 Sample MakeLead() {
@@ -165,7 +165,7 @@ Sample MakeLead() {
     const double t = i < kAttack ? 1.0 - static_cast<double>(i) / kAttack : 0.0;
     out[i] = SumPartials(partials, kLoop, i) * ramp * (1.0 + 0.3 * t * t);
   }
-  return Finish("lead", out, 46, kAttack);
+  return Finish("lead", out, 48, kAttack);
 }
 
 Sample MakePluck() {
