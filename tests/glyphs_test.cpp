@@ -305,6 +305,7 @@ TEST_F(GlyphDrawing, StringsPlaceTheirGlyphsAndKeepTheBackground) {
       {"script picture", true, "\xFA", {{81, 0}}},
       {"title logo", false, "\x01", {{1, 0}}},
       {"glyphs 3 and 4", false, "\x03\x04", {{3, 0}, {4, 14}}},
+      {"a number past the table is skipped", false, "\x03\xC8\x04", {{3, 0}, {4, 14}}},
       {"later glyph wins where they overlap", true, "WM", {{25, 0}, {15, 13}}},
   };
   constexpr int kW = 320;

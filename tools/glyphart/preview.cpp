@@ -72,10 +72,10 @@ void WritePreview(const std::string& path, const Picture& title, const std::vect
   cv.Draw(5, 10, title);
   cv.Draw(80, 100, font.back());
   Type(cv, font, 4, 184, "    Isn't it nice, is it?");
-  // The mirrored band: screen rows 200..239 show page rows 182..143 upside down.
+  // The mirrored band below the split line: the picture above it, upside down.
   for (int y = 200; y < kScreenH; ++y) {
     for (int x = 0; x < kW; ++x) {
-      cv.Put(x, y, cv.px[static_cast<std::size_t>((383 - y - 40) * kW + x)]);
+      cv.Put(x, y, cv.px[static_cast<std::size_t>((399 - y) * kW + x)]);
     }
   }
   // The glyph sheet on black, then sample lines over a band colour.
