@@ -26,17 +26,27 @@ uint16_t Base() {
   return DspPort & 0x0FF0;
 }
 
-// Whether the blocks together hold every byte of [begin, end) (linear addresses).
-bool Covers(std::vector<pc::FarPtr> blocks, uint32_t begin, uint32_t end) {
+struct Block {
+  uint32_t begin, end;  // linear
+};
+
+// How far from `from` the blocks together hold every byte.
+uint32_t CoveredUpTo(std::vector<Block> blocks, uint32_t from) {
   std::sort(blocks.begin(), blocks.end(),
-            [](const pc::FarPtr& a, const pc::FarPtr& b) { return a.seg < b.seg; });
-  uint32_t reached = begin;
-  for (const pc::FarPtr& block : blocks) {
-    const uint32_t from = pc::Linear(block.seg, 0);
-    if (from > reached) break;
-    reached = std::max(reached, from + kReserveBytes);
+            [](const Block& a, const Block& b) { return a.begin < b.begin; });
+  uint32_t reached = from;
+  for (const Block& block : blocks) {
+    if (block.begin > reached) break;
+    reached = std::max(reached, block.end);
   }
-  return reached >= end;
+  return reached;
+}
+
+Block Reserve(uint32_t bytes) {
+  const pc::FarPtr block = pc::GetMem(bytes);
+  if (block.IsNil()) return {0, 0};
+  const uint32_t begin = pc::Linear(block.seg, 0);
+  return {begin, begin + bytes};
 }
 
 void SetMixerBits(uint8_t reg, uint8_t bits, uint8_t& saved) {
@@ -57,20 +67,21 @@ bool SetUpOutput(uint16_t rate) {
   if (probe.IsNil()) return false;
   // The second whole 64 KB page above the probe, so that no half crosses a DMA page.
   const uint16_t b = static_cast<uint16_t>(((probe.seg >> 12) + 2) << 12);
-  // Reserve up to that page and then the whole buffer, so nothing else is ever given the
-  // memory the card plays from. The blocks are never released.
-  std::vector<pc::FarPtr> reserved;
+  // Reserve up to that page, then the rest of the buffer, so that nothing else is ever
+  // given memory the card plays from. The blocks are never released.
+  std::vector<Block> reserved;
   for (;;) {
-    const pc::FarPtr block = pc::GetMem(kReserveBytes);
-    if (block.IsNil()) return false;
+    const Block block = Reserve(kReserveBytes);
+    if (block.end == 0) return false;
     reserved.push_back(block);
-    if (block.seg > b) break;
+    if (block.begin > pc::Linear(b, 0)) break;
   }
   const uint32_t begin = pc::Linear(b, 0);
-  while (!Covers(reserved, begin, begin + kBufferBytes)) {
-    const pc::FarPtr block = pc::GetMem(kReserveBytes);
-    if (block.IsNil()) return false;
-    reserved.push_back(block);
+  const uint32_t reached = CoveredUpTo(reserved, begin);
+  if (reached == begin) return false;  // the page starts in memory that is not ours
+  if (reached < begin + kBufferBytes) {
+    const Block rest = Reserve(begin + kBufferBytes - reached);
+    if (rest.begin != reached) return false;
   }
 
   MixBuffer = b;

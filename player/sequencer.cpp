@@ -60,8 +60,9 @@ pc::FarPtr PatternAt(uint16_t songPosition) {
 }
 
 void DecodeNote(ChannelRecord& channel) {
+  // A pattern that was not loaded reads as empty cells.
   uint8_t b[4] = {0, 0, 0, 0};
-  if (!PatternCursor.IsNil()) {
+  if (PatternCursor.seg != 0) {
     for (int i = 0; i < 4; ++i) {
       b[i] = pc::peekb(PatternCursor.seg, static_cast<uint16_t>(PatternCursor.off + i));
     }
