@@ -15,8 +15,7 @@ bool AudioOut::Open(std::string* error) {
   want.format = AUDIO_S16SYS;
   want.channels = 2;
   want.samples = kDeviceFrames;
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_,
-                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, SDL_AUDIO_ALLOW_ANY_CHANGE);
   if (device_ == 0) {
     *error = std::string("no audio device: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -35,37 +34,36 @@ uint32_t AudioOut::queued_bytes() const {
   return device_ ? SDL_GetQueuedAudioSize(device_) : 0;
 }
 
-bool AudioOut::Rebuild(int rate, int channels) {
-  Flush();
+bool AudioOut::Rebuild(double rate, int channels) {
   if (stream_) SDL_FreeAudioStream(stream_);
   carry_.clear();
-  stream_ = SDL_NewAudioStream(AUDIO_U8, static_cast<Uint8>(channels), rate, spec_.format,
+  // Same rate on both sides: the stream converts at once, holding nothing back.
+  stream_ = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(channels), spec_.freq, spec_.format,
                                spec_.channels, spec_.freq);
-  in_rate_ = rate;
-  in_channels_ = channels;
+  resampler_ = std::make_unique<Resampler>(rate, spec_.freq, channels);
   ++streams_built_;
   return stream_ != nullptr;
 }
 
-void AudioOut::Flush() {
-  if (!stream_) return;
-  SDL_AudioStreamFlush(stream_);
-  QueueConverted();
-}
-
 void AudioOut::Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
                     pc::Time) {
-  if (!device_ || count == 0 || channels < 1 || bytes_per_second <= 0) return;
-  int rate = static_cast<int>(std::lround(bytes_per_second / channels));
-  if ((rate != in_rate_ || channels != in_channels_ || !stream_) && !Rebuild(rate, channels)) {
-    return;
+  if (!device_ || count == 0 || channels < 1 || channels > 2 || bytes_per_second <= 0) return;
+  double rate = bytes_per_second / channels;
+  if (!stream_ || !resampler_ || resampler_->in_rate() != rate ||
+      resampler_->channels() != channels) {
+    if (!Rebuild(rate, channels)) return;
   }
-  // The stream takes whole sample frames only.
+  // Whole frames only; a stereo pair may straddle two calls.
   carry_.insert(carry_.end(), bytes, bytes + count);
-  size_t whole = carry_.size() / static_cast<size_t>(channels) * static_cast<size_t>(channels);
-  if (whole == 0) return;
-  SDL_AudioStreamPut(stream_, carry_.data(), static_cast<int>(whole));
-  carry_.erase(carry_.begin(), carry_.begin() + static_cast<std::ptrdiff_t>(whole));
+  size_t frames = carry_.size() / static_cast<size_t>(channels);
+  if (frames == 0) return;
+  resampled_.clear();
+  resampler_->Process(carry_.data(), frames, &resampled_);
+  carry_.erase(carry_.begin(), carry_.begin() + static_cast<std::ptrdiff_t>(
+                                                    frames * static_cast<size_t>(channels)));
+  if (resampled_.empty()) return;
+  SDL_AudioStreamPut(stream_, resampled_.data(),
+                     static_cast<int>(resampled_.size() * sizeof(float)));
   QueueConverted();
 }
 
@@ -78,7 +76,7 @@ void AudioOut::QueueConverted() {
   uint32_t size = static_cast<uint32_t>(got);
   uint32_t queued = SDL_GetQueuedAudioSize(device_);
   if (queued == 0) {
-    // Ran dry (or just started): a cushion of silence rides out late frames from now on.
+    // Ran dry (or just started): a cushion of silence rides out late events from now on.
     std::vector<uint8_t> silence(BytesForMs(kCushionMs), spec_.silence);
     SDL_QueueAudio(device_, silence.data(), static_cast<Uint32>(silence.size()));
     queued = static_cast<uint32_t>(silence.size());
@@ -93,11 +91,11 @@ void AudioOut::QueueConverted() {
 
 void AudioOut::Close() {
   if (!device_) return;
-  Flush();
   // The tail is short by construction; let it reach the speaker.
   for (int i = 0; i < 20 && SDL_GetQueuedAudioSize(device_) > 0; ++i) SDL_Delay(5);
   if (stream_) SDL_FreeAudioStream(stream_);
   stream_ = nullptr;
+  resampler_.reset();
   SDL_CloseAudioDevice(device_);
   device_ = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);

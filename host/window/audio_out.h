@@ -1,11 +1,14 @@
-// The sound card's output to the host's audio device through an SDL audio stream.
+// The sound card's output to the host's audio device: resampled here to the device's rate,
+// then converted by an SDL audio stream to the device's format and channels.
 #pragma once
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/resampler.h"
 #include "pc/audio.h"
 
 namespace host {
@@ -33,23 +36,23 @@ class AudioOut : public pc::AudioSink {
   void Close();
 
   bool is_open() const { return device_ != 0; }
+  SDL_AudioDeviceID device() const { return device_; }
   uint32_t queued_bytes() const;
   uint32_t BytesForMs(int ms) const;
   uint64_t dropped_bytes() const { return dropped_bytes_; }
   int streams_built() const { return streams_built_; }
 
  private:
-  bool Rebuild(int rate, int channels);
-  void Flush();
+  bool Rebuild(double rate, int channels);
   // Moves what the stream has converted into the device queue, within the ceiling.
   void QueueConverted();
 
   SDL_AudioDeviceID device_ = 0;
   SDL_AudioSpec spec_{};
   SDL_AudioStream* stream_ = nullptr;
-  int in_rate_ = 0;
-  int in_channels_ = 0;
+  std::unique_ptr<Resampler> resampler_;
   std::vector<uint8_t> carry_;  // an odd byte of a stereo pair split across calls
+  std::vector<float> resampled_;
   std::vector<uint8_t> out_;
   uint64_t dropped_bytes_ = 0;
   int streams_built_ = 0;

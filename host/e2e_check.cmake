@@ -1,0 +1,40 @@
+# Runs one command and checks its exit status, its output and the files it wrote.
+#   -DCOMMAND=<arguments joined by |>  -DSTATUS=<n, or n,m for either>  -DWORKDIR=<folder>
+#   [-DSTDOUT=<regex>] [-DNOT_STDOUT=<regex>] [-DSTDERR=<regex>]
+#   [-DFILES=<files joined by , that must exist and not be empty>]
+# The folder is emptied first and the command runs in it.
+file(REMOVE_RECURSE ${WORKDIR})
+file(MAKE_DIRECTORY ${WORKDIR})
+string(REPLACE "|" ";" COMMAND "${COMMAND}")
+execute_process(COMMAND ${COMMAND}
+  WORKING_DIRECTORY ${WORKDIR}
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(failed "")
+string(REPLACE "," ";" allowed "${STATUS}")
+list(FIND allowed "${status}" found)
+if(found EQUAL -1)
+  string(APPEND failed "exit status ${status}, expected ${STATUS}\n")
+endif()
+if(DEFINED STDOUT AND NOT out MATCHES "${STDOUT}")
+  string(APPEND failed "standard output does not match ${STDOUT}\n")
+endif()
+if(DEFINED NOT_STDOUT AND out MATCHES "${NOT_STDOUT}")
+  string(APPEND failed "standard output matches ${NOT_STDOUT}\n")
+endif()
+if(DEFINED STDERR AND NOT err MATCHES "${STDERR}")
+  string(APPEND failed "standard error does not match ${STDERR}\n")
+endif()
+string(REPLACE "," ";" FILES "${FILES}")
+foreach(f ${FILES})
+  if(NOT EXISTS ${f})
+    string(APPEND failed "${f} was not written\n")
+  else()
+    file(SIZE ${f} size)
+    if(size EQUAL 0)
+      string(APPEND failed "${f} is empty\n")
+    endif()
+  endif()
+endforeach()
+if(failed)
+  message(FATAL_ERROR "${failed}--- stdout:\n${out}\n--- stderr:\n${err}")
+endif()
