@@ -244,7 +244,7 @@ TEST_F(GlyphData, PicturesStayInsideTheirBoundsAndColours) {
         ASSERT_TRUE(listed) << "colour " << colour << " at " << x << "," << y;
       }
     }
-    // Most of the picture's box is used: it is a picture, not a speck.
+    // A good part of the box is drawn: a picture, not a speck.
     EXPECT_GT(drawn, (c.last_column * c.last_row) / 5);
   }
 }
