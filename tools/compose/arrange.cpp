@@ -76,6 +76,9 @@ void WriteDrums(Pattern& pattern, int channel, std::string_view text) {
       case 'S':
         Strike(pattern, row, channel, kDrumNote, kKickSnare, 60);
         break;
+      case 'C':
+        Strike(pattern, row, channel, kDrumNote, kKickCrash, 62);
+        break;
       case 'h':
         Strike(pattern, row, channel, kDrumNote, kClosedHat, 34);
         break;

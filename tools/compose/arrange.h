@@ -21,7 +21,7 @@ enum Effect : uint8_t {
 };
 
 // k kick, s snare, g ghost snare, r snare roll (a run of r swells), h hat, x soft hat,
-// o open hat, S kick and snare, 1 2 3 toms high to low, '.' nothing.
+// o open hat, S kick and snare, C kick and crash, 1 2 3 toms high to low, '.' nothing.
 void WriteDrums(Pattern& pattern, int channel, std::string_view grid);
 
 // R root, O octave, F fifth; lower case plays the same softer; '-' cuts; '.' holds.

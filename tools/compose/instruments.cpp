@@ -45,6 +45,7 @@ void AddInstruments(Module& module) {
   set(kMajorChord, MakeChord(false));
   set(kMinorChord, MakeChord(true));
   set(kPluck, MakePluck());
+  set(kKickCrash, MakeKickCrash());
   // Unused slots carry the credits, as tracker modules do.
   const char* credits[] = {"", "composed by a program", "for vecballs", "8000 Hz, 4 channels"};
   for (size_t i = 0; i < 4; ++i) module.samples.at(27 + i).name = credits[i];

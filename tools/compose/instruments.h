@@ -18,6 +18,7 @@ enum Instrument : uint8_t {
   kMajorChord,
   kMinorChord,
   kPluck,
+  kKickCrash,
 };
 
 // Concert notes count semitones from C0 (C4 = 48). Returns the tracker note (0 = C-1) that

@@ -7,17 +7,21 @@
 namespace compose {
 namespace {
 
-constexpr int kDrums = 0, kBassCh = 1, kLeadCh = 2, kCompCh = 3;
+// Stereo cards put channels 1 and 4 left, 2 and 3 right: drums and lead left, bass and
+// chords right.
+constexpr int kDrums = 0, kBassCh = 1, kCompCh = 2, kLeadCh = 3;
 constexpr int kSpeed = 6;  // 50 ticks per second: 125 beats per minute
 
 // One bar each, sixteen rows.
 constexpr const char* kGrooveA = "k.h.s.h.k.khs.hh";
+constexpr const char* kCrashA = "C...s.h.k.khs.hh";
 constexpr const char* kGrooveB = "k.h.s.h.k.h.s.hk";
 constexpr const char* kFillSnare = "k.h.s.h.k.s.rrrr";
 constexpr const char* kFillToms = "k.h.s.h.1.1.2.3s";
 constexpr const char* kHalfA = "k.x.x.x.s.x.x.x.";
 constexpr const char* kHalfB = "k.x.x.x.s.x.k.xk";
 constexpr const char* kDiscoA = "k.o.S.o.k.o.S.o.";
+constexpr const char* kCrashDisco = "C...S.o.k.o.S.o.";
 constexpr const char* kDiscoB = "k.o.S.o.k.o.S.rr";
 
 constexpr const char* kBassLong = "R...............";
@@ -93,8 +97,8 @@ constexpr const char* kThemeA3 =
     "A5:3 G5:3 E5:2 C5:2 E5:2 A5:4 | A5:3 G5:3 F5:2 C5:2 F5:2 A5:4 |"
     "F5:3 E5:3 D5:2 A4:2 D5:2 F5:4 | D5:6 B4:2 G4:4 B4:2 D5:2";
 
-Section Theme(const char* chords, const char* melody, const char* last_bar) {
-  return {chords, Bars(kGrooveA, kGrooveB, kGrooveA, last_bar), Bars(kBassDrive), Bars(kStab),
+Section Theme(const char* chords, const char* melody, const char* first_bar, const char* last_bar) {
+  return {chords, Bars(first_bar, kGrooveB, kGrooveA, last_bar), Bars(kBassDrive), Bars(kStab),
           melody};
 }
 
@@ -106,8 +110,8 @@ constexpr const char* kMiddle2 =
     "A5:4 G5:2 F5:2 C5:4 F5:2 G5:2 | A5:2 G5:2 F5:2 E5:2 D5:2 B4:2 D5:2 F5:2";
 
 Section Middle1() {
-  return {"F:16 G:16 Em:16 Am:16", Bars(kHalfA, kHalfB, kHalfA, kHalfB), Bars(kBassHalf),
-          Bars(kPad), kMiddle1};
+  return {"F:16 G:16 Em:16 Am:16", Bars("C.......s.x.x.x.", kHalfB, kHalfA, kHalfB),
+          Bars(kBassHalf), Bars(kPad), kMiddle1};
 }
 
 Section Middle2() {
@@ -122,7 +126,7 @@ constexpr const char* kChorus2 =
     "G5:6 E5:2 G5:4 A5:2 G5:2 | A5:6 G5:2 F5:4 A5:4 | F5:6 D5:2 G5:4 F5:2 D5:2 | E5:4 D5:2 C5:10";
 
 Section Chorus1() {
-  return {"C:16 F:16 Am:16 G:16", Bars(kDiscoA, kDiscoA, kDiscoA, kDiscoB), Bars(kBassOctave),
+  return {"C:16 F:16 Am:16 G:16", Bars(kCrashDisco, kDiscoA, kDiscoA, kDiscoB), Bars(kBassOctave),
           Bars(kPush), kChorus1};
 }
 
@@ -139,7 +143,7 @@ constexpr const char* kBridge2 =
 
 Section Bridge1() {
   return {"Am:16 F:16 C:16 G:16",
-          Bars("..x...x...x...x.", "..x...x...x...x.", "..x...x...x...x.", "..x...x...x.g.gg"),
+          Bars("C.....x...x...x.", "..x...x...x...x.", "..x...x...x...x.", "..x...x...x.g.gg"),
           Bars(kBassLong),
           Bars(kPad),
           kBridge1,
@@ -161,7 +165,7 @@ constexpr const char* kOutro =
     "G4:2 C5:2 E5:3 D5:3 C5:2 D5:4 | C5:8 r:8";
 
 Section Outro() {
-  return {"D:16 Bb:16 C:32", Bars(kGrooveA, kGrooveB, kGrooveA, kFillToms),
+  return {"D:16 Bb:16 C:32", Bars(kCrashA, kGrooveB, kGrooveA, kFillToms),
           Bars(kBassDrive, kBassDrive, kBassDrive, "R.......R......."),
           Bars(kPush, kPush, kPush, kPad), kOutro};
 }
@@ -176,10 +180,10 @@ Module ComposeModule() {
   const Section sections[] = {
       Intro1(),
       Intro2(),
-      Theme("C:16 G:16 Am:16 F:16", kThemeA1, kGrooveB),
-      Theme("C:16 G:16 F:16 G:16", kThemeA2, kFillToms),
-      Theme("C:16 G:16 Am:16 F:16", kThemeA1b, kGrooveB),
-      Theme("Am:16 F:16 Dm:16 G:16", kThemeA3, kFillSnare),
+      Theme("C:16 G:16 Am:16 F:16", kThemeA1, kCrashA, kGrooveB),
+      Theme("C:16 G:16 F:16 G:16", kThemeA2, kGrooveA, kFillToms),
+      Theme("C:16 G:16 Am:16 F:16", kThemeA1b, kCrashA, kGrooveB),
+      Theme("Am:16 F:16 Dm:16 G:16", kThemeA3, kGrooveA, kFillSnare),
       Middle1(),
       Middle2(),
       Chorus1(),
@@ -188,8 +192,9 @@ Module ComposeModule() {
       Bridge2(),
   };
   for (const Section& s : sections) m.patterns.push_back(Build(s, 0));
-  m.patterns.push_back(Build(Theme("C:16 G:16 Am:16 F:16", kThemeA1, kGrooveB), kLift));
-  m.patterns.push_back(Build(Theme("Am:16 F:16 Dm:16 G:16", kThemeA3, kFillSnare), kLift));
+  m.patterns.push_back(Build(Theme("C:16 G:16 Am:16 F:16", kThemeA1, kCrashA, kGrooveB), kLift));
+  m.patterns.push_back(
+      Build(Theme("Am:16 F:16 Dm:16 G:16", kThemeA3, kGrooveA, kFillSnare), kLift));
   m.patterns.push_back(Build(Chorus1(), kLift));
   m.patterns.push_back(Build(Chorus2(), kLift));
   m.patterns.push_back(Build(Outro(), 0));
@@ -197,7 +202,7 @@ Module ComposeModule() {
   SetEffect(m.patterns.front(), 0, kDrums, kSetSpeed, kSpeed);
   // Loop from the last row of the outro back to the intro; on the last channel, so the
   // whole row still plays.
-  SetEffect(m.patterns.back(), kRows - 1, kCompCh, kJump, 0);
+  SetEffect(m.patterns.back(), kRows - 1, kLeadCh, kJump, 0);
 
   for (size_t i = 0; i < m.patterns.size(); ++i) m.order.push_back(static_cast<uint8_t>(i));
   return m;

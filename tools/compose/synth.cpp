@@ -114,6 +114,15 @@ Sample MakeKickSnare() {
   return Finish("kick+snare", kick, 64, SIZE_MAX);
 }
 
+Sample MakeKickCrash() {
+  std::vector<double> crash = HatSignal(1.0, 0.3, 0x5EED5EEu);
+  const std::vector<double> kick = KickSignal();
+  for (size_t i = 0; i < crash.size(); ++i) {
+    crash[i] = SoftClip(0.9 * crash[i] + (i < kick.size() ? 0.8 * kick[i] : 0.0));
+  }
+  return Finish("kick+crash", crash, 62, SIZE_MAX);
+}
+
 Sample MakeTom() {
   const size_t n = DrumLength(0.35);
   std::vector<double> out(n);

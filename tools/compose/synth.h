@@ -15,6 +15,7 @@ Sample MakeSnare();
 Sample MakeClosedHat();
 Sample MakeOpenHat();
 Sample MakeKickSnare();  // both at once: the drums share one channel
+Sample MakeKickCrash();  // marks the start of a section
 Sample MakeTom();
 
 // Melodic instruments: bytes per cycle of the fundamental, so at C-2 (period 428, 8355 bytes
