@@ -177,7 +177,8 @@ void WriteMelody(Pattern& pattern, int channel, Instrument instrument,
                  const std::vector<NoteEvent>& line, int volume) {
   for (const NoteEvent& e : line) {
     if (e.note < 0) {
-      SetEffect(pattern, e.row, channel, kSetVolume, 0);
+      // A fast fade over the row's ticks clicks less than cutting to silence at once.
+      SetEffect(pattern, e.row, channel, kVolumeSlide, 0x0F);
       continue;
     }
     Strike(pattern, e.row, channel, TrackerNote(instrument, e.note), instrument, volume);

@@ -33,7 +33,7 @@ void WriteBass(Pattern& pattern, int channel, const std::vector<ChordSpan>& chor
 void WriteComp(Pattern& pattern, int channel, const std::vector<ChordSpan>& chords,
                std::string_view grid);
 
-// A melody line; rests cut the note, long notes fade a little as they are held.
+// A melody line; rests fade the note out quickly, long notes fade a little as they are held.
 void WriteMelody(Pattern& pattern, int channel, Instrument instrument,
                  const std::vector<NoteEvent>& line, int volume);
 
