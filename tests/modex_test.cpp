@@ -208,6 +208,38 @@ TEST(SetDacEntry, WritesIndexThenRedGreenBlue) {
   EXPECT_EQ(m.vga().DacEntry(201), pc::Vga::Rgb{});
 }
 
+TEST(ModeXDisplay, FlippedPageAboveTheSplitAndTheBandBelow) {
+  pc::Machine m;
+  gfx::ResetProgramState();
+  gfx::SetModeX();
+  gfx::SetSplitScreen(400);
+  pc::Vga& vga = m.vga();
+  // Colour 1 on page 0's visible rows, 2 on page 1's, 3 in the band.
+  for (uint32_t off = 0; off < 38400; ++off) {
+    uint8_t colour = off < 3200 ? 3 : off < 19200 ? 1 : off >= 22400 ? 2 : 0;
+    for (int p = 0; p < 4; ++p) vga.SetPlaneByte(p, static_cast<uint16_t>(off), colour);
+  }
+  for (uint8_t i = 1; i <= 3; ++i) gfx::SetDacEntry(i, static_cast<uint8_t>(20 * i), 0, 0);
+  std::vector<pc::Frame> frames;
+  vga.on_frame = [&](const pc::Frame& f) { frames.push_back(f); };
+  for (uint16_t start : {gfx::kPage0Start, gfx::kPage1Start}) {
+    gfx::SetStartAddress(start);
+    gfx::WaitRetrace();
+  }
+  ASSERT_EQ(frames.size(), 2u);
+  for (int page = 0; page < 2; ++page) {
+    SCOPED_TRACE(page);
+    const pc::Frame& f = frames[page];
+    const uint32_t shown = (page ? 40u : 20u) << 2 | (page ? 40u : 20u) >> 4;
+    const uint32_t band = 60u << 2 | 60u >> 4;
+    int wrong = 0;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x)
+        wrong += f.pixels[y * 320 + x] != (y < 200 ? shown : band) << 16;
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(ModeXState, ResetProgramStateRestoresTheLoadTimeValues) {
   pc::Machine m;
   gfx::DrawPage = gfx::kPictureArea;
