@@ -18,7 +18,10 @@ constexpr const char* kBanner2 =
 
 constexpr int kMissingMusicPause = 210;  // retraces, about three seconds in text mode
 
-std::string Ask(const std::string& prompt) {
+std::string Ask(std::string_view before, std::string_view middle = {},
+                std::string_view after = {}) {
+  std::string prompt(before);
+  prompt.append(middle).append(after);
   pc::Write(prompt);
   return pc::ReadLn();
 }
@@ -36,8 +39,9 @@ std::string MusicFileNameFor(std::string_view program_path) {
 
 std::string CardDescription() {
   if (player::BlasterPro) return "PRO ";
-  return std::to_string(player::DspVersionMajor) + "." + std::to_string(player::DspVersionMinor) +
-         " ";
+  std::string text = std::to_string(player::DspVersionMajor);
+  text.append(".").append(std::to_string(player::DspVersionMinor)).append(" ");
+  return text;
 }
 
 uint8_t ParseIrqAnswer(std::string_view answer, uint8_t current) {
@@ -60,14 +64,14 @@ void RunDialogue() {
   pc::WriteLn();
 
   std::string answer = Ask("Do you have an IBM PC 386 with more than 20MHz [Y/N] ? ");
-  if (answer.empty()) answer = "n";
+  if (answer.empty()) answer.push_back('n');  // no answer means no
   FastMachine = IsYes(answer);
 
   if (player::DetectBlaster() == 0) return;
 
   MusicEnabled = false;
-  answer = Ask("Do you want to use your SOUNDBLASTER " + CardDescription() + "for sound [Y/N] ? ");
-  if (answer.empty()) answer = "y";
+  answer = Ask("Do you want to use your SOUNDBLASTER ", CardDescription(), "for sound [Y/N] ? ");
+  if (answer.empty()) answer.push_back('y');  // here no answer means yes
   if (!IsYes(answer)) return;
 
   MusicFileName = MusicFileNameFor(pc::ParamStr(0));
@@ -80,7 +84,7 @@ void RunDialogue() {
   }
   pc::CloseFile(file);
 
-  answer = Ask("Please specify your SOUNDBLASTER " + CardDescription() + "Interrupt [2,3,5,7] ? ");
+  answer = Ask("Please specify your SOUNDBLASTER ", CardDescription(), "Interrupt [2,3,5,7] ? ");
   SoundIrq = ParseIrqAnswer(answer, SoundIrq);
 
   MusicEnabled = true;
