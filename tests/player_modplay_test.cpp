@@ -1,0 +1,245 @@
+// The modplay tool: its command line, and whole runs of the player on a modelled PC.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pc/console.h"
+#include "player_fixture.h"
+#include "tools/modplay/options.h"
+#include "tools/modplay/session.h"
+
+namespace {
+
+using player_test::CaptureSink;
+using player_test::ModuleFile;
+using player_test::WriteModule;
+
+struct ArgsCase {
+  std::vector<std::string> args;
+  std::string error;  // empty: parses
+};
+
+class ModplayArgs : public ::testing::TestWithParam<ArgsCase> {};
+
+TEST_P(ModplayArgs, Parses) {
+  const modplay::Parse parse = modplay::ParseArgs(GetParam().args);
+  EXPECT_EQ(parse.error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Player, ModplayArgs,
+    ::testing::Values(
+        ArgsCase{{"a.mod"}, ""},
+        ArgsCase{{"a.mod", "--out", "x.wav", "--seconds", "2.5", "--trace", "--blaster",
+                  "A220 I5 D1 T3"},
+                 ""},
+        ArgsCase{{}, "no module given"}, ArgsCase{{"--help"}, ""},
+        ArgsCase{{"a.mod", "b.mod"}, "more than one module: b.mod"},
+        ArgsCase{{"a.mod", "--loud"}, "unknown option --loud"},
+        ArgsCase{{"a.mod", "--seconds"}, "--seconds needs a value"},
+        ArgsCase{{"a.mod", "--seconds", "0"}, "--seconds needs a positive number, not \"0\""},
+        ArgsCase{{"a.mod", "--seconds", "1x"}, "--seconds needs a positive number, not \"1x\""},
+        ArgsCase{{"a.mod", "--out", ""}, "--out needs a file name"}));
+
+TEST(ModplayCard, OptionThenEnvironmentThenDefault) {
+  std::optional<pc::BlasterSettings> card;
+  std::string error;
+  ASSERT_TRUE(modplay::ChooseCard(std::string("A240 I5 D1 T3"), "A220 I7 D1 T4", &card, &error));
+  EXPECT_EQ(card->base, 0x240);
+  ASSERT_TRUE(modplay::ChooseCard(std::nullopt, "A230 I2 D1 T1", &card, &error));
+  EXPECT_EQ(card->base, 0x230);
+  EXPECT_EQ(card->irq, 2);
+  ASSERT_TRUE(modplay::ChooseCard(std::nullopt, nullptr, &card, &error));
+  EXPECT_EQ(card->base, 0x220);
+  EXPECT_EQ(card->type, 4);
+  ASSERT_TRUE(modplay::ChooseCard(std::string("none"), nullptr, &card, &error));
+  EXPECT_FALSE(card.has_value());
+  EXPECT_FALSE(modplay::ChooseCard(std::string("B220 Q"), nullptr, &card, &error));
+  EXPECT_NE(error.find("B220 Q"), std::string::npos);
+}
+
+// Runs a session with the trace in a temporary file; returns the trace lines.
+std::vector<std::string> RunTraced(modplay::Session& session, modplay::Outcome* outcome) {
+  std::FILE* trace = std::tmpfile();
+  session.trace = trace;
+  *outcome = modplay::Run(session);
+  std::rewind(trace);
+  std::vector<std::string> lines;
+  char buffer[128];
+  while (std::fgets(buffer, sizeof buffer, trace)) {
+    std::string line(buffer);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    lines.push_back(line);
+  }
+  std::fclose(trace);
+  return lines;
+}
+
+ModuleFile TwoPatternSong() {
+  ModuleFile mod;
+  mod.songLength = 2;
+  mod.order = {0, 1};
+  mod.SetSample(1, 500, 60, 64, 0, 500);
+  mod.SetCell(0, 0, 1, 428, 1);
+  mod.SetCell(1, 0, 2, 300, 1);
+  return mod;
+}
+
+TEST(ModplaySession, PlaysToTheRestartAndTracesEveryRow) {
+  CaptureSink sink;
+  modplay::Session session;
+  session.module = WriteModule(TwoPatternSong());
+  session.card = pc::BlasterSettings{};  // a Pro: stereo
+  session.open_sink = [&sink](std::string*) { return &sink; };
+  modplay::Outcome outcome;
+  const std::vector<std::string> rows = RunTraced(session, &outcome);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_TRUE(outcome.restarted);
+  ASSERT_EQ(rows.size(), 128u);
+  EXPECT_EQ(rows[0], "801 0 0");
+  EXPECT_EQ(rows[1], "1761 0 1");
+  EXPECT_EQ(rows[64], "62241 1 0");
+  EXPECT_EQ(rows[127], "122721 1 63");
+  // The card played the whole song: 123681 pairs, less a byte for each half sent.
+  EXPECT_EQ(sink.channels, 2);
+  EXPECT_GE(sink.played.size(), 2u * 123681 - 8);
+  EXPECT_LT(sink.played.size(), 2u * 123681 + 2 * 400);
+  EXPECT_EQ(outcome.bytes_played, sink.played.size());
+}
+
+TEST(ModplaySession, SecondsLimitThePlayAndTheTrace) {
+  CaptureSink sink;
+  modplay::Session session;
+  session.module = WriteModule(TwoPatternSong());
+  session.card = pc::BlasterSettings{0x220, 7, 1, 3};  // mono
+  session.seconds = 20;
+  session.open_sink = [&sink](std::string*) { return &sink; };
+  modplay::Outcome outcome;
+  const std::vector<std::string> rows = RunTraced(session, &outcome);
+  EXPECT_FALSE(outcome.restarted);
+  EXPECT_NEAR(outcome.seconds_played, 20, 0.02);
+  EXPECT_NEAR(static_cast<double>(sink.played.size()), 160000, 200);
+  // The song restarts after two patterns and goes on, rows up to 160000 samples.
+  ASSERT_EQ(rows.size(), 166u);
+  EXPECT_EQ(rows[128], "123681 -1 63");  // the restart's one-cell row
+  EXPECT_EQ(rows[129], "124641 0 0");
+  EXPECT_EQ(rows.back(), "159201 0 36");
+}
+
+TEST(ModplaySession, LoadErrorsEndWithTheirCodeAndMessage) {
+  struct Case {
+    std::optional<pc::BlasterSettings> card;
+    std::string module;
+    int code;
+    std::string message;
+  };
+  const std::string good = WriteModule(TwoPatternSong());
+  const std::vector<Case> cases = {
+      {pc::BlasterSettings{}, good + ".none", 1, "An error occured : file not found!\n"},
+      {std::nullopt, good, 3,
+       "An error occured : there seems to be no SOUNDBLASTER CARD installed in your system!\n"}};
+  for (const Case& c : cases) {
+    pc::StringConsole console;
+    bool opened = false;
+    modplay::Session session;
+    session.module = c.module;
+    session.card = c.card;
+    session.console = &console;
+    session.open_sink = [&opened](std::string*) -> pc::AudioSink* {
+      opened = true;
+      return nullptr;
+    };
+    EXPECT_EQ(modplay::Run(session).exit_code, c.code);
+    EXPECT_EQ(console.output(), c.message);
+    EXPECT_FALSE(opened);  // no output file for a module that did not load
+  }
+}
+
+// Row starts of real modules as a reference player traced them (libxmp, every Fxx a speed),
+// moved by this player's 801 samples before the first row. The modules use only B, D00 and
+// F among the effects that change timing.
+struct Reference {
+  const char* file;
+  bool ends;    // within the 90 seconds: played until the restart
+  size_t rows;  // in the first 90 seconds, or up to the end
+  std::vector<std::pair<uint32_t, int>> patternStarts;
+};
+
+TEST(ModplayRowTiming, MatchesReferenceTracer) {
+  const std::vector<Reference> references = {
+      {"cinderella_clown.mod", false, 1000, {{801, 0},     {12321, 1},   {23841, 2},   {35361, 3},
+                                             {46881, 4},   {92961, 5},   {139041, 6},  {185121, 7},
+                                             {231201, 8},  {277281, 9},  {323361, 10}, {369441, 11},
+                                             {415521, 12}, {461601, 13}, {507681, 14}, {553761, 15},
+                                             {599841, 16}, {645921, 17}, {692001, 18}, {703521, 19},
+                                             {715041, 20}}},
+      {"circuslinux-finally.mod",
+       false,
+       876,
+       {{801, 0},
+        {62241, 1},
+        {122721, 2},
+        {173921, 3},
+        {225121, 4},
+        {276321, 5},
+        {327521, 6},
+        {378721, 7},
+        {429921, 8},
+        {481121, 9},
+        {532321, 10},
+        {557921, 11},
+        {609121, 12},
+        {660321, 13},
+        {711521, 14}}},
+      {"open-invaders-titlesong.mod",
+       false,
+       750,
+       {{801, 0},
+        {62241, 1},
+        {123681, 2},
+        {185121, 3},
+        {246561, 4},
+        {308001, 5},
+        {369441, 6},
+        {430881, 7},
+        {492321, 8},
+        {553761, 9},
+        {615201, 10},
+        {676641, 11}}},
+      {"circuslinux-hiscore.mod",
+       true,
+       320,
+       {{801, 0}, {46881, 1}, {92961, 2}, {154401, 3}, {215841, 4}, {261921, 5}}},
+  };
+  const std::string dir = player_test::SharedMods();
+  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no shared modules";
+  for (const Reference& ref : references) {
+    modplay::Session session;
+    session.module = dir + "/" + ref.file;
+    session.card = pc::BlasterSettings{0x220, 7, 1, 3};
+    if (!ref.ends) session.seconds = 91;
+    modplay::Outcome outcome;
+    std::vector<std::string> lines = RunTraced(session, &outcome);
+    ASSERT_EQ(outcome.exit_code, 0) << ref.file;
+    EXPECT_EQ(outcome.restarted, ref.ends) << ref.file;
+    std::vector<std::pair<uint32_t, int>> starts;
+    size_t rows = 0;
+    for (const std::string& line : lines) {
+      std::istringstream in(line);
+      uint32_t sample;
+      int order, row;
+      in >> sample >> order >> row;
+      if (sample >= 90 * 8000 + 801) break;
+      ++rows;
+      if (row == 0) starts.emplace_back(sample, order);
+    }
+    EXPECT_EQ(starts, ref.patternStarts) << ref.file;
+    EXPECT_EQ(rows, ref.rows) << ref.file;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#include "tools/modplay/options.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace modplay {
+
+namespace {
+
+std::optional<double> Seconds(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(value) || value <= 0) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
+Parse ParseArgs(const std::vector<std::string>& args) {
+  Parse parse;
+  Options& o = parse.options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string* into) {
+      if (i + 1 >= args.size()) {
+        parse.error = arg + " needs a value";
+        return false;
+      }
+      *into = args[++i];
+      return true;
+    };
+    std::string text;
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--trace") {
+      o.trace = true;
+    } else if (arg == "--out") {
+      if (!value(&o.out)) return parse;
+      if (o.out.empty()) parse.error = "--out needs a file name";
+    } else if (arg == "--seconds") {
+      if (!value(&text)) return parse;
+      o.seconds = Seconds(text);
+      if (!o.seconds) parse.error = "--seconds needs a positive number, not \"" + text + "\"";
+    } else if (arg == "--blaster") {
+      if (!value(&text)) return parse;
+      o.blaster = text;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      parse.error = "unknown option " + arg;
+    } else if (o.module.empty()) {
+      o.module = arg;
+    } else {
+      parse.error = "more than one module: " + arg;
+    }
+    if (!parse.error.empty()) return parse;
+  }
+  if (o.module.empty() && !o.help) parse.error = "no module given";
+  return parse;
+}
+
+std::string Usage() {
+  return "usage: modplay FILE [--out FILE.wav] [--seconds S] [--blaster SPEC] [--trace]\n"
+         "  Plays a four-channel module through the program's Sound Blaster player on a\n"
+         "  modelled PC, at 8000 samples per second (stereo on a Sound Blaster Pro).\n"
+         "  --out FILE.wav   write what the card plays to a WAV file instead of the sound device\n"
+         "  --seconds S      play S seconds (default: until the song restarts, at most 600)\n"
+         "  --blaster SPEC   the card, as in \"A220 I7 D1 T4\", or none (default: the BLASTER\n"
+         "                   environment variable, else \"A220 I7 D1 T4\")\n"
+         "  --trace          print SAMPLE ORDER ROW for every row the sequencer decodes\n"
+         "  Exit codes: 0 done; 1, 2, 3 the player's load errors; 2 a bad command line;\n"
+         "  4 the WAV file or the sound device failed.\n";
+}
+
+bool ChooseCard(const std::optional<std::string>& option, const char* environment,
+                std::optional<pc::BlasterSettings>* card, std::string* error) {
+  std::string text = pc::kDefaultBlaster;
+  std::string source = "default";
+  if (option) {
+    text = *option;
+    source = "--blaster";
+  } else if (environment && *environment) {
+    text = environment;
+    source = "BLASTER";
+  }
+  std::string message;
+  *card = pc::ParseBlaster(text, &message);
+  if (!*card && !message.empty()) {
+    *error = "bad " + source + " setting \"" + text + "\": " + message;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace modplay

@@ -1,0 +1,103 @@
+#include "tools/modplay/session.h"
+
+#include <algorithm>
+
+#include "pc/cpu.h"
+#include "pc/dos.h"
+#include "pc/machine.h"
+#include "pc/soundblaster.h"
+#include "player/player.h"
+
+namespace modplay {
+
+namespace {
+
+constexpr uint16_t kRate = 8000;
+
+std::FILE* g_trace = nullptr;
+uint32_t g_trace_limit = 0;  // rows from this sample on are not printed
+
+void PrintRow(uint32_t samples, int order, int row) {
+  if (g_trace && samples < g_trace_limit) std::fprintf(g_trace, "%u %d %d\n", samples, order, row);
+}
+
+}  // namespace
+
+Outcome Run(const Session& session) {
+  pc::MachineConfig config;
+  config.clock = session.clock;
+  config.card = session.card;
+  config.console = session.console;
+  pc::Machine machine(config);
+
+  const double limit = session.seconds.value_or(kMaxSeconds);
+  const bool until_restart = !session.seconds;
+  g_trace = session.trace;
+  g_trace_limit = static_cast<uint32_t>(std::min(limit * kRate, 4294967295.0));
+
+  player::ResetProgramState();
+  player::InitPlayerDefaults();
+  if (g_trace) player::RowTrace = PrintRow;
+
+  Outcome outcome;
+  const uint16_t port = player::DetectBlaster();
+  const uint16_t irq = session.card ? session.card->irq : 7;
+  try {
+    player::StartPlayer(session.module, kRate, port, irq);
+  } catch (const pc::ProgramExit& exit) {
+    outcome.exit_code = exit.code;
+    return outcome;
+  }
+  if (session.open_sink) {
+    machine.audio_sink = session.open_sink(&outcome.error);
+    if (!machine.audio_sink) {
+      outcome.exit_code = kSinkError;
+      player::StopPlayer();
+      return outcome;
+    }
+  }
+
+  auto played = [&machine] {
+    const pc::SoundBlaster* card = machine.sound_card();
+    return card ? card->bytes_played() : 0;
+  };
+  const int channels = player::BlasterPro == 1 ? 2 : 1;
+  std::optional<uint64_t> end_of_song;  // bytes the card has to play to finish the song
+
+  const pc::Time start = machine.Now();
+  player::MixChunk = 40000;
+  player::ServiceOutput();
+  player::MixChunk = 800;
+  for (;;) {
+    player::ServiceOutput();
+    if (player::SongLength < player::SongPosition) {
+      if (until_restart && !end_of_song) {
+        // The song ends where the next row would start; the card plays up to there. Every
+        // half sent in stereo drops a byte.
+        const uint64_t samples = uint64_t{player::SamplesMixed} + player::SamplesToTick +
+                                 uint64_t{player::SamplesPerTick} *
+                                     static_cast<uint64_t>(std::max(player::TickCounter - 1, 0));
+        uint64_t mixed = samples * static_cast<uint64_t>(channels);
+        if (channels == 2) mixed -= mixed / (uint64_t{player::HalfLength} + 1);
+        end_of_song = mixed;
+        outcome.restarted = true;
+        g_trace_limit = 0;
+      }
+      player::RowCounter = 1024;
+      player::SongPosition = 0;
+    }
+    if (end_of_song && played() >= *end_of_song) break;
+    if (pc::ToSeconds(machine.Now() - start) >= limit) break;
+    pc::Spin(kFrame);
+  }
+
+  outcome.bytes_played = played();
+  outcome.seconds_played = pc::ToSeconds(machine.Now() - start);
+  player::HalfReady = 0;
+  player::StopPlayer();
+  player::RowTrace = nullptr;
+  g_trace = nullptr;
+  return outcome;
+}
+
+}  // namespace modplay

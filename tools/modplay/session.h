@@ -1,0 +1,42 @@
+// One run of the player on a modelled PC, driven the way the demo's frame loop drives it.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "pc/audio.h"
+#include "pc/blaster_settings.h"
+#include "pc/clock.h"
+#include "pc/console.h"
+
+namespace modplay {
+
+struct Session {
+  std::string module;
+  std::optional<pc::BlasterSettings> card;  // nullopt: no card
+  pc::ClockMode clock = pc::ClockMode::Virtual;
+  std::optional<double> seconds;  // nullopt: until the song restarts, at most 10 minutes
+  std::FILE* trace = nullptr;     // where SAMPLE ORDER ROW lines go, if anywhere
+  // Opens what the card plays into, once the module has loaded; nullptr and a message when
+  // that fails.
+  std::function<pc::AudioSink*(std::string* error)> open_sink;
+  pc::Console* console = nullptr;
+};
+
+struct Outcome {
+  int exit_code = 0;  // the player's load error, kSinkError, or 0
+  std::string error;  // why the sink could not be opened
+  bool restarted = false;
+  uint64_t bytes_played = 0;
+  double seconds_played = 0;  // of virtual time since the music started
+};
+
+constexpr int kSinkError = 4;
+constexpr double kMaxSeconds = 600;
+constexpr pc::Time kFrame = pc::Microseconds(16667);  // one frame at 60 Hz
+
+Outcome Run(const Session& session);
+
+}  // namespace modplay
