@@ -190,10 +190,10 @@ void WriteMelody(Pattern& pattern, int channel, Instrument instrument,
   }
 }
 
-void WriteArpeggio(Pattern& pattern, int channel, const std::vector<ChordSpan>& chords, int volume,
-                   int first_row) {
+void WriteArpeggio(Pattern& pattern, int channel, const std::vector<ChordSpan>& chords,
+                   int volume) {
   static const int kOrder[] = {0, 2, 3, 2, 4, 2, 3, 2};
-  for (int row = first_row; row < kRows; row += 2) {
+  for (int row = 0; row < kRows; row += 2) {
     const Chord& chord = ChordAt(chords, row);
     const int third = chord.minor ? 3 : 4;
     const int tones[] = {0, third, 7, 12, 12 + third};

@@ -38,8 +38,7 @@ void WriteMelody(Pattern& pattern, int channel, Instrument instrument,
                  const std::vector<NoteEvent>& line, int volume);
 
 // Eighth-note broken chords on the pluck.
-void WriteArpeggio(Pattern& pattern, int channel, const std::vector<ChordSpan>& chords, int volume,
-                   int first_row);
+void WriteArpeggio(Pattern& pattern, int channel, const std::vector<ChordSpan>& chords, int volume);
 
 // Sets an effect on a cell, keeping its note.
 void SetEffect(Pattern& pattern, int row, int channel, Effect effect, int param);

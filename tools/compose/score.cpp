@@ -1,5 +1,8 @@
 #include "tools/compose/score.h"
 
+#include <string>
+#include <vector>
+
 #include "tools/compose/arrange.h"
 #include "tools/compose/instruments.h"
 #include "tools/compose/notation.h"
@@ -58,7 +61,7 @@ Pattern Build(const Section& s, int transpose) {
   if (s.melody != nullptr) {
     WriteMelody(p, kLeadCh, kLead, ParseLine(s.melody, transpose), s.melody_volume);
   }
-  if (s.arpeggio_volume != 0) WriteArpeggio(p, kLeadCh, chords, s.arpeggio_volume, 0);
+  if (s.arpeggio_volume != 0) WriteArpeggio(p, kLeadCh, chords, s.arpeggio_volume);
   return p;
 }
 
@@ -75,7 +78,7 @@ Section Intro1() {
 
 Section Intro2() {
   return {"C:16 Am:16 F:16 G:16",
-          Bars(kGrooveA, kGrooveB, kGrooveA, kFillSnare),
+          Bars(kCrashA, kGrooveB, kGrooveA, kFillSnare),
           Bars(kBassOctave),
           Bars(kStab),
           nullptr,
