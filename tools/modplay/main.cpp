@@ -18,6 +18,12 @@ namespace {
 constexpr int kUsageError = 2;
 constexpr int kOutputError = modplay::kSinkError;
 
+// The player's messages go to the terminal, which its text-mode switch does not clear.
+class ToolConsole : public pc::StdConsole {
+ public:
+  void Clear() override {}
+};
+
 int Fail(int code, const std::string& message) {
   std::fprintf(stderr, "modplay: %s\n", message.c_str());
   return code;
@@ -44,7 +50,7 @@ int main(int argc, char** argv) {
   if (!modplay::ChooseCard(options.blaster, std::getenv("BLASTER"), &session.card, &error)) {
     return Fail(kUsageError, error);
   }
-  pc::StdConsole console;  // the player's error message goes to the terminal
+  ToolConsole console;
   session.console = &console;
   if (options.trace) session.trace = stdout;
 

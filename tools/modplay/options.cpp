@@ -76,18 +76,18 @@ std::string Usage() {
 bool ChooseCard(const std::optional<std::string>& option, const char* environment,
                 std::optional<pc::BlasterSettings>* card, std::string* error) {
   std::string text = pc::kDefaultBlaster;
-  std::string source = "default";
+  std::string source = "the default card";
   if (option) {
     text = *option;
     source = "--blaster";
   } else if (environment && *environment) {
     text = environment;
-    source = "BLASTER";
+    source = "the BLASTER variable";
   }
   std::string message;
   *card = pc::ParseBlaster(text, &message);
   if (!*card && !message.empty()) {
-    *error = "bad " + source + " setting \"" + text + "\": " + message;
+    *error = source + ": " + message;
     return false;
   }
   return true;
