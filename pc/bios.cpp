@@ -12,7 +12,9 @@ constexpr uint32_t kTicksPerDay = 0x1800B0;
 
 // Set 1 scan codes of the keys with an ASCII meaning the BIOS would store.
 uint8_t AsciiFor(uint8_t code) {
-  static const char* const kRow = "\0\x1b" "1234567890-=\b\tqwertyuiop[]\r\0asdfghjkl;'`\0\\zxcvbnm,./";
+  static const char* const kRow =
+      "\0\x1b"
+      "1234567890-=\b\tqwertyuiop[]\r\0asdfghjkl;'`\0\\zxcvbnm,./";
   if (code == 0x39) return ' ';
   if (code < 0x36) return static_cast<uint8_t>(kRow[code]);
   return 0;
@@ -44,7 +46,9 @@ void KeyboardInterrupt() {
   outp(0x20, 0x20);
 }
 
-void SpuriousInterrupt() { outp(0x20, 0x20); }
+void SpuriousInterrupt() {
+  outp(0x20, 0x20);
+}
 
 int BufferedKeys() {
   int head = peekw(kBiosDataSegment, kKeyboardHeadOffset);
@@ -55,6 +59,7 @@ int BufferedKeys() {
 void SetVideoMode(uint8_t mode) {
   Machine& m = M();
   m.vga().SetBiosMode(mode);
+  m.ForgetLastPoll();
   pokeb(kBiosDataSegment, kVideoModeOffset, mode);
   if (mode == 0x03) m.console().Clear();
   if (m.on_video_mode) m.on_video_mode(mode);

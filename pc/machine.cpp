@@ -64,7 +64,8 @@ Machine::Machine(MachineConfig config)
     std::time_t tt = std::chrono::system_clock::to_time_t(now);
     std::tm local{};
     localtime_r(&tt, &local);
-    uint32_t seconds = static_cast<uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+    uint32_t seconds =
+        static_cast<uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
     uint32_t ticks = static_cast<uint32_t>(static_cast<uint64_t>(seconds) * 1193182 / 65536);
     for (int i = 0; i < 4; ++i) ram_[0x46C + i] = static_cast<uint8_t>(ticks >> (8 * i));
   }
@@ -83,7 +84,9 @@ Machine& Machine::Current() {
   if (!g_current) throw std::logic_error("no modelled PC is running");
   return *g_current;
 }
-bool Machine::HasCurrent() { return g_current != nullptr; }
+bool Machine::HasCurrent() {
+  return g_current != nullptr;
+}
 
 Machine::EventId Machine::Schedule(Time at, std::function<void()> fn) {
   EventId id = ++next_seq_;
@@ -221,8 +224,10 @@ void Machine::Out(uint16_t port, uint8_t value) {
 
 uint8_t Machine::ReadByte(uint32_t linear) {
   linear &= kMemorySize - 1;
+  if (on_read) on_read(linear);
   if (linear - kVideoWindow < kVideoWindowSize) {
     Access(kVideoMemoryAccessCost);
+    last_in_port_ = -1;  // work between two status reads: not a pure polling loop
     return vga_->Read(static_cast<uint16_t>(linear - kVideoWindow));
   }
   return ram_[linear];
@@ -232,6 +237,7 @@ void Machine::WriteByte(uint32_t linear, uint8_t value) {
   linear &= kMemorySize - 1;
   if (linear - kVideoWindow < kVideoWindowSize) {
     Access(kVideoMemoryAccessCost);
+    last_in_port_ = -1;
     vga_->Write(static_cast<uint16_t>(linear - kVideoWindow), value);
     return;
   }

@@ -3,8 +3,8 @@
 // Real-mode style free functions (inp, pokeb, SetIntVec, ...) reach the current machine.
 #pragma once
 #include <array>
-#include <fstream>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -76,6 +76,9 @@ class Machine {
   void MapPorts(uint16_t first, uint16_t last, PortDevice* device);
   uint8_t In(uint16_t port);
   void Out(uint16_t port, uint8_t value);
+  // Device state changed behind the bus (a BIOS mode set): what the last read said about
+  // how long its value stays no longer holds.
+  void ForgetLastPoll() { last_in_port_ = -1; }
 
   // Memory.
   uint8_t* ram() { return ram_.data(); }
@@ -118,7 +121,9 @@ class Machine {
 
   // Host hooks.
   std::function<void(uint8_t mode)> on_video_mode;  // after each BIOS mode set
-  AudioSink* audio_sink = nullptr;                   // what the sound card plays
+  AudioSink* audio_sink = nullptr;                  // what the sound card plays
+  // Tests: sees the linear address of every processor read of memory.
+  std::function<void(uint32_t linear)> on_read;
 
  private:
   void Service();
@@ -163,6 +168,8 @@ class Machine {
   Machine* previous_ = nullptr;
 };
 
-inline Machine& M() { return Machine::Current(); }
+inline Machine& M() {
+  return Machine::Current();
+}
 
 }  // namespace pc
