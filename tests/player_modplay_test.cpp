@@ -59,7 +59,7 @@ TEST(ModplayCard, OptionThenEnvironmentThenDefault) {
   ASSERT_TRUE(modplay::ChooseCard(std::string("none"), nullptr, &card, &error));
   EXPECT_FALSE(card.has_value());
   EXPECT_FALSE(modplay::ChooseCard(std::string("B220 Q"), nullptr, &card, &error));
-  EXPECT_NE(error.find("B220 Q"), std::string::npos);
+  EXPECT_EQ(error.rfind("--blaster: ", 0), 0u) << error;
 }
 
 // Runs a session with the trace in a temporary file; returns the trace lines.
