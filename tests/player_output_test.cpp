@@ -150,6 +150,12 @@ TEST_P(PlayerIrq, StartPlayerInstallsHandlerAndLeavesOutputStalled) {
   EXPECT_EQ(player::NextHalf, 2);
   EXPECT_EQ(player::HalfReady, 0);
   EXPECT_FALSE(card().transfer_active());
+  // The card's interrupt reaches the handler: the second half follows the first.
+  player::ServiceOutput();
+  player::MixChunk = 800;
+  Frames(60 * 5);
+  EXPECT_TRUE(card().transfer_active());
+  EXPECT_GT(card().bytes_played(), 4u * 8000);
   player::StopPlayer();
   EXPECT_EQ(pc::GetIntVec(GetParam().vector), before);
   EXPECT_EQ(player::ModuleLoaded, 0);
@@ -227,7 +233,17 @@ TEST_F(PlayerOutput, MonoTransfersChainAndPlayTheMix) {
   for (size_t i = 0; i < addresses.size(); ++i) {
     EXPECT_EQ(addresses[i], i % 2 ? 0x8000 : 0x0000) << i;
   }
-  // Chained by the handler: the card never waited.
+  // Chained by the handler: every later transfer starts right after its acknowledge.
+  int chained = 0;
+  const auto& trace = machine_->port_trace;
+  for (size_t i = 1; i < trace.size(); ++i) {
+    if (trace[i].write && trace[i].port == 0x0A && trace[i].value == 0x05) {
+      EXPECT_FALSE(trace[i - 1].write);
+      EXPECT_EQ(trace[i - 1].port, 0x22E);
+      ++chained;
+    }
+  }
+  EXPECT_EQ(chained + 1, static_cast<int>(addresses.size()));
   const double seconds = pc::ToSeconds(machine_->Now() - start);
   EXPECT_NEAR(static_cast<double>(sink_.played.size()), seconds * 8000, 8000 * 0.02);
   EXPECT_EQ(sink_.channels, 1);
