@@ -161,9 +161,11 @@ void Machine::SleepUntil(Time t) {
 
 void Machine::AdvanceTo(Time t) {
   if (config_.clock == ClockMode::Real) {
-    // Never let virtual time lag the host: a slow frame shows as a slow frame.
-    Time host = HostNowNs() - host_epoch_ns_;
-    if (host > t) t = host;
+    // The host may fall behind (a slow present, a busy machine): the program still sees
+    // every event at its own moment, and a lag that grows too long is forgiven at once
+    // rather than caught up in a burst.
+    int64_t lag = HostNowNs() - host_epoch_ns_ - t;
+    if (lag > kMaxRealLag) host_epoch_ns_ += lag;
   }
   bool outer = !servicing_;
   if (outer) servicing_ = true;

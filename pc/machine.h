@@ -164,7 +164,8 @@ class Machine {
   Console* console_;
   std::mt19937 rng_;
   std::vector<std::unique_ptr<OpenFileState>> files_;
-  int64_t host_epoch_ns_ = 0;
+  int64_t host_epoch_ns_ = 0;  // the host's steady clock at virtual time 0 (real mode)
+  static constexpr int64_t kMaxRealLag = 100'000'000;
   Machine* previous_ = nullptr;
 };
 
