@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "pictures.h"
 #include "raster.h"
@@ -11,7 +14,9 @@ constexpr int kWidth = 309;
 constexpr int kHeight = 64;
 constexpr int kLastColumn = 303;
 constexpr int kLastRow = 54;
-constexpr int kDepth = 6;  // extrusion down and to the right
+// Extrusion down and to the right. One row deeper, the roll's trail copies on page 1 would
+// carry a pixel of the logo's top row into the background (see CheckRollTrail).
+constexpr int kDepth = 5;
 const char* const kTitle = "VECBALLS";
 
 // Grey levels repeat every 10 entries: 7/8 darkest, 2/3 brightest.
@@ -38,6 +43,70 @@ Mask Dilate(const Mask& m) {
     }
   }
   return out;
+}
+
+// The intro rolls the logo up with run-length-coded latched copies (driver/intro.cpp,
+// gfx/latch.cpp). On display page 1 (the odd steps k) the trail copy reads 39 rows above the
+// picture area: trail mask row r reads picture row r - 39 - k and writes background area row
+// r + 1 - k, the black rows above the bands. A logo pixel read there would stay on screen for
+// the whole show, so no copy the record counts let through may read one.
+void CheckRollTrail(const Picture& pic) {
+  constexpr int kLeft = 5;  // the intro draws the logo at x = 5
+  constexpr int kMaskRows = 56;
+  constexpr int kLongestSkip = 250;
+  constexpr int kLastStep = 190;
+  const auto filled = [&](int x, int y) {
+    return pic.Inside(x - kLeft, y) && pic.At(x - kLeft, y) != 0;
+  };
+  // The trail plane masks as gfx::BuildPlaneMasks makes them: the pixels of a bottom edge and
+  // the empty pixels just below one.
+  std::vector<uint8_t> mask(kMaskRows * 80, 0);
+  for (int r = 0; r < kMaskRows; ++r) {
+    for (int c = 0; c < 80; ++c) {
+      for (int p = 0; p < 4; ++p) {
+        const int x = 4 * c + p;
+        if (filled(x, r) ? !filled(x, r + 1) : filled(x, r - 1)) {
+          mask[static_cast<std::size_t>(r * 80 + c)] |= static_cast<uint8_t>(1 << p);
+        }
+      }
+    }
+  }
+  // The coded records as gfx::RunLengthCode makes them: a mask byte (a lone empty one too),
+  // or one skip over a run of two to kLongestSkip empty bytes.
+  std::vector<int> records;        // mask positions of the records that copy something
+  std::vector<std::size_t> index;  // records.size() before each coded record
+  for (int k = 0; k < kMaskRows * 80;) {
+    index.push_back(records.size());
+    if (mask[static_cast<std::size_t>(k)] != 0) {
+      records.push_back(k++);
+      continue;
+    }
+    int n = 0;
+    while (k + n < kMaskRows * 80 && n < kLongestSkip &&
+           mask[static_cast<std::size_t>(k + n)] == 0) {
+      ++n;
+    }
+    k += std::max(n, 1);
+  }
+  index.push_back(records.size());
+  // Step k copies 50k records up to step 30, then 4480.
+  for (int step = 1; step <= kLastStep; step += 2) {
+    const std::size_t count =
+        std::min(index.size() - 1, static_cast<std::size_t>(step <= 30 ? 50 * step : 4480));
+    for (std::size_t i = 0; i < index[count]; ++i) {
+      const int r = records[i] / 80;
+      const int c = records[i] % 80;
+      const int source_row = r - 39 - step;
+      for (int p = 0; p < 4; ++p) {
+        if ((mask[static_cast<std::size_t>(records[i])] >> p & 1) &&
+            filled(4 * c + p, source_row)) {
+          Fail("the roll would copy the title logo's pixel " + std::to_string(4 * c + p - kLeft) +
+               "," + std::to_string(source_row) + " into the background at step " +
+               std::to_string(step));
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -95,6 +164,7 @@ Picture MakeTitleLogo(const std::string& font_path) {
       }
     }
   }
+  CheckRollTrail(pic);
   return pic;
 }
 
