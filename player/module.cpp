@@ -61,7 +61,8 @@ bool LoadSample(pc::DosFile& file, int k, uint32_t& position) {
   info.segment = block.seg;
   info.startOffset = block.off;
   info.endOffset = static_cast<uint16_t>(block.off + bytes);
-  if (loopTo >= 10) {
+  // A loop starting at or past its clipped end would play bytes outside the sample.
+  if (loopTo >= 10 && loopFrom < loopTo) {
     // A loop start of 0 would mean "no loop".
     if (loopFrom == 0) loopFrom = 1;
     info.loopStart = static_cast<uint16_t>(block.off + loopFrom);

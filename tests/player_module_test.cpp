@@ -144,7 +144,9 @@ INSTANTIATE_TEST_SUITE_P(Player, PlayerLoop,
                                            LoopCase{4, 1, 8, 10},       // ends just at 10
                                            LoopCase{2, 2, 0, 100},      // ends at 8
                                            LoopCase{10, 200, 20, 100},  // clipped to the end
-                                           LoopCase{60, 10, 120, 100}   // start not checked
+                                           LoopCase{49, 10, 98, 100},   // starts inside
+                                           LoopCase{50, 10, 0, 100},    // starts at the end
+                                           LoopCase{60, 10, 0, 100}     // starts past it
                                            ));
 
 TEST_F(PlayerLoad, ShortInstrumentsGetNoBlockAndKeepLaterSamplesInPlace) {
