@@ -1,26 +1,34 @@
-# End-to-end runs of vecballs-headless, each checked by e2e_check.cmake in its own folder.
+# End-to-end runs of the front ends, each checked by e2e_check.cmake in its own folder.
 set(VB_E2E_CHECK ${CMAKE_CURRENT_LIST_DIR}/e2e_check.cmake)
 
-# The runs through the show need the whole program; they stay disabled until it has landed.
-option(VECBALLS_E2E_SHOW "Enable the end-to-end runs through the whole show" OFF)
+option(VECBALLS_E2E_SHOW "Run the end-to-end tests that go through the whole show" ON)
 
-# vb_e2e(NAME STATUS <n[,m]> [SHOW] [STDOUT re] [STDERR re] [NOT_STDOUT re] [FILES f...]
-#        [ENV VAR=value...] ARGS arg...)
+# vb_e2e(NAME STATUS <n[,m]> [SHOW] [TWICE] [PROGRAM target] [WRAP command...]
+#        [STDOUT re] [NOT_STDOUT re] [STDERR re] [INPUT text] [FILES f...] [MIN_SIZE n]
+#        [ENV VAR=value... or --unset=VAR...] ARGS arg...)
 function(vb_e2e name)
-  cmake_parse_arguments(PARSE_ARGV 1 E "SHOW" "STATUS;STDOUT;STDERR;NOT_STDOUT" "FILES;ENV;ARGS")
-  set(dir ${CMAKE_BINARY_DIR}/e2e/${name})
-  set(command ${CMAKE_COMMAND} -E env ${E_ENV} $<TARGET_FILE:vecballs-headless> ${E_ARGS})
+  cmake_parse_arguments(PARSE_ARGV 1 E "SHOW;TWICE"
+    "STATUS;STDOUT;STDERR;NOT_STDOUT;INPUT;MIN_SIZE;PROGRAM" "FILES;ENV;WRAP;ARGS")
+  if(NOT E_PROGRAM)
+    set(E_PROGRAM vecballs-headless)
+  endif()
+  if(NOT TARGET ${E_PROGRAM})
+    return()
+  endif()
+  set(command ${CMAKE_COMMAND} -E env ${E_ENV} ${E_WRAP} $<TARGET_FILE:${E_PROGRAM}> ${E_ARGS})
   string(JOIN "|" joined ${command})
-  set(defs -DCOMMAND=${joined} -DSTATUS=${E_STATUS} -DWORKDIR=${dir})
-  foreach(key STDOUT STDERR NOT_STDOUT)
+  set(defs -DCOMMAND=${joined} -DSTATUS=${E_STATUS} -DWORKDIR=${CMAKE_BINARY_DIR}/e2e/${name})
+  foreach(key STDOUT STDERR NOT_STDOUT INPUT MIN_SIZE)
     if(DEFINED E_${key})
       list(APPEND defs "-D${key}=${E_${key}}")
     endif()
   endforeach()
   if(E_FILES)
-    list(TRANSFORM E_FILES PREPEND ${dir}/)
     string(JOIN "," files ${E_FILES})
     list(APPEND defs "-DFILES=${files}")
+  endif()
+  if(E_TWICE)
+    list(APPEND defs -DTWICE=1)
   endif()
   add_test(NAME host.e2e.${name} COMMAND ${CMAKE_COMMAND} ${defs} -P ${VB_E2E_CHECK})
   set_tests_properties(host.e2e.${name} PROPERTIES LABELS e2e)
@@ -29,32 +37,53 @@ function(vb_e2e name)
   endif()
 endfunction()
 
-# The front end itself.
+# The headless front end's own behaviour.
 vb_e2e(help STATUS 0 STDOUT "^usage: vecballs-headless" ARGS --help)
 vb_e2e(bad_option STATUS 2 STDERR "unknown option --frobnicate\nusage:" ARGS --frobnicate)
 vb_e2e(bad_key STATUS 2 STDERR "unknown key name \"f13\"" ARGS --key 3:f13)
 vb_e2e(bad_blaster STATUS 2 STDERR "BLASTER" ARGS --blaster A2Z0 --answers n)
 vb_e2e(bad_blaster_environment STATUS 2 STDERR "BLASTER" ENV BLASTER=I99 ARGS --answers n)
-vb_e2e(run_ends STATUS 0,124 ARGS --answers n --blaster none --limit 5)
 vb_e2e(unwritable_wav STATUS 1 STDERR "no_such_folder" ARGS --answers n --wav no_such_folder/x.wav)
+vb_e2e(run_ends STATUS 0,124 ARGS --answers n --blaster none --limit 5)
 
 # Through the show.
-set(dialogue_first "Do you have an IBM PC 386 with more than 20MHz \\[Y/N\\] \\? n\n")
+set(dialogue_first "\nDo you have an IBM PC 386 with more than 20MHz \\[Y/N\\] \\? n\n")
+string(REPEAT "-" 79 rule)
+string(REPEAT " " 15 indent)
 vb_e2e(show_without_card SHOW STATUS 0
-  STDOUT "^${dialogue_first}.*-{79}.*>>> +[0-9]+\\.[0-9] frames per second on this system <<<\n$"
-  NOT_STDOUT "SOUNDBLASTER"
-  FILES intro.png show.png
+  STDOUT "${dialogue_first}.*${rule}\n\n${indent}>>> +[0-9]+\\.[0-9] frames per second on this system <<<\n$"
+  NOT_STDOUT "Do you want to use"
+  FILES intro.png show.png MIN_SIZE 500
   ARGS --blaster none --answers n --seed 7 --shot 3:intro.png --shot 20:show.png --key 25:esc
        --limit 120 -- bps)
-vb_e2e(bps_only_in_lower_case SHOW STATUS 0 NOT_STDOUT "frames per second"
+# The closing text ends with the two lines after its row of hyphens.
+vb_e2e(bps_only_in_lower_case SHOW STATUS 0 STDOUT "${rule}\n\n[^\n]+\n\n[^\n]+\n\n$"
+  NOT_STDOUT "frames per second"
   ARGS --blaster none --answers n --key 20:esc --limit 120 -- BPS)
+vb_e2e(answers_from_standard_input SHOW STATUS 0 INPUT "y\\nn\\n"
+  STDOUT "20MHz \\[Y/N\\] \\? y\nDo you want to use your SOUNDBLASTER 2\\.1 for sound \\[Y/N\\] \\? n\n"
+  ARGS --blaster "A220 I5 D1 T3" --key 15:esc --limit 120)
 vb_e2e(limit_during_show SHOW STATUS 124 STDERR "virtual second 8; giving up"
   ARGS --blaster none --answers n --limit 8)
 vb_e2e(music_on_a_pro SHOW STATUS 0
   STDOUT "Do you want to use your SOUNDBLASTER PRO for sound \\[Y/N\\] \\? y\nPlease specify your SOUNDBLASTER PRO Interrupt \\[2,3,5,7\\] \\? 7\n"
-  FILES music.wav
+  FILES music.wav MIN_SIZE 100000
   ARGS --answers "n\\ny\\n7" --blaster "A220 I7 D1 T4" --wav music.wav --key 20:esc --limit 120)
 vb_e2e(music_file_missing SHOW STATUS 0
   STDOUT "I can't find the music-file. Turning music OFF.\n"
   ARGS --answers "n\\ny" --program-path ${CMAKE_BINARY_DIR}/e2e/nowhere/X.EXE --key 20:esc
        --limit 120)
+# The virtual clock makes a run with a fixed seed repeat exactly, picture and sound.
+vb_e2e(same_seed_same_show SHOW TWICE STATUS 0 FILES frames/000600.png show.png music.wav
+  ARGS --answers "y\\ny\\n7" --seed 99 --shots frames --shot 14.5:show.png --wav music.wav
+       --key 12:space --key 16:esc --limit 120)
+
+# The window front end, where it can run without a screen or a sound card.
+vb_e2e(window_bad_blaster PROGRAM vecballs STATUS 2 STDERR "BLASTER" ENV BLASTER=I99)
+vb_e2e(window_no_display PROGRAM vecballs STATUS 1 STDERR "^vecballs: no display[^\n]*\n$"
+  ENV --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER)
+# Ctrl+C ends it wherever it is: in the dialogue, loading, or the show.
+vb_e2e(window_interrupted SHOW PROGRAM vecballs STATUS 130 INPUT "n\\nn\\n"
+  STDOUT "Do you have an IBM PC 386" STDERR "vecballs: interrupted\n$"
+  ENV SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+  WRAP timeout --preserve-status -s INT 4)

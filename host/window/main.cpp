@@ -13,7 +13,9 @@
 #include "host/run.h"
 #include "host/scan_codes.h"
 #include "host/window/audio_out.h"
+#include "host/window/frame_pacer.h"
 #include "host/window/interrupt.h"
+#include "host/window/quiet_stderr.h"
 #include "host/window/window.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
@@ -23,6 +25,32 @@ namespace {
 constexpr int kDefaultScale = 3;
 // How often a run in text mode looks for Ctrl+C.
 constexpr pc::Time kPollPeriod = pc::Milliseconds(20);
+
+// SDL falls back to drivers that draw nowhere; those count only when asked for by name.
+bool HaveDisplay(std::string* error) {
+  int status;
+  {
+    host::QuietStderr quiet;
+    status = SDL_Init(SDL_INIT_VIDEO);
+  }
+  if (status != 0) {
+    *error = SDL_GetError();
+    return false;
+  }
+  std::string driver = SDL_GetCurrentVideoDriver();
+  bool asked = std::getenv("SDL_VIDEODRIVER") != nullptr;
+  if ((driver == "offscreen" || driver == "dummy") && !asked) {
+    *error = "only SDL's " + driver + " video driver is available";
+    SDL_Quit();
+    return false;
+  }
+  if (SDL_GetNumVideoDisplays() < 1) {
+    *error = "SDL finds no screen";
+    SDL_Quit();
+    return false;
+  }
+  return true;
+}
 
 int ScaleFromEnvironment() {
   const char* text = std::getenv("VECBALLS_SCALE");
@@ -53,7 +81,10 @@ class Host {
 
   void OnFrame(const pc::Frame& frame) {
     if (stopping_) return;
-    window_.Show(frame);
+    ++frames_;
+    bool late = pacer_.Late(frame.time);
+    if (late) ++late_frames_;
+    window_.Show(frame, late);
     Poll();
   }
 
@@ -86,8 +117,15 @@ class Host {
   pc::Machine& machine_;
   host::Window& window_;
   host::PollingConsole& console_;
+  host::FramePacer pacer_;
   bool closed_once_ = false;
   bool stopping_ = false;
+  uint64_t frames_ = 0;
+  uint64_t late_frames_ = 0;
+
+ public:
+  uint64_t frames() const { return frames_; }
+  uint64_t late_frames() const { return late_frames_; }
 };
 
 }  // namespace
@@ -102,8 +140,8 @@ int main(int argc, char** argv) {
 
   // Ctrl+C is the host's, not SDL's: it must reach a line input blocked on the terminal.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_GetNumVideoDisplays() < 1) {
-    std::fprintf(stderr, "vecballs: no display to show the picture on (%s)\n", SDL_GetError());
+  if (!HaveDisplay(&error)) {
+    std::fprintf(stderr, "vecballs: no display to show the picture on (%s)\n", error.c_str());
     return 1;
   }
   host::CatchInterrupts();
@@ -112,7 +150,12 @@ int main(int argc, char** argv) {
   int status;
   {
     host::AudioOut audio;
-    if (!audio.Open(&error)) {
+    bool have_audio;
+    {
+      host::QuietStderr quiet;
+      have_audio = audio.Open(&error);
+    }
+    if (!have_audio) {
       std::fprintf(stderr, "vecballs: %s; the show runs silent\n", error.c_str());
     }
     host::Window window(ScaleFromEnvironment());
@@ -144,6 +187,13 @@ int main(int argc, char** argv) {
     machine.vga().on_frame = nullptr;
     machine.on_video_mode = nullptr;
     machine.audio_sink = nullptr;
+    if (std::getenv("VECBALLS_STATS")) {
+      std::fprintf(stderr,
+                   "vecballs: %llu frames, %llu not presented as late; %llu sound bytes dropped\n",
+                   static_cast<unsigned long long>(host.frames()),
+                   static_cast<unsigned long long>(host.late_frames()),
+                   static_cast<unsigned long long>(audio.dropped_bytes()));
+    }
   }
   terminal.Restore();
   SDL_Quit();

@@ -47,10 +47,11 @@ void Window::Close() {
   window_ = nullptr;
 }
 
-void Window::Show(const pc::Frame& frame) {
+void Window::Show(const pc::Frame& frame, bool late) {
   if (!texture_) return;
   if (!shown_) shown_ = std::make_unique<pc::Frame>();
   *shown_ = frame;
+  if (late) return;
   SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(),
                     pc::Frame::kWidth * static_cast<int>(sizeof(uint32_t)));
   SDL_RenderClear(renderer_);

@@ -22,8 +22,9 @@ class Window {
   void Close();
   bool is_open() const { return window_ != nullptr; }
 
-  // Uploads the frame and presents it, integer-scaled with black borders.
-  void Show(const pc::Frame& frame);
+  // Uploads the frame and presents it, integer-scaled with black borders; a late frame is
+  // only kept (for F12), so that waiting for the display's refresh cannot pile up.
+  void Show(const pc::Frame& frame, bool late);
   // Handles the pending events: PC keys go to the keyboard, host keys act here. Returns
   // true when the user asked to close the window.
   bool Pump(pc::Keyboard& keyboard);
