@@ -1,0 +1,22 @@
+// A module file of any bytes through the loader and two seconds of the show's music, on a
+// mono card and on a Pro: no crash, no read outside the module's blocks, every block freed.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_util.h"
+#include "hostile_play.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string path = fuzz::ScratchDir() + "/FUZZ.MOD";
+  fuzz::WriteBytes(path, data, size);
+  for (uint8_t type : {uint8_t{3}, uint8_t{4}}) {
+    const hostile::PlayResult r = hostile::PlayFile(path, type, 2.0);
+    // The file is there, so only a lack of memory can stop the load.
+    FUZZ_CHECK(r.code == 0 || r.code == 2);
+    FUZZ_CHECK(r.stray_reads == 0);
+    FUZZ_CHECK(r.stray_positions == 0);
+    FUZZ_CHECK(!r.blocks_left);
+    if (r.code == 0) FUZZ_CHECK(r.bytes_played > 0);
+  }
+  return 0;
+}
