@@ -111,6 +111,26 @@ TEST(ModplaySession, PlaysToTheRestartAndTracesEveryRow) {
   EXPECT_EQ(outcome.bytes_played, sink.played.size());
 }
 
+TEST(ModplaySession, ASongThatLoopsByAJumpEndsAtTheLoop) {
+  CaptureSink sink;
+  modplay::Session session;
+  ModuleFile mod = TwoPatternSong();
+  mod.songLength = 3;  // never passed: the last row jumps back to position 1
+  mod.order = {0, 1, 0};
+  mod.SetCell(1, 63, 1, 0, 0, 0xB, 1);
+  session.module = WriteModule(mod);
+  session.card = pc::BlasterSettings{0x220, 7, 1, 3};  // mono
+  session.open_sink = [&sink](std::string*) { return &sink; };
+  modplay::Outcome outcome;
+  const std::vector<std::string> rows = RunTraced(session, &outcome);
+  EXPECT_TRUE(outcome.restarted);
+  ASSERT_EQ(rows.size(), 128u);
+  EXPECT_EQ(rows.back(), "122721 1 63");
+  // Position 1 again would start at 123681 samples: the play ends there.
+  EXPECT_GE(sink.played.size(), 123681u);
+  EXPECT_LT(sink.played.size(), 123681u + 400);
+}
+
 TEST(ModplaySession, SecondsLimitThePlayAndTheTrace) {
   CaptureSink sink;
   modplay::Session session;

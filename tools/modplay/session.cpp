@@ -1,6 +1,8 @@
 #include "tools/modplay/session.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "pc/cpu.h"
 #include "pc/dos.h"
@@ -17,7 +19,22 @@ constexpr uint16_t kRate = 8000;
 std::FILE* g_trace = nullptr;
 uint32_t g_trace_limit = 0;  // rows from this sample on are not printed
 
-void PrintRow(uint32_t samples, int order, int row) {
+// A song that loops by jumping back never passes its length: its end is the first row of
+// a position it has played before.
+std::vector<bool> g_started;  // song positions whose first row has been decoded
+std::optional<uint32_t> g_loop_sample;
+bool g_until_restart = false;  // the play (and the trace) end at the loop
+
+void OnRow(uint32_t samples, int order, int row) {
+  if (row == 0 && order >= 0 && !g_loop_sample) {
+    auto at = static_cast<size_t>(order);
+    if (at >= g_started.size()) g_started.resize(at + 1);
+    if (g_started[at]) {
+      g_loop_sample = samples;
+      if (g_until_restart) g_trace_limit = std::min(g_trace_limit, samples);
+    }
+    g_started[at] = true;
+  }
   if (g_trace && samples < g_trace_limit) std::fprintf(g_trace, "%u %d %d\n", samples, order, row);
 }
 
@@ -37,7 +54,10 @@ Outcome Run(const Session& session) {
 
   player::ResetProgramState();
   player::InitPlayerDefaults();
-  if (g_trace) player::RowTrace = PrintRow;
+  g_started.clear();
+  g_loop_sample.reset();
+  g_until_restart = until_restart;
+  if (g_trace || until_restart) player::RowTrace = OnRow;
 
   Outcome outcome;
   const uint16_t port = player::DetectBlaster();
@@ -85,6 +105,12 @@ Outcome Run(const Session& session) {
       }
       player::RowCounter = 1024;
       player::SongPosition = 0;
+    }
+    if (until_restart && g_loop_sample && !end_of_song) {
+      uint64_t mixed = uint64_t{*g_loop_sample} * static_cast<uint64_t>(channels);
+      if (channels == 2) mixed -= mixed / (uint64_t{player::HalfLength} + 1);
+      end_of_song = mixed;
+      outcome.restarted = true;
     }
     if (end_of_song && played() >= *end_of_song) break;
     if (pc::ToSeconds(machine.Now() - start) >= limit) break;
