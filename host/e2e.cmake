@@ -82,8 +82,9 @@ vb_e2e(same_seed_same_show SHOW TWICE STATUS 0 FILES frames/000600.png show.png 
 vb_e2e(window_bad_blaster PROGRAM vecballs STATUS 2 STDERR "BLASTER" ENV BLASTER=I99)
 vb_e2e(window_no_display PROGRAM vecballs STATUS 1 STDERR "^vecballs: no display[^\n]*\n$"
   ENV --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER)
-# Ctrl+C ends it wherever it is: in the dialogue, loading, or the show.
+# Ctrl+C ends it wherever it is: in the dialogue, loading, or the show. (The drivers SDL
+# loads keep some memory to the end, which a leak-checking build would report.)
 vb_e2e(window_interrupted SHOW PROGRAM vecballs STATUS 130 INPUT "n\\nn\\n"
   STDOUT "Do you have an IBM PC 386" STDERR "vecballs: interrupted\n$"
-  ENV SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+  ENV SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0
   WRAP timeout --preserve-status -s INT 4)

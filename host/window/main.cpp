@@ -113,6 +113,9 @@ class Host {
     std::fflush(stdout);
   }
 
+  uint64_t frames() const { return frames_; }
+  uint64_t late_frames() const { return late_frames_; }
+
  private:
   pc::Machine& machine_;
   host::Window& window_;
@@ -122,10 +125,6 @@ class Host {
   bool stopping_ = false;
   uint64_t frames_ = 0;
   uint64_t late_frames_ = 0;
-
- public:
-  uint64_t frames() const { return frames_; }
-  uint64_t late_frames() const { return late_frames_; }
 };
 
 }  // namespace
@@ -161,7 +160,9 @@ int main(int argc, char** argv) {
     host::Window window(ScaleFromEnvironment());
     pc::StdConsole terminal_console;
     Host* host_ptr = nullptr;
-    host::PollingConsole console(terminal_console, [&host_ptr] { host_ptr->Poll(); });
+    host::PollingConsole console(terminal_console, [&host_ptr] {
+      if (host_ptr) host_ptr->Poll();
+    });
 
     pc::MachineConfig config;
     config.clock = pc::ClockMode::Real;
