@@ -50,10 +50,8 @@ void LatchBegin() {
 }
 
 void LatchCopy(uint16_t source, uint16_t dest, uint16_t count) {
-  for (uint16_t i = 0; i < count; ++i) {
-    uint8_t ignored = pc::peekb(kVideoSegment, static_cast<uint16_t>(source + i));
-    pc::pokeb(kVideoSegment, static_cast<uint16_t>(dest + i), ignored);
-  }
+  // ds = es = A000h: each byte read loads the latches, its write stores them.
+  pc::RepMovsb(kVideoSegment, source, kVideoSegment, dest, count);
 }
 
 void LatchEnd() {

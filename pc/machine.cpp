@@ -13,8 +13,6 @@
 namespace pc {
 
 namespace {
-Machine* g_current = nullptr;
-
 int64_t HostNowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -22,10 +20,9 @@ int64_t HostNowNs() {
 }
 }  // namespace
 
-Machine::Machine(MachineConfig config)
-    : config_(std::move(config)), ram_(kMemorySize, 0), pit_(*this), keyboard_(*this) {
-  previous_ = g_current;
-  g_current = this;
+Machine::Machine(MachineConfig config) : config_(std::move(config)), pit_(*this), keyboard_(*this) {
+  previous_ = current_ ? &Current() : nullptr;
+  current_ = this;
   if (config_.console) {
     console_ = config_.console;
   } else {
@@ -77,15 +74,15 @@ Machine::Machine(MachineConfig config)
 Machine::~Machine() {
   // Devices may hold events that refer to them; drop those first.
   events_.clear();
-  if (g_current == this) g_current = previous_;
+  if (current_ == this) current_ = previous_;
 }
 
-Machine& Machine::Current() {
-  if (!g_current) throw std::logic_error("no modelled PC is running");
-  return *g_current;
+void MachineBus::NoMachine() {
+  throw std::logic_error("no modelled PC is running");
 }
-bool Machine::HasCurrent() {
-  return g_current != nullptr;
+
+void MachineBus::Service() {
+  static_cast<Machine*>(this)->ServiceDue();
 }
 
 Machine::EventId Machine::Schedule(Time at, std::function<void()> fn) {
@@ -138,7 +135,7 @@ void Machine::DeliverInterrupts() {
   }
 }
 
-void Machine::Service() {
+void Machine::ServiceDue() {
   if (servicing_) {
     // A handler's own accesses: run the events that fell due, never a nested interrupt.
     RunEventsUntil(now_);
@@ -224,28 +221,35 @@ void Machine::Out(uint16_t port, uint8_t value) {
   if (PortDevice* device = ports_[port]) device->Out(port, value, now_);
 }
 
-uint8_t Machine::ReadByte(uint32_t linear) {
-  linear &= kMemorySize - 1;
-  if (on_read) on_read(linear);
-  if (linear - kVideoWindow < kVideoWindowSize) {
-    Access(kVideoMemoryAccessCost);
-    last_in_port_ = -1;  // work between two status reads: not a pure polling loop
-    return vga_->Read(static_cast<uint16_t>(linear - kVideoWindow));
+void MachineBus::MoveString(uint16_t ds, uint16_t si, uint16_t es, uint16_t di, uint32_t count) {
+  constexpr Time kByteCost = 2 * kVideoMemoryAccessCost;
+  while (count > 0) {
+    const uint32_t source = Linear(ds, si);
+    const uint32_t dest = Linear(es, di);
+    // Within the window and before the next due moment no access can run an event or see
+    // an interrupt: those bytes go in one run and the clock moves once. The byte whose
+    // accesses reach that moment goes the single-access way, so events and interrupts
+    // still come between exactly the same two accesses.
+    if (!on_read && source - kVideoWindow < kVideoWindowSize &&
+        dest - kVideoWindow < kVideoWindowSize && due_ - now_ > kByteCost) {
+      uint32_t n = static_cast<uint32_t>(std::min<Time>(count, (due_ - now_ - 1) / kByteCost));
+      // Neither offset wraps nor leaves the window within the run.
+      n = std::min({n, 0x10000u - si, 0x10000u - di, kVideoWindow + kVideoWindowSize - source,
+                    kVideoWindow + kVideoWindowSize - dest});
+      vga_->MoveLatched(static_cast<uint16_t>(source - kVideoWindow),
+                        static_cast<uint16_t>(dest - kVideoWindow), n);
+      now_ += kByteCost * n;
+      last_in_port_ = -1;
+      si = static_cast<uint16_t>(si + n);
+      di = static_cast<uint16_t>(di + n);
+      count -= n;
+      continue;
+    }
+    WriteByte(dest, ReadByte(source));
+    si = static_cast<uint16_t>(si + 1);
+    di = static_cast<uint16_t>(di + 1);
+    --count;
   }
-  return ram_[linear];
-}
-
-void Machine::WriteByte(uint32_t linear, uint8_t value) {
-  linear &= kMemorySize - 1;
-  if (linear - kVideoWindow < kVideoWindowSize) {
-    Access(kVideoMemoryAccessCost);
-    last_in_port_ = -1;
-    vga_->Write(static_cast<uint16_t>(linear - kVideoWindow), value);
-    return;
-  }
-  // ROM above the video memory cannot be written.
-  if (linear >= 0xC0000) return;
-  ram_[linear] = value;
 }
 
 }  // namespace pc

@@ -20,6 +20,7 @@
 #include "pc/dos.h"
 #include "pc/heap.h"
 #include "pc/keyboard.h"
+#include "pc/machine_bus.h"
 #include "pc/memory.h"
 #include "pc/pic.h"
 #include "pc/pit.h"
@@ -27,7 +28,6 @@
 
 namespace pc {
 
-class Vga;
 class Dma;
 class SoundBlaster;
 
@@ -40,7 +40,7 @@ struct MachineConfig {
   Console* console = nullptr;  // nullptr: a StringConsole with no input
 };
 
-class Machine {
+class Machine : public MachineBus {
  public:
   explicit Machine(MachineConfig config = {});
   ~Machine();
@@ -48,11 +48,9 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   // The machine that the free functions reach: the most recently constructed live one.
-  static Machine& Current();
-  static bool HasCurrent();
+  static Machine& Current() { return static_cast<Machine&>(CurrentBus()); }
 
   const MachineConfig& config() const { return config_; }
-  Time Now() const { return now_; }
 
   // Events run in time order at delivery points; an event may schedule others.
   using EventId = uint64_t;
@@ -60,12 +58,6 @@ class Machine {
   void Cancel(EventId id);
   Time NextEventTime() const;
 
-  // Accounts for one bus access of the given cost; runs due events and delivers pending
-  // interrupts when any are due.
-  void Access(Time cost) {
-    now_ += cost;
-    if (now_ >= due_) Service();
-  }
   // Moves the clock to t (in real mode also waiting for the host's clock), running events
   // and delivering interrupts on the way.
   void AdvanceTo(Time t);
@@ -80,10 +72,7 @@ class Machine {
   // how long its value stays no longer holds.
   void ForgetLastPoll() { last_in_port_ = -1; }
 
-  // Memory.
-  uint8_t* ram() { return ram_.data(); }
-  uint8_t ReadByte(uint32_t linear);
-  void WriteByte(uint32_t linear, uint8_t value);
+  // Memory (the accessors are the bus's).
   Heap& heap() { return heap_; }
 
   // Interrupts.
@@ -95,7 +84,6 @@ class Machine {
 
   Pit& timer() { return pit_; }
   Keyboard& keyboard() { return keyboard_; }
-  Vga& vga() { return *vga_; }
   Dma& dma() { return *dma_; }
   SoundBlaster* sound_card() { return sound_card_.get(); }
   Console& console() { return *console_; }
@@ -122,19 +110,15 @@ class Machine {
   // Host hooks.
   std::function<void(uint8_t mode)> on_video_mode;  // after each BIOS mode set
   AudioSink* audio_sink = nullptr;                  // what the sound card plays
-  // Tests: sees the linear address of every processor read of memory.
-  std::function<void(uint32_t linear)> on_read;
-
  private:
-  void Service();
+  friend class MachineBus;
+  void ServiceDue();
   void RunEventsUntil(Time t);
   void DeliverInterrupts();
   void UpdateDue();
   void SleepUntil(Time t);
 
   MachineConfig config_;
-  Time now_ = 0;
-  Time due_ = 0;
   bool servicing_ = false;
 
   struct Event {
@@ -147,17 +131,14 @@ class Machine {
   uint64_t next_seq_ = 0;
 
   std::array<PortDevice*, 65536> ports_{};
-  int last_in_port_ = -1;
   Time last_in_stable_ = kNever;
 
-  std::vector<uint8_t> ram_;
   Heap heap_;
   std::array<Isr, 256> vectors_{};
   bool if_ = true;
   Pic pic_;
   Pit pit_;
   Keyboard keyboard_;
-  std::unique_ptr<Vga> vga_;
   std::unique_ptr<Dma> dma_;
   std::unique_ptr<SoundBlaster> sound_card_;
   std::unique_ptr<Console> own_console_;

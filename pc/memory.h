@@ -22,11 +22,16 @@ constexpr uint32_t Linear(uint16_t seg, uint16_t off) {
   return ((static_cast<uint32_t>(seg) << 4) + off) & (kMemorySize - 1);
 }
 
-uint8_t peekb(uint16_t seg, uint16_t off);
-void pokeb(uint16_t seg, uint16_t off, uint8_t value);
-// Words are little-endian; the offset wraps inside the segment as on the 8086.
-uint16_t peekw(uint16_t seg, uint16_t off);
-void pokew(uint16_t seg, uint16_t off, uint16_t value);
+// The byte and word accessors are inline (defined in pc/machine_bus.h, which the end of
+// this file brings in): they are the program's hottest path.
+inline uint8_t peekb(uint16_t seg, uint16_t off);
+inline void pokeb(uint16_t seg, uint16_t off, uint8_t value);
+// Words are little-endian, the low byte first; the offset wraps inside the segment as on
+// the 8086.
+inline uint16_t peekw(uint16_t seg, uint16_t off);
+inline void pokew(uint16_t seg, uint16_t off, uint16_t value);
+// rep movsb: count bytes from ds:si to es:di, ascending, one read and one write each.
+inline void RepMovsb(uint16_t ds, uint16_t si, uint16_t es, uint16_t di, uint16_t count);
 uint32_t peekd(uint16_t seg, uint16_t off);
 void poked(uint16_t seg, uint16_t off, uint32_t value);
 
@@ -35,3 +40,5 @@ void poked(uint16_t seg, uint16_t off, uint32_t value);
 uint32_t PollDword(uint16_t seg, uint16_t off);
 
 }  // namespace pc
+
+#include "pc/machine_bus.h"  // the inline accessors' definitions

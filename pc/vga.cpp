@@ -105,8 +105,9 @@ void Vga::Out(uint16_t port, uint8_t value, Time now) {
 void Vga::WriteSequencer(uint8_t index, uint8_t value, Time now) {
   switch (index) {
     case 0x02:
+      // The Map Mask alone: the fast-path choice does not depend on it.
       seq_[2] = value & 0x0F;
-      UpdateMemoryPath();
+      map_mask32_ = vga_detail::kPlaneMask[seq_[2]];
       break;
     case 0x01:
       seq_[1] = value;
@@ -128,6 +129,11 @@ void Vga::WriteSequencer(uint8_t index, uint8_t value, Time now) {
 void Vga::WriteGraphics(uint8_t index, uint8_t value) {
   if (index > 0x08) return;
   gc_[index] = index == 0x04 ? (value & 0x03) : value;
+  if (index == 0x08) {
+    // The Bit Mask alone, as for the Map Mask.
+    bit_mask32_ = vga_detail::kReplicate[value];
+    return;
+  }
   UpdateMemoryPath();
 }
 

@@ -23,6 +23,9 @@ class Vga : public PortDevice {
   // A processor read of the A000h window at this offset: loads the four latches.
   uint8_t Read(uint16_t offset);
   void Write(uint16_t offset, uint8_t value);
+  // count processor reads each followed by a write, at source + i and dest + i (the offsets
+  // wrap at 64 KB), in ascending order: a latched copy as rep movsb makes it.
+  void MoveLatched(uint16_t source, uint16_t dest, uint32_t count);
   // Sets every register as the BIOS video service does for mode 13h or mode 03h.
   void SetBiosMode(uint8_t mode);
 

@@ -1,5 +1,7 @@
 // The processor's path into the four planes for the cases the inline fast path leaves out:
 // chained addressing, set/reset, rotation, logical functions, write modes 1-3, read mode 1.
+#include <cstring>
+
 #include "pc/vga.h"
 
 namespace pc {
@@ -27,6 +29,38 @@ void Vga::UpdateMemoryPath() {
   bool linear = WindowDecoded(gc_) && !Chain4(seq_) && !OddEven(seq_);
   fast_write_ = linear && (gc_[5] & 0x03) == 0 && (gc_[1] & 0x0F) == 0 && (gc_[3] & 0x1F) == 0;
   fast_read_ = linear && !(gc_[5] & 0x08);
+}
+
+void Vga::MoveLatched(uint16_t source, uint16_t dest, uint32_t count) {
+  if (!fast_read_ || !fast_write_) {
+    for (uint32_t i = 0; i < count; ++i) {
+      uint8_t value = Read(static_cast<uint16_t>(source + i));
+      Write(static_cast<uint16_t>(dest + i), value);
+    }
+    return;
+  }
+  if (map_mask32_ == 0xFFFFFFFFu && bit_mask32_ == 0 && source + count <= vram_.size() &&
+      dest + count <= vram_.size() && (dest <= source || dest >= source + count)) {
+    // Every plane from the latches: each word is copied as it was read, and without a
+    // forward overlap no byte of the run reads a word that the run has written.
+    if (count == 0) return;
+    std::memmove(&vram_[dest], &vram_[source], count * sizeof(uint32_t));
+    latch_ = vram_[dest + count - 1];
+    return;
+  }
+  // Nothing in the loop changes the memory path: its masks stay in registers.
+  const uint32_t map_mask = map_mask32_;
+  const uint32_t bit_mask = bit_mask32_;
+  const int shift = read_shift_;
+  uint32_t latch = latch_;
+  for (uint32_t i = 0; i < count; ++i) {
+    latch = vram_[static_cast<uint16_t>(source + i)];
+    const auto value = static_cast<uint8_t>(latch >> shift);
+    const uint32_t data = (kReplicate[value] & bit_mask) | (latch & ~bit_mask);
+    uint32_t& word = vram_[static_cast<uint16_t>(dest + i)];
+    word = (word & ~map_mask) | (data & map_mask);
+  }
+  latch_ = latch;
 }
 
 uint8_t Vga::ReadSlow(uint16_t offset) {

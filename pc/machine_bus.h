@@ -1,0 +1,113 @@
+// The part of the machine that every processor memory access reaches: the clock with the
+// moment the next event or interrupt falls due, RAM, and the VGA behind the A000h window.
+// Kept apart from pc/machine.h so that the byte accessors of pc/memory.h can be inline:
+// they are the program's hottest path.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "pc/clock.h"
+#include "pc/memory.h"
+#include "pc/vga.h"
+
+namespace pc {
+
+class MachineBus {
+ public:
+  // The bus of the machine that the free functions reach (see Machine::Current).
+  static MachineBus& CurrentBus() {
+    if (!current_) [[unlikely]]
+      NoMachine();
+    return *current_;
+  }
+  static bool HasCurrent() { return current_ != nullptr; }
+
+  Time Now() const { return now_; }
+
+  // Accounts for one bus access of the given cost; runs due events and delivers pending
+  // interrupts when any are due.
+  void Access(Time cost) {
+    now_ += cost;
+    if (now_ >= due_) [[unlikely]]
+      Service();
+  }
+
+  uint8_t* ram() { return ram_.data(); }
+  uint8_t ReadByte(uint32_t linear);
+  void WriteByte(uint32_t linear, uint8_t value);
+  // rep movsb: count bytes from ds:si to es:di in ascending order, each one read then one
+  // write at the cost of two memory accesses; the offsets wrap within their segments.
+  void MoveString(uint16_t ds, uint16_t si, uint16_t es, uint16_t di, uint32_t count);
+
+  Vga& vga() { return *vga_; }
+
+  // Tests: sees the linear address of every processor read of memory.
+  std::function<void(uint32_t linear)> on_read;
+
+ protected:
+  MachineBus() : ram_(kMemorySize, 0) {}
+  ~MachineBus() = default;
+  MachineBus(const MachineBus&) = delete;
+  MachineBus& operator=(const MachineBus&) = delete;
+
+  [[noreturn]] static void NoMachine();
+  // Runs the events that fell due and delivers interrupts (the machine's work).
+  void Service();
+
+  Time now_ = 0;
+  Time due_ = 0;
+  int last_in_port_ = -1;
+  std::vector<uint8_t> ram_;
+  std::unique_ptr<Vga> vga_;
+  static inline MachineBus* current_ = nullptr;
+};
+
+inline uint8_t MachineBus::ReadByte(uint32_t linear) {
+  linear &= kMemorySize - 1;
+  if (on_read) [[unlikely]]
+    on_read(linear);
+  if (linear - kVideoWindow < kVideoWindowSize) {
+    Access(kVideoMemoryAccessCost);
+    last_in_port_ = -1;  // work between two status reads: not a pure polling loop
+    return vga_->Read(static_cast<uint16_t>(linear - kVideoWindow));
+  }
+  return ram_[linear];
+}
+
+inline void MachineBus::WriteByte(uint32_t linear, uint8_t value) {
+  linear &= kMemorySize - 1;
+  if (linear - kVideoWindow < kVideoWindowSize) {
+    Access(kVideoMemoryAccessCost);
+    last_in_port_ = -1;
+    vga_->Write(static_cast<uint16_t>(linear - kVideoWindow), value);
+    return;
+  }
+  // ROM above the video memory cannot be written.
+  if (linear >= 0xC0000) return;
+  ram_[linear] = value;
+}
+
+inline uint8_t peekb(uint16_t seg, uint16_t off) {
+  return MachineBus::CurrentBus().ReadByte(Linear(seg, off));
+}
+inline void pokeb(uint16_t seg, uint16_t off, uint8_t value) {
+  MachineBus::CurrentBus().WriteByte(Linear(seg, off), value);
+}
+inline uint16_t peekw(uint16_t seg, uint16_t off) {
+  MachineBus& bus = MachineBus::CurrentBus();
+  uint8_t lo = bus.ReadByte(Linear(seg, off));
+  uint8_t hi = bus.ReadByte(Linear(seg, static_cast<uint16_t>(off + 1)));
+  return static_cast<uint16_t>(lo | hi << 8);
+}
+inline void pokew(uint16_t seg, uint16_t off, uint16_t value) {
+  MachineBus& bus = MachineBus::CurrentBus();
+  bus.WriteByte(Linear(seg, off), static_cast<uint8_t>(value));
+  bus.WriteByte(Linear(seg, static_cast<uint16_t>(off + 1)), static_cast<uint8_t>(value >> 8));
+}
+inline void RepMovsb(uint16_t ds, uint16_t si, uint16_t es, uint16_t di, uint16_t count) {
+  MachineBus::CurrentBus().MoveString(ds, si, es, di, count);
+}
+
+}  // namespace pc
