@@ -21,8 +21,10 @@ FrameCapture::FrameCapture(std::vector<ScheduledShot> shots, std::string series_
 void FrameCapture::OnFrame(const pc::Frame& frame) {
   for (auto it = pending_.begin(); it != pending_.end();) {
     if (frame.time >= it->at) {
-      WriteOrStop(it->file, frame);
+      // Taken off the list first: a shot that fails to write was still taken.
+      const std::string file = it->file;
       it = pending_.erase(it);
+      WriteOrStop(file, frame);
     } else {
       ++it;
     }

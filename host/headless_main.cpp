@@ -1,4 +1,5 @@
 // vecballs-headless: the program on the virtual clock, no window and no sound device.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include "host/run.h"
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write then fails with a message instead of killing the run.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   host::HeadlessParse parse = host::ParseHeadlessArgs(args);
   if (!parse.error.empty()) {

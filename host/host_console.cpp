@@ -2,6 +2,11 @@
 
 namespace host {
 
+namespace {
+// Longer than any DOS line; the rest of a longer line is read and dropped.
+constexpr size_t kMaxKeptLine = 4096;
+}  // namespace
+
 void PipeConsole::Write(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), out_);
   // A reader on the other end of a pipe sees each prompt before the program waits.
@@ -24,7 +29,7 @@ std::optional<std::string> PipeConsole::ReadLine() {
   while ((c = std::fgetc(stdin)) != EOF) {
     any = true;
     if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
+    if (line.size() < kMaxKeptLine) line.push_back(static_cast<char>(c));
   }
   if (!any) return std::nullopt;
   return line;

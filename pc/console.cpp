@@ -7,6 +7,11 @@
 
 namespace pc {
 
+namespace {
+// Longer than any DOS line; the rest of a longer line is read and dropped.
+constexpr size_t kMaxKeptLine = 4096;
+}  // namespace
+
 StdConsole::StdConsole()
     : input_is_tty_(isatty(STDIN_FILENO) != 0), output_is_tty_(isatty(STDOUT_FILENO) != 0) {}
 
@@ -22,7 +27,7 @@ std::optional<std::string> StdConsole::ReadLine() {
   while ((c = std::fgetc(stdin)) != EOF) {
     any = true;
     if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
+    if (line.size() < kMaxKeptLine) line.push_back(static_cast<char>(c));
   }
   if (!any) return std::nullopt;
   return line;

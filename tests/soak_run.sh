@@ -58,10 +58,11 @@ grep -q -- "--------------------------------------------------------------------
 [ -f "$work/show.wav" ] || fail "no sound file"
 [ ! -e "$work/show.wav.part" ] || fail "sound file left half-written"
 
-# 8-bit stereo at 8000 pairs per second: nearly every second of the show was heard.
+# 8-bit bytes at the card's rate (time constant 131 in mono: 8000 a second; 193 in stereo:
+# 1000000 / 63 a second): nearly every second of the show was heard.
 bytes=$(stat -c %s "$work/show.wav")
-rate=16000
-[ "${blaster##*T}" = "1" ] || [ "${blaster##*T}" = "3" ] && rate=8000
+rate=15873
+case "${blaster##*T}" in 1 | 3 | 6) rate=8000 ;; esac
 want=$(((seconds - 30) * rate))
 [ "$bytes" -ge "$want" ] || fail "only $bytes bytes of sound, want at least $want"
 
