@@ -37,18 +37,17 @@ void Dma::MasterClear() {
   for (Channel& c : channels_) c.masked = true;
 }
 
-DmaByte Dma::ReadForDevice(int channel) {
-  DmaByte result;
+inline bool Dma::Cycle(int channel, uint8_t* value, bool* terminal_count) {
   int n = channel & 3;
   Channel& c = channels_[n];
   // Bit 2 of the command register disables the whole controller.
-  if (c.masked || (command_ & 0x04) || (c.mode & kTransferMask) != kTransferRead) return result;
-  result.ready = true;
-  result.value = machine_.ReadByte(NextAddress(n));
+  if (c.masked || (command_ & 0x04) || (c.mode & kTransferMask) != kTransferRead) return false;
+  *value = machine_.ReadByte(NextAddress(n));
   // The address runs within its 64 KB page: the page register is never carried into.
   c.address = static_cast<uint16_t>(c.mode & kDecrement ? c.address - 1 : c.address + 1);
+  *terminal_count = false;
   if (c.count-- == 0) {
-    result.terminal_count = true;
+    *terminal_count = true;
     status_ |= static_cast<uint8_t>(1u << n);
     if (c.mode & kAutoInit) {
       c.address = c.base_address;
@@ -57,7 +56,26 @@ DmaByte Dma::ReadForDevice(int channel) {
       c.masked = true;
     }
   }
+  return true;
+}
+
+DmaByte Dma::ReadForDevice(int channel) {
+  DmaByte result;
+  uint8_t value = 0;
+  bool terminal_count = false;
+  result.ready = Cycle(channel, &value, &terminal_count);
+  if (result.ready) {
+    result.value = value;
+    result.terminal_count = terminal_count;
+  }
   return result;
+}
+
+uint32_t Dma::ReadBlockForDevice(int channel, uint8_t* out, uint32_t count) {
+  uint32_t given = 0;
+  bool terminal_count = false;
+  while (given < count && Cycle(channel, &out[given], &terminal_count)) ++given;
+  return given;
 }
 
 uint8_t Dma::In(uint16_t port, Time, Time*) {

@@ -30,6 +30,9 @@ class Dma : public PortDevice {
 
   // One memory-to-device cycle on the channel, as a device's request is granted.
   DmaByte ReadForDevice(int channel);
+  // Up to count such cycles in a row into out, stopping at the first one the channel is not
+  // ready for; returns the number of bytes given.
+  uint32_t ReadBlockForDevice(int channel, uint8_t* out, uint32_t count);
 
   struct Channel {
     uint16_t base_address = 0, base_count = 0;
@@ -47,6 +50,8 @@ class Dma : public PortDevice {
   void Out(uint16_t port, uint8_t value, Time now) override;
 
  private:
+  // One cycle: false when the channel is not ready.
+  bool Cycle(int channel, uint8_t* value, bool* terminal_count);
   // Which byte of a 16-bit register the next access reaches; flips on each.
   bool FlipFlop();
   void MasterClear();

@@ -53,9 +53,9 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)), pit_(*this)
 
   // The BIOS data area as the power-on self test leaves it; the clock starts at midnight
   // so that a virtual run does not depend on the host's time of day.
-  ram_[0x400 + kKeyboardHeadOffset] = kKeyboardBufferOffset;
-  ram_[0x400 + kKeyboardTailOffset] = kKeyboardBufferOffset;
-  ram_[0x400 + kVideoModeOffset] = 0x03;
+  ram()[0x400 + kKeyboardHeadOffset] = kKeyboardBufferOffset;
+  ram()[0x400 + kKeyboardTailOffset] = kKeyboardBufferOffset;
+  ram()[0x400 + kVideoModeOffset] = 0x03;
   if (config_.clock == ClockMode::Real) {
     auto now = std::chrono::system_clock::now();
     std::time_t tt = std::chrono::system_clock::to_time_t(now);
@@ -64,7 +64,7 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)), pit_(*this)
     uint32_t seconds =
         static_cast<uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
     uint32_t ticks = static_cast<uint32_t>(static_cast<uint64_t>(seconds) * 1193182 / 65536);
-    for (int i = 0; i < 4; ++i) ram_[0x46C + i] = static_cast<uint8_t>(ticks >> (8 * i));
+    for (int i = 0; i < 4; ++i) ram()[0x46C + i] = static_cast<uint8_t>(ticks >> (8 * i));
   }
   rng_.seed(config_.seed.value_or(5489u));
   pit_.Start();

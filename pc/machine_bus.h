@@ -14,10 +14,14 @@
 
 namespace pc {
 
+// A RAM byte: not a character type, so that the compiler knows a store to RAM leaves the
+// clock and the devices' state alone and keeps them in registers across accesses.
+enum class RamByte : uint8_t {};
+
 class MachineBus {
  public:
   // The bus of the machine that the free functions reach (see Machine::Current).
-  static MachineBus& CurrentBus() {
+  [[gnu::always_inline]] static MachineBus& CurrentBus() {
     if (!current_) [[unlikely]]
       NoMachine();
     return *current_;
@@ -28,13 +32,13 @@ class MachineBus {
 
   // Accounts for one bus access of the given cost; runs due events and delivers pending
   // interrupts when any are due.
-  void Access(Time cost) {
+  [[gnu::always_inline]] void Access(Time cost) {
     now_ += cost;
     if (now_ >= due_) [[unlikely]]
       Service();
   }
 
-  uint8_t* ram() { return ram_.data(); }
+  uint8_t* ram() { return reinterpret_cast<uint8_t*>(ram_.data()); }
   uint8_t ReadByte(uint32_t linear);
   void WriteByte(uint32_t linear, uint8_t value);
   // rep movsb: count bytes from ds:si to es:di in ascending order, each one read then one
@@ -47,7 +51,7 @@ class MachineBus {
   std::function<void(uint32_t linear)> on_read;
 
  protected:
-  MachineBus() : ram_(kMemorySize, 0) {}
+  MachineBus() : ram_(kMemorySize, RamByte{0}) {}
   ~MachineBus() = default;
   MachineBus(const MachineBus&) = delete;
   MachineBus& operator=(const MachineBus&) = delete;
@@ -59,12 +63,12 @@ class MachineBus {
   Time now_ = 0;
   Time due_ = 0;
   int last_in_port_ = -1;
-  std::vector<uint8_t> ram_;
+  std::vector<RamByte> ram_;
   std::unique_ptr<Vga> vga_;
   static inline MachineBus* current_ = nullptr;
 };
 
-inline uint8_t MachineBus::ReadByte(uint32_t linear) {
+[[gnu::always_inline]] inline uint8_t MachineBus::ReadByte(uint32_t linear) {
   linear &= kMemorySize - 1;
   if (on_read) [[unlikely]]
     on_read(linear);
@@ -73,12 +77,12 @@ inline uint8_t MachineBus::ReadByte(uint32_t linear) {
     last_in_port_ = -1;  // work between two status reads: not a pure polling loop
     return vga_->Read(static_cast<uint16_t>(linear - kVideoWindow));
   }
-  return ram_[linear];
+  return static_cast<uint8_t>(ram_[linear]);
 }
 
-inline void MachineBus::WriteByte(uint32_t linear, uint8_t value) {
+[[gnu::always_inline]] inline void MachineBus::WriteByte(uint32_t linear, uint8_t value) {
   linear &= kMemorySize - 1;
-  if (linear - kVideoWindow < kVideoWindowSize) {
+  if (linear - kVideoWindow < kVideoWindowSize) [[likely]] {
     Access(kVideoMemoryAccessCost);
     last_in_port_ = -1;
     vga_->Write(static_cast<uint16_t>(linear - kVideoWindow), value);
@@ -86,13 +90,13 @@ inline void MachineBus::WriteByte(uint32_t linear, uint8_t value) {
   }
   // ROM above the video memory cannot be written.
   if (linear >= 0xC0000) return;
-  ram_[linear] = value;
+  ram_[linear] = static_cast<RamByte>(value);
 }
 
-inline uint8_t peekb(uint16_t seg, uint16_t off) {
+[[gnu::always_inline]] inline uint8_t peekb(uint16_t seg, uint16_t off) {
   return MachineBus::CurrentBus().ReadByte(Linear(seg, off));
 }
-inline void pokeb(uint16_t seg, uint16_t off, uint8_t value) {
+[[gnu::always_inline]] inline void pokeb(uint16_t seg, uint16_t off, uint8_t value) {
   MachineBus::CurrentBus().WriteByte(Linear(seg, off), value);
 }
 inline uint16_t peekw(uint16_t seg, uint16_t off) {

@@ -266,13 +266,10 @@ void SoundBlaster::Step(Time due) {
   uint32_t want = std::min(per_chunk, remaining_);
   // DSPs before the 16's mute their output while the speaker is off.
   bool muted = !speaker_ && version_major_ < 4;
-  Dma& dma = machine_.dma();
-  chunk_.clear();
-  while (chunk_.size() < want) {
-    DmaByte b = dma.ReadForDevice(settings_.dma);
-    if (!b.ready) break;  // the DSP waits for its channel
-    chunk_.push_back(muted ? 0x80 : b.value);
-  }
+  // The DSP takes bytes until its channel stops giving them, then waits for it.
+  chunk_.resize(want);
+  chunk_.resize(machine_.dma().ReadBlockForDevice(settings_.dma, chunk_.data(), want));
+  if (muted) std::fill(chunk_.begin(), chunk_.end(), uint8_t{0x80});
   if (chunk_.empty()) {
     Arm(due + static_cast<Time>(per_chunk) * period_);
     return;

@@ -164,7 +164,7 @@ constexpr std::array<uint32_t, 256> kReplicate = [] {
 }();
 }  // namespace vga_detail
 
-inline uint8_t Vga::Read(uint16_t offset) {
+[[gnu::always_inline]] inline uint8_t Vga::Read(uint16_t offset) {
   if (fast_read_) [[likely]] {
     latch_ = vram_[offset];
     return static_cast<uint8_t>(latch_ >> read_shift_);
@@ -172,7 +172,7 @@ inline uint8_t Vga::Read(uint16_t offset) {
   return ReadSlow(offset);
 }
 
-inline void Vga::Write(uint16_t offset, uint8_t value) {
+[[gnu::always_inline]] inline void Vga::Write(uint16_t offset, uint8_t value) {
   if (fast_write_) [[likely]] {
     uint32_t data = (vga_detail::kReplicate[value] & bit_mask32_) | (latch_ & ~bit_mask32_);
     uint32_t& word = vram_[offset];
