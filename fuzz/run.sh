@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# fuzz/run.sh BUILD_DIR SECONDS [JOBS]
+# Runs each fuzz target of a -DVECBALLS_FUZZ=ON build for SECONDS from the hand-made seeds
+# (and the shared modules, when they are there). Any crash, leak, sanitizer report or
+# broken check fails the run and leaves the input in BUILD_DIR/fuzz-findings.
+set -euo pipefail
+
+build=$1
+seconds=$2
+jobs=${3:-1}
+build=$(cd "$build" && pwd)
+bin=$build/bin
+here=$(cd "$(dirname "$0")" && pwd)
+shared_mods=$here/../../shared/mods
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vecballs-fuzz.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+findings=$build/fuzz-findings
+mkdir -p "$findings"
+"$bin/fuzz_seeds" "$work/seeds"
+
+status=0
+for target in module dialogue masks; do
+  corpus=$work/corpus-$target
+  mkdir -p "$corpus"
+  extra=()
+  [ "$target" = module ] && [ -d "$shared_mods" ] && extra=("$shared_mods")
+  echo "fuzz_$target: $seconds s, $jobs job(s)"
+  parallel=()
+  [ "$jobs" -gt 1 ] && parallel=(-jobs="$jobs" -workers="$jobs")
+  if ! (cd "$work" && "$bin/fuzz_$target" -max_total_time="$seconds" "${parallel[@]}" \
+        -print_final_stats=1 -artifact_prefix="$findings/$target-" \
+        "$corpus" "$work/seeds/$target" "${extra[@]}" >"$work/$target.log" 2>&1); then
+    status=1
+  fi
+  # With -jobs the workers write their own logs.
+  cat "$work/$target.log" $(ls "$work"/fuzz-*.log 2>/dev/null) |
+    grep -E "ERROR|SUMMARY|check failed|runtime error|stat::number_of_executed_units|DONE" || true
+  if grep -qE "ERROR: |SUMMARY: |check failed|runtime error" "$work/$target.log" \
+       "$work"/fuzz-*.log 2>/dev/null; then
+    status=1
+  fi
+  rm -f "$work"/fuzz-*.log
+  echo "fuzz_$target: corpus of $(ls "$corpus" | wc -l) inputs"
+done
+if [ "$status" -ne 0 ]; then
+  echo "fuzzing found a fault; inputs in $findings:" >&2
+  ls -la "$findings" >&2
+fi
+exit "$status"
