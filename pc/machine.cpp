@@ -214,13 +214,6 @@ uint8_t Machine::In(uint16_t port) {
   return value;
 }
 
-void Machine::Out(uint16_t port, uint8_t value) {
-  Access(kPortAccessCost);
-  last_in_port_ = -1;
-  if (trace_ports) port_trace.push_back({now_, port, value, true});
-  if (PortDevice* device = ports_[port]) device->Out(port, value, now_);
-}
-
 void MachineBus::MoveString(uint16_t ds, uint16_t si, uint16_t es, uint16_t di, uint32_t count) {
   constexpr Time kByteCost = 2 * kVideoMemoryAccessCost;
   while (count > 0) {

@@ -67,7 +67,7 @@ class Machine : public MachineBus {
   // The port bus.
   void MapPorts(uint16_t first, uint16_t last, PortDevice* device);
   uint8_t In(uint16_t port);
-  void Out(uint16_t port, uint8_t value);
+  void Out(uint16_t port, uint8_t value);  // inline below
   // Device state changed behind the bus (a BIOS mode set): what the last read said about
   // how long its value stays no longer holds.
   void ForgetLastPoll() { last_in_port_ = -1; }
@@ -152,6 +152,20 @@ class Machine : public MachineBus {
 
 inline Machine& M() {
   return Machine::Current();
+}
+
+inline void Machine::Out(uint16_t port, uint8_t value) {
+  Access(kPortAccessCost);
+  last_in_port_ = -1;
+  if (trace_ports) [[unlikely]]
+    port_trace.push_back({now_, port, value, true});
+  PortDevice* device = ports_[port];
+  // The VGA's ports, most of the program's writes, without the virtual call.
+  if (device == vga_.get()) {
+    vga_->Out(port, value, now_);
+    return;
+  }
+  if (device) device->Out(port, value, now_);
 }
 
 }  // namespace pc

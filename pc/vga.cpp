@@ -51,7 +51,7 @@ uint8_t Vga::In(uint16_t port, Time now, Time* stable_until) {
   }
 }
 
-void Vga::Out(uint16_t port, uint8_t value, Time now) {
+void Vga::OutSlow(uint16_t port, uint8_t value, Time now) {
   switch (port) {
     case 0x3C0:
       WriteAttribute(value);

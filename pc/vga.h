@@ -13,7 +13,7 @@ namespace pc {
 
 class Machine;
 
-class Vga : public PortDevice {
+class Vga final : public PortDevice {
  public:
   explicit Vga(Machine& machine);
   ~Vga() override;
@@ -30,6 +30,7 @@ class Vga : public PortDevice {
   void SetBiosMode(uint8_t mode);
 
   uint8_t In(uint16_t port, Time now, Time* stable_until) override;
+  // Inline for the index ports and the two mask registers that drawing loops write.
   void Out(uint16_t port, uint8_t value, Time now) override;
 
   // Called at the start of each vertical retrace while a graphics mode shows a picture.
@@ -83,6 +84,7 @@ class Vga : public PortDevice {
     bool operator==(const Timing&) const = default;
   };
 
+  void OutSlow(uint16_t port, uint8_t value, Time now);
   uint8_t ReadSlow(uint16_t offset);
   void WriteSlow(uint16_t offset, uint8_t value);
   void UpdateMemoryPath();
@@ -170,6 +172,32 @@ constexpr std::array<uint32_t, 256> kReplicate = [] {
     return static_cast<uint8_t>(latch_ >> read_shift_);
   }
   return ReadSlow(offset);
+}
+
+inline void Vga::Out(uint16_t port, uint8_t value, Time now) {
+  switch (port) {
+    case 0x3C4:
+      seq_index_ = value & 0x07;
+      return;
+    case 0x3C5:
+      if (seq_index_ != 0x02) break;
+      // The Map Mask alone: the fast-path choice does not depend on it.
+      seq_[2] = value & 0x0F;
+      map_mask32_ = vga_detail::kPlaneMask[seq_[2]];
+      return;
+    case 0x3CE:
+      gc_index_ = value & 0x0F;
+      return;
+    case 0x3CF:
+      if (gc_index_ != 0x08) break;
+      // The Bit Mask alone, as for the Map Mask.
+      gc_[8] = value;
+      bit_mask32_ = vga_detail::kReplicate[value];
+      return;
+    default:
+      break;
+  }
+  OutSlow(port, value, now);
 }
 
 [[gnu::always_inline]] inline void Vga::Write(uint16_t offset, uint8_t value) {
