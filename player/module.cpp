@@ -103,7 +103,8 @@ uint8_t LoadModule(const std::string& name, uint16_t rate) {
   if (ModuleHeader.IsNil()) return kNotEnoughMemory;
   pc::DosFile file;
   if (pc::OpenFile(name, file) != 0) return kFileNotFound;
-  if (pc::FileSize(file) + kSizeMargin > pc::MaxAvail()) {
+  // In 64 bits: a file near 4 GB must not wrap past the check.
+  if (uint64_t{pc::FileSize(file)} + kSizeMargin > pc::MaxAvail()) {
     pc::FreeMem(ModuleHeader, kHeaderBytes);
     ModuleHeader = {};
     return kNotEnoughMemory;

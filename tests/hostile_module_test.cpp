@@ -239,4 +239,16 @@ TEST(HostileLoop, StartPastTheEndDoesNotLoop) {
   EXPECT_EQ(player::SampleTable[1].loopEnd, player::SampleTable[1].endOffset);
 }
 
+// A file just under 4 GB (sparse) is far larger than the heap: the size check must not wrap.
+TEST(HostileSize, FileNear4GBIsError2) {
+  const std::string path = WriteTemp({}, "huge.mod");
+  std::error_code ec;
+  std::filesystem::resize_file(path, 0xFFFFFFFFull - 5000, ec);
+  if (ec) GTEST_SKIP() << "no sparse file: " << ec.message();
+  const hostile::PlayResult r = hostile::PlayFile(path, 4, 1);
+  std::filesystem::remove(path);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.heap_lost, 0u);
+}
+
 }  // namespace
