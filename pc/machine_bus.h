@@ -41,6 +41,8 @@ class MachineBus {
   uint8_t* ram() { return reinterpret_cast<uint8_t*>(ram_.data()); }
   uint8_t ReadByte(uint32_t linear);
   void WriteByte(uint32_t linear, uint8_t value);
+  // The same from seg:off, telling video memory from the rest with one compare.
+  void WriteAt(uint16_t seg, uint16_t off, uint8_t value);
   // rep movsb: count bytes from ds:si to es:di in ascending order, each one read then one
   // write at the cost of two memory accesses; the offsets wrap within their segments.
   void MoveString(uint16_t ds, uint16_t si, uint16_t es, uint16_t di, uint32_t count);
@@ -93,11 +95,23 @@ class MachineBus {
   ram_[linear] = static_cast<RamByte>(value);
 }
 
+[[gnu::always_inline]] inline void MachineBus::WriteAt(uint16_t seg, uint16_t off, uint8_t value) {
+  // Linear(seg, off) - A0000h within the 20-bit wrap: below 64 KB exactly in the window.
+  const uint32_t window = ((uint32_t{seg} << 4) + off - kVideoWindow) & (kMemorySize - 1);
+  if (window < kVideoWindowSize) [[likely]] {
+    Access(kVideoMemoryAccessCost);
+    last_in_port_ = -1;
+    vga_->Write(static_cast<uint16_t>(window), value);
+    return;
+  }
+  WriteByte((window + kVideoWindow) & (kMemorySize - 1), value);
+}
+
 [[gnu::always_inline]] inline uint8_t peekb(uint16_t seg, uint16_t off) {
   return MachineBus::CurrentBus().ReadByte(Linear(seg, off));
 }
 [[gnu::always_inline]] inline void pokeb(uint16_t seg, uint16_t off, uint8_t value) {
-  MachineBus::CurrentBus().WriteByte(Linear(seg, off), value);
+  MachineBus::CurrentBus().WriteAt(seg, off, value);
 }
 inline uint16_t peekw(uint16_t seg, uint16_t off) {
   MachineBus& bus = MachineBus::CurrentBus();

@@ -108,6 +108,7 @@ void Vga::WriteSequencer(uint8_t index, uint8_t value, Time now) {
       // The Map Mask alone: the fast-path choice does not depend on it.
       seq_[2] = value & 0x0F;
       map_mask32_ = vga_detail::kPlaneMask[seq_[2]];
+      FoldWriteMasks();
       break;
     case 0x01:
       seq_[1] = value;
@@ -132,6 +133,7 @@ void Vga::WriteGraphics(uint8_t index, uint8_t value) {
   if (index == 0x08) {
     // The Bit Mask alone, as for the Map Mask.
     bit_mask32_ = vga_detail::kReplicate[value];
+    FoldWriteMasks();
     return;
   }
   UpdateMemoryPath();

@@ -122,6 +122,15 @@ class Vga final : public PortDevice {
   int read_shift_ = 0;
   uint32_t map_mask32_ = 0;
   uint32_t bit_mask32_ = 0;
+  // The fast write folded: word = (word & keep) | (data & from_data) | (latch & from_latch).
+  uint32_t keep_mask32_ = 0xFFFFFFFFu;
+  uint32_t from_data32_ = 0;
+  uint32_t from_latch32_ = 0;
+  void FoldWriteMasks() {
+    keep_mask32_ = ~map_mask32_;
+    from_data32_ = bit_mask32_ & map_mask32_;
+    from_latch32_ = ~bit_mask32_ & map_mask32_;
+  }
 
   std::array<uint8_t, 8> seq_{};
   std::array<uint8_t, 16> gc_{};
@@ -184,6 +193,7 @@ inline void Vga::Out(uint16_t port, uint8_t value, Time now) {
       // The Map Mask alone: the fast-path choice does not depend on it.
       seq_[2] = value & 0x0F;
       map_mask32_ = vga_detail::kPlaneMask[seq_[2]];
+      FoldWriteMasks();
       return;
     case 0x3CE:
       gc_index_ = value & 0x0F;
@@ -193,6 +203,7 @@ inline void Vga::Out(uint16_t port, uint8_t value, Time now) {
       // The Bit Mask alone, as for the Map Mask.
       gc_[8] = value;
       bit_mask32_ = vga_detail::kReplicate[value];
+      FoldWriteMasks();
       return;
     default:
       break;
@@ -202,9 +213,9 @@ inline void Vga::Out(uint16_t port, uint8_t value, Time now) {
 
 [[gnu::always_inline]] inline void Vga::Write(uint16_t offset, uint8_t value) {
   if (fast_write_) [[likely]] {
-    uint32_t data = (vga_detail::kReplicate[value] & bit_mask32_) | (latch_ & ~bit_mask32_);
     uint32_t& word = vram_[offset];
-    word = (word & ~map_mask32_) | (data & map_mask32_);
+    word = (word & keep_mask32_) | (vga_detail::kReplicate[value] & from_data32_) |
+           (latch_ & from_latch32_);
     return;
   }
   WriteSlow(offset, value);

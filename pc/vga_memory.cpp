@@ -25,6 +25,7 @@ constexpr bool WindowDecoded(const std::array<uint8_t, 16>& gc) {
 void Vga::UpdateMemoryPath() {
   map_mask32_ = kPlaneMask[seq_[2] & 0x0F];
   bit_mask32_ = kReplicate[gc_[8]];
+  FoldWriteMasks();
   read_shift_ = 8 * (gc_[4] & 3);
   bool linear = WindowDecoded(gc_) && !Chain4(seq_) && !OddEven(seq_);
   fast_write_ = linear && (gc_[5] & 0x03) == 0 && (gc_[1] & 0x0F) == 0 && (gc_[3] & 0x1F) == 0;
