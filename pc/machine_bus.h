@@ -74,7 +74,8 @@ class MachineBus {
   linear &= kMemorySize - 1;
   if (on_read) [[unlikely]]
     on_read(linear);
-  if (linear - kVideoWindow < kVideoWindowSize) {
+  // Most reads are the mixer's and the DMA's, from RAM; the copies read video memory in runs.
+  if (linear - kVideoWindow < kVideoWindowSize) [[unlikely]] {
     Access(kVideoMemoryAccessCost);
     last_in_port_ = -1;  // work between two status reads: not a pure polling loop
     return vga_->Read(static_cast<uint16_t>(linear - kVideoWindow));

@@ -1,6 +1,7 @@
 // The scan-out: what the CRTC shows from video memory, through the pel mask and the DAC, as
 // one 320x240 picture (every second scan line of a 480-line display).
 #include <algorithm>
+#include <array>
 
 #include "pc/vga.h"
 
@@ -44,25 +45,27 @@ void Vga::ComposeFrame(Frame& frame) {
   const bool dword = crtc_[0x14] & 0x40;
   const bool byte_mode = crtc_[0x17] & 0x40;
   const int word_wrap_bit = (crtc_[0x17] & 0x20) ? 15 : 13;
-  const uint8_t pel = pel_mask_;
-  const uint32_t* rgb = rgb_.data();
+  // The pel mask folded into the colours once a frame, not once a pixel.
+  std::array<uint32_t, 256> colours;
+  for (int i = 0; i < 256; ++i) colours[i] = rgb_[i & pel_mask_];
+  const uint32_t* rgb = colours.data();
 
   auto emit_row = [&](uint32_t* dst, uint16_t row_start) {
     if (dword || byte_mode) {
       const int shift = dword ? 2 : 0;
       for (int c = 0; c < chars; ++c) {
         uint32_t w = vram_[static_cast<uint16_t>(static_cast<uint16_t>(row_start + c) << shift)];
-        dst[0] = rgb[(w & 0xFF) & pel];
-        dst[1] = rgb[((w >> 8) & 0xFF) & pel];
-        dst[2] = rgb[((w >> 16) & 0xFF) & pel];
-        dst[3] = rgb[(w >> 24) & pel];
+        dst[0] = rgb[w & 0xFF];
+        dst[1] = rgb[(w >> 8) & 0xFF];
+        dst[2] = rgb[(w >> 16) & 0xFF];
+        dst[3] = rgb[w >> 24];
         dst += 4;
       }
     } else {
       for (int c = 0; c < chars; ++c) {
         uint16_t ma = static_cast<uint16_t>(row_start + c);
         uint32_t w = vram_[static_cast<uint16_t>(ma << 1 | ((ma >> word_wrap_bit) & 1))];
-        for (int p = 0; p < 4; ++p) dst[p] = rgb[((w >> (8 * p)) & 0xFF) & pel];
+        for (int p = 0; p < 4; ++p) dst[p] = rgb[(w >> (8 * p)) & 0xFF];
         dst += 4;
       }
     }
