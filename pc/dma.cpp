@@ -72,9 +72,51 @@ DmaByte Dma::ReadForDevice(int channel) {
 }
 
 uint32_t Dma::ReadBlockForDevice(int channel, uint8_t* out, uint32_t count) {
+  const int n = channel & 3;
+  Channel& c = channels_[n];
   uint32_t given = 0;
   bool terminal_count = false;
-  while (given < count && Cycle(channel, &out[given], &terminal_count)) ++given;
+  while (given < count) {
+    if (c.masked || (command_ & 0x04) || (c.mode & kTransferMask) != kTransferRead) break;
+    if (machine_.on_read) {
+      if (!Cycle(n, &out[given], &terminal_count)) break;
+      ++given;
+      continue;
+    }
+    // Reads of RAM that nobody watches cannot run anything between two cycles: the address
+    // and the count stay in registers up to the terminal count or the video window.
+    const uint32_t page = uint32_t{this->page(n)} << 16;
+    const bool down = c.mode & kDecrement;
+    const uint8_t* ram = machine_.ram();
+    uint16_t address = c.address;
+    uint16_t left = c.count;
+    bool reached_end = false;
+    while (given < count) {
+      const uint32_t linear = (page | address) & (kMemorySize - 1);
+      if (linear - kVideoWindow < kVideoWindowSize) break;
+      out[given++] = ram[linear];
+      address = static_cast<uint16_t>(down ? address - 1 : address + 1);
+      if (left-- == 0) {
+        reached_end = true;
+        break;
+      }
+    }
+    c.address = address;
+    c.count = left;
+    if (reached_end) {
+      status_ |= static_cast<uint8_t>(1u << n);
+      if (c.mode & kAutoInit) {
+        c.address = c.base_address;
+        c.count = c.base_count;
+      } else {
+        c.masked = true;
+      }
+    } else if (given < count) {
+      // The next byte lies in the video window: the single-cycle way.
+      if (!Cycle(n, &out[given], &terminal_count)) break;
+      ++given;
+    }
+  }
   return given;
 }
 
