@@ -106,11 +106,16 @@ inline PlayResult PlayFile(const std::string& path, uint8_t card_type, double se
   detail::g_blocks = &blocks;
   detail::g_real_mix = player::MixProc;
   player::MixProc = detail::CheckedMix;
-  m.on_read = [&result, &blocks](uint32_t linear) {
+  size_t last = 0;  // reads come in runs from one block: try the last one found first
+  m.on_read = [&result, &blocks, &last](uint32_t linear) {
     if (!detail::g_in_mix) return;
     ++result.reads;
-    for (const Range& r : blocks) {
-      if (linear >= r.begin && linear < r.end) return;
+    if (last < blocks.size() && linear >= blocks[last].begin && linear < blocks[last].end) return;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      if (linear >= blocks[i].begin && linear < blocks[i].end) {
+        last = i;
+        return;
+      }
     }
     if (result.stray_reads++ == 0) result.first_stray = linear;
   };
