@@ -118,8 +118,9 @@ static_assert(PixelCount(8) == 177 && PixelCount(7) == 137 && PixelCount(6) == 9
 template <int Size, int G, std::size_t... I>
 inline void StoreGroup([[maybe_unused]] uint16_t page, [[maybe_unused]] uint16_t base,
                        std::index_sequence<I...>) {
-  (pc::pokeb(page, static_cast<uint16_t>(base + kGroup<Size, G>[I].offset),
-             kGroup<Size, G>[I].colour),
+  // es = page, then one mov es:[di+offset], colour per pixel.
+  [[maybe_unused]] pc::StoreRun es(page, sizeof...(I));
+  (es.pokeb(static_cast<uint16_t>(base + kGroup<Size, G>[I].offset), kGroup<Size, G>[I].colour),
    ...);
 }
 

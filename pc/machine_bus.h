@@ -53,6 +53,7 @@ class MachineBus {
   std::function<void(uint32_t linear)> on_read;
 
  protected:
+  friend class StoreRun;
   MachineBus() : ram_(kMemorySize, RamByte{0}) {}
   ~MachineBus() = default;
   MachineBus(const MachineBus&) = delete;
@@ -107,6 +108,54 @@ class MachineBus {
   }
   WriteByte((window + kVideoWindow) & (kMemorySize - 1), value);
 }
+
+// A run of byte stores through one segment register, as straight-line code of
+// mov es:[di+k], al makes them; count is the number of pokeb calls that follow. When all
+// their accesses end before the next due moment and the VGA takes fast writes, no event or
+// interrupt can come between them and nothing reads the planes: they go straight in and
+// the clock moves once at the end. Otherwise each store is an ordinary pokeb.
+class StoreRun {
+ public:
+  StoreRun(uint16_t seg, uint32_t count) : bus_(MachineBus::CurrentBus()), seg_(seg), left_(count) {
+    if (bus_.due_ - bus_.now_ > Time{count} * kVideoMemoryAccessCost)
+      run_ = bus_.vga_->BeginWriteRun();
+  }
+  ~StoreRun() { Flush(); }
+  StoreRun(const StoreRun&) = delete;
+  StoreRun& operator=(const StoreRun&) = delete;
+
+  [[gnu::always_inline]] void pokeb(uint16_t off, uint8_t value) {
+    if (run_.planes && left_ > 0) [[likely]] {
+      --left_;
+      const uint32_t window = ((uint32_t{seg_} << 4) + off - kVideoWindow) & (kMemorySize - 1);
+      if (window < kVideoWindowSize) [[likely]] {
+        run_.Store(static_cast<uint16_t>(window), value);
+        ++stores_;
+      } else {
+        bus_.WriteByte((window + kVideoWindow) & (kMemorySize - 1), value);  // RAM: no cost
+      }
+      return;
+    }
+    // More stores than announced: the ordinary way from here on.
+    Flush();
+    run_.planes = nullptr;
+    bus_.WriteAt(seg_, off, value);
+  }
+
+ private:
+  void Flush() {
+    if (stores_ == 0) return;
+    bus_.now_ += Time{stores_} * kVideoMemoryAccessCost;
+    bus_.last_in_port_ = -1;
+    stores_ = 0;
+  }
+
+  MachineBus& bus_;
+  uint16_t seg_;
+  uint32_t left_;
+  uint32_t stores_ = 0;
+  Vga::WriteRun run_;
+};
 
 [[gnu::always_inline]] inline uint8_t peekb(uint16_t seg, uint16_t off) {
   return MachineBus::CurrentBus().ReadByte(Linear(seg, off));

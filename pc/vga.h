@@ -26,6 +26,17 @@ class Vga final : public PortDevice {
   // count processor reads each followed by a write, at source + i and dest + i (the offsets
   // wrap at 64 KB), in ascending order: a latched copy as rep movsb makes it.
   void MoveLatched(uint16_t source, uint16_t dest, uint32_t count);
+  // The fast write's state for a run of processor writes that nothing comes between (no
+  // register write, no read): planes is null when the registers want the full write path.
+  struct WriteRun {
+    uint32_t* planes = nullptr;
+    uint32_t keep = 0, from_data = 0, from_latch = 0;
+    void Store(uint16_t offset, uint8_t value) const;
+  };
+  WriteRun BeginWriteRun() {
+    if (!fast_write_) return {};
+    return {vram_.data(), keep_mask32_, from_data32_, latch_ & from_latch32_};
+  }
   // Sets every register as the BIOS video service does for mode 13h or mode 03h.
   void SetBiosMode(uint8_t mode);
 
@@ -209,6 +220,11 @@ inline void Vga::Out(uint16_t port, uint8_t value, Time now) {
       break;
   }
   OutSlow(port, value, now);
+}
+
+[[gnu::always_inline]] inline void Vga::WriteRun::Store(uint16_t offset, uint8_t value) const {
+  uint32_t& word = planes[offset];
+  word = (word & keep) | (vga_detail::kReplicate[value] & from_data) | from_latch;
 }
 
 [[gnu::always_inline]] inline void Vga::Write(uint16_t offset, uint8_t value) {
