@@ -81,10 +81,17 @@ class Host {
 
   void OnFrame(const pc::Frame& frame) {
     if (stopping_) return;
-    ++frames_;
-    bool late = pacer_.Late(frame.time);
-    if (late) ++late_frames_;
-    window_.Show(frame, late);
+    pc::Time start = host::HostNow();
+    bool present = window_.is_visible() && pacer_.ShouldPresent(frame.time, start);
+    window_.Show(frame, present);
+    if (present) {
+      pacer_.Presented(start, host::HostNow());
+      // Waiting for a refresh that keeps the machine behind is worse than a torn picture.
+      if (pacer_.refresh_wait_too_slow() && window_.waits_for_refresh()) {
+        window_.StopWaitingForRefresh();
+        gave_up_refresh_ = true;
+      }
+    }
     Poll();
   }
 
@@ -113,8 +120,8 @@ class Host {
     std::fflush(stdout);
   }
 
-  uint64_t frames() const { return frames_; }
-  uint64_t late_frames() const { return late_frames_; }
+  const host::FramePacer& pacer() const { return pacer_; }
+  bool gave_up_refresh() const { return gave_up_refresh_; }
 
  private:
   pc::Machine& machine_;
@@ -123,8 +130,7 @@ class Host {
   host::FramePacer pacer_;
   bool closed_once_ = false;
   bool stopping_ = false;
-  uint64_t frames_ = 0;
-  uint64_t late_frames_ = 0;
+  bool gave_up_refresh_ = false;
 };
 
 }  // namespace
@@ -189,10 +195,14 @@ int main(int argc, char** argv) {
     machine.on_video_mode = nullptr;
     machine.audio_sink = nullptr;
     if (std::getenv("VECBALLS_STATS")) {
+      const host::FramePacer& pacer = host.pacer();
       std::fprintf(stderr,
-                   "vecballs: %llu frames, %llu not presented as late; %llu sound bytes dropped\n",
-                   static_cast<unsigned long long>(host.frames()),
-                   static_cast<unsigned long long>(host.late_frames()),
+                   "vecballs: %llu frames through %s%s; %llu skipped as late, %llu late ones "
+                   "presented; %llu sound bytes dropped\n",
+                   static_cast<unsigned long long>(pacer.frames()), window.presenter_name().c_str(),
+                   host.gave_up_refresh() ? " (stopped waiting for the refresh)" : "",
+                   static_cast<unsigned long long>(pacer.skipped()),
+                   static_cast<unsigned long long>(pacer.late_presented()),
                    static_cast<unsigned long long>(audio.dropped_bytes()));
     }
   }

@@ -1,11 +1,51 @@
 #include "host/window/window.h"
 
+#include <SDL_opengl.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
 #include "host/png_writer.h"
+#include "host/window/scaler.h"
 
 namespace host {
+
+namespace {
+
+// A renderer named in SDL_RENDER_DRIVER is the user's choice and is kept.
+bool RendererChosen() {
+  const char* hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  return hint && *hint;
+}
+
+// The current OpenGL context's GL_RENDERER, empty without one.
+std::string GlRendererString() {
+  using GetString = const GLubyte*(APIENTRY*)(GLenum);
+  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!get || !SDL_GL_GetCurrentContext()) return "";
+  const GLubyte* text = get(GL_RENDERER);
+  return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+// The window's pixels take 0xRRGGBB words as they are.
+bool TakesFramePixels(const SDL_Surface* surface) {
+  const SDL_PixelFormat* f = surface ? surface->format : nullptr;
+  return f && f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 &&
+         f->Bmask == 0xFF;
+}
+
+}  // namespace
+
+bool IsSoftwareRasterizer(const std::string& gl_renderer) {
+  std::string name = gl_renderer;
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "software"}) {
+    if (name.find(soft) != std::string::npos) return true;
+  }
+  return false;
+}
 
 bool Window::Open(std::string* error) {
   if (window_) return true;
@@ -16,10 +56,45 @@ bool Window::Open(std::string* error) {
   if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ =
       SDL_CreateWindow("vecballs", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-  if (window_) {
-    SDL_SetWindowMinimumSize(window_, pc::Frame::kWidth, pc::Frame::kHeight);
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!window_ || !OpenRenderer(error)) {
+    if (!window_) *error = std::string("cannot open a window: ") + SDL_GetError();
+    Close();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, pc::Frame::kWidth, pc::Frame::kHeight);
+  redraw_all_ = true;
+  if (renderer_) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+  } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+    SDL_FillRect(surface, nullptr, 0);
+    SDL_UpdateWindowSurface(window_);
+  }
+  return true;
+}
+
+bool Window::OpenRenderer(std::string* error) {
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  SDL_RendererInfo info{};
+  if (renderer_) SDL_GetRendererInfo(renderer_, &info);
+  std::string name = renderer_ ? info.name : "";
+  bool software = name == "software" ||
+                  (name.starts_with("opengl") && IsSoftwareRasterizer(GlRendererString()));
+  if (!RendererChosen() && (software || !renderer_)) {
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    // The window's own pixels, not SDL's stand-in for them made of a renderer's texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (TakesFramePixels(SDL_GetWindowSurface(window_))) {
+      presentation_ = Presentation::kWindowPixels;
+      presenter_name_ = "window pixels";
+      waits_for_refresh_ = false;
+      return true;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_) SDL_GetRendererInfo(renderer_, &info);
   }
   if (renderer_) {
     SDL_RenderSetLogicalSize(renderer_, pc::Frame::kWidth, pc::Frame::kHeight);
@@ -29,12 +104,11 @@ bool Window::Open(std::string* error) {
   }
   if (!texture_) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
-    Close();
     return false;
   }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
+  presentation_ = Presentation::kRenderer;
+  presenter_name_ = info.name;
+  waits_for_refresh_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   return true;
 }
 
@@ -45,18 +119,98 @@ void Window::Close() {
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
+  drawn_surface_ = nullptr;
 }
 
-void Window::Show(const pc::Frame& frame, bool late) {
+bool Window::is_visible() const {
+  return window_ && (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+}
+
+void Window::Show(const pc::Frame& frame, bool present) {
+  if (!window_) return;
+  if (shown_) {
+    TakeChangedRows(frame, shown_.get(), &dirty_);
+  } else {
+    shown_ = std::make_unique<pc::Frame>(frame);
+    redraw_all_ = true;
+  }
+  if (!present || (dirty_.none() && !redraw_all_)) return;
+  if (presentation_ == Presentation::kWindowPixels) {
+    ShowInWindowPixels();
+  } else {
+    ShowWithRenderer();
+  }
+  dirty_.reset();
+  redraw_all_ = false;
+}
+
+void Window::ShowWithRenderer() {
   if (!texture_) return;
-  if (!shown_) shown_ = std::make_unique<pc::Frame>();
-  *shown_ = frame;
-  if (late) return;
-  SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(),
-                    pc::Frame::kWidth * static_cast<int>(sizeof(uint32_t)));
+  const int pitch = pc::Frame::kWidth * static_cast<int>(sizeof(uint32_t));
+  if (redraw_all_) {
+    SDL_UpdateTexture(texture_, nullptr, shown_->pixels.data(), pitch);
+  } else {
+    int first = 0;
+    while (!dirty_.test(static_cast<size_t>(first))) ++first;
+    int last = pc::Frame::kHeight - 1;
+    while (!dirty_.test(static_cast<size_t>(last))) --last;
+    SDL_Rect rows{0, first, pc::Frame::kWidth, last - first + 1};
+    SDL_UpdateTexture(texture_, &rows,
+                      shown_->pixels.data() + static_cast<size_t>(first) * pc::Frame::kWidth,
+                      pitch);
+  }
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
+}
+
+void Window::ShowInWindowPixels() {
+  // SDL keeps the surface until the window's size changes, then hands out a new one.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!TakesFramePixels(surface)) return;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  const Target target{static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
+                      static_cast<size_t>(surface->pitch)};
+  const bool all = redraw_all_ || surface != drawn_surface_;
+  // Runs of changed rows, joined across short gaps so that few updates go to the display.
+  constexpr int kJoin = 8;
+  SDL_Rect runs[pc::Frame::kHeight];
+  int count = 0;
+  if (all) {
+    Scale(*shown_, target);
+  } else {
+    const Placement p = Place(surface->w, surface->h);
+    for (int row = 0; row < pc::Frame::kHeight;) {
+      if (!dirty_.test(static_cast<size_t>(row))) {
+        ++row;
+        continue;
+      }
+      int end = row + 1;
+      for (int gap = 0; end < pc::Frame::kHeight && gap < kJoin; ++end) {
+        gap = dirty_.test(static_cast<size_t>(end)) ? 0 : gap + 1;
+      }
+      while (!dirty_.test(static_cast<size_t>(end - 1))) --end;
+      ScaleRows(*shown_, target, row, end);
+      const int y0 = std::min(p.y + row * p.scale, p.y + p.height);
+      const int y1 = std::min(p.y + end * p.scale, p.y + p.height);
+      if (y1 > y0) runs[count++] = SDL_Rect{p.x, y0, p.width, y1 - y0};
+      row = end;
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (all) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (count > 0) {
+    SDL_UpdateWindowSurfaceRects(window_, runs, count);
+  }
+  drawn_surface_ = surface;
+}
+
+void Window::StopWaitingForRefresh() {
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+  if (renderer_ && waits_for_refresh_) SDL_RenderSetVSync(renderer_, 0);
+#endif
+  waits_for_refresh_ = false;
 }
 
 bool Window::Pump(pc::Keyboard& keyboard) {
@@ -74,6 +228,11 @@ bool Window::Pump(pc::Keyboard& keyboard) {
       }
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) close = true;
+        // The window's pixels outside the picture may be lost or newly exposed.
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          redraw_all_ = true;
+        }
         break;
       case SDL_QUIT:
         close = true;
@@ -88,6 +247,7 @@ bool Window::Pump(pc::Keyboard& keyboard) {
 void Window::ToggleFullscreen() {
   fullscreen_ = !fullscreen_;
   SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  redraw_all_ = true;
 }
 
 void Window::Screenshot() {

@@ -6,10 +6,16 @@
 #include <string>
 
 #include "host/window/keymap.h"
+#include "host/window/scaler.h"
 #include "pc/frame.h"
 #include "pc/keyboard.h"
 
 namespace host {
+
+// How the picture reaches the screen: SDL's renderer (a GPU's scaling, and the display's
+// refresh to present in step with), or, where the renderer would only rasterise in software,
+// the window's own pixels enlarged here, which costs a small part of that.
+enum class Presentation { kRenderer, kWindowPixels };
 
 class Window {
  public:
@@ -21,15 +27,28 @@ class Window {
   bool Open(std::string* error);
   void Close();
   bool is_open() const { return window_ != nullptr; }
+  // Open and neither hidden nor minimised: a present would show something.
+  bool is_visible() const;
 
-  // Uploads the frame and presents it, integer-scaled with black borders; a late frame is
-  // only kept (for F12), so that waiting for the display's refresh cannot pile up.
-  void Show(const pc::Frame& frame, bool late);
+  // Keeps the frame (for F12) and, with `present`, shows it: integer-scaled, black borders.
+  // Only what changed since the last present is drawn again; a picture the window shows
+  // already is not presented again.
+  void Show(const pc::Frame& frame, bool present);
+  // Presents without waiting for the display's refresh from now on.
+  void StopWaitingForRefresh();
   // Handles the pending events: PC keys go to the keyboard, host keys act here. Returns
   // true when the user asked to close the window.
   bool Pump(pc::Keyboard& keyboard);
 
+  Presentation presentation() const { return presentation_; }
+  // The renderer's name (opengl, software, ...), or "window pixels".
+  const std::string& presenter_name() const { return presenter_name_; }
+  bool waits_for_refresh() const { return waits_for_refresh_; }
+
  private:
+  bool OpenRenderer(std::string* error);
+  void ShowWithRenderer();
+  void ShowInWindowPixels();
   void ToggleFullscreen();
   void Screenshot();
 
@@ -37,10 +56,21 @@ class Window {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  Presentation presentation_ = Presentation::kRenderer;
+  std::string presenter_name_;
+  bool waits_for_refresh_ = false;
+  // The window's pixels as last drawn: all is drawn again when these change.
+  SDL_Surface* drawn_surface_ = nullptr;
+  // The window lost what it showed (opened, exposed, resized): all is drawn again.
+  bool redraw_all_ = true;
+  RowSet dirty_;  // rows of shown_ changed since the last present
   bool fullscreen_ = false;
   KeyRouter router_;
-  std::unique_ptr<pc::Frame> shown_;
+  std::unique_ptr<pc::Frame> shown_;  // the newest frame
 };
+
+// Whether an OpenGL renderer string names a rasteriser that runs on the processor.
+bool IsSoftwareRasterizer(const std::string& gl_renderer);
 
 // The first name vecballs-0001.png, vecballs-0002.png, ... that no file in the folder has.
 std::string FreeScreenshotName(const std::string& folder);
