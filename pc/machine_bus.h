@@ -86,7 +86,8 @@ class MachineBus {
 
 [[gnu::always_inline]] inline void MachineBus::WriteByte(uint32_t linear, uint8_t value) {
   linear &= kMemorySize - 1;
-  if (linear - kVideoWindow < kVideoWindowSize) [[likely]] {
+  // Direct callers (the mixer, word stores) mostly write RAM; pokeb goes through WriteAt.
+  if (linear - kVideoWindow < kVideoWindowSize) [[unlikely]] {
     Access(kVideoMemoryAccessCost);
     last_in_port_ = -1;
     vga_->Write(static_cast<uint16_t>(linear - kVideoWindow), value);
