@@ -9,8 +9,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = fuzz::ScratchDir() + "/FUZZ.MOD";
   fuzz::WriteBytes(path, data, size);
+  // The frame loop adapts its mix count to the frame rate: vary it with the input.
+  const auto chunk = static_cast<uint16_t>(300 + size % 1200);
   for (uint8_t type : {uint8_t{3}, uint8_t{4}}) {
-    const hostile::PlayResult r = hostile::PlayFile(path, type, 2.0);
+    const hostile::PlayResult r = hostile::PlayFile(path, type, 2.0, chunk);
     // The file is there, so only a lack of memory can stop the load.
     FUZZ_CHECK(r.code == 0 || r.code == 2);
     FUZZ_CHECK(r.stray_reads == 0);
