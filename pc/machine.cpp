@@ -225,10 +225,13 @@ void MachineBus::MoveString(uint16_t ds, uint16_t si, uint16_t es, uint16_t di, 
     // still come between exactly the same two accesses.
     if (!on_read && source - kVideoWindow < kVideoWindowSize &&
         dest - kVideoWindow < kVideoWindowSize && due_ - now_ > kByteCost) {
-      uint32_t n = static_cast<uint32_t>(std::min<Time>(count, (due_ - now_ - 1) / kByteCost));
+      // The division only when the moment falls inside the copy.
+      const Time room = due_ - now_ - 1;
+      uint32_t n =
+          Time{count} * kByteCost <= room ? count : static_cast<uint32_t>(room / kByteCost);
       // Neither offset wraps nor leaves the window within the run.
-      n = std::min({n, 0x10000u - si, 0x10000u - di, kVideoWindow + kVideoWindowSize - source,
-                    kVideoWindow + kVideoWindowSize - dest});
+      n = std::min(n, std::min(0x10000u - si, 0x10000u - di));
+      n = std::min(n, kVideoWindow + kVideoWindowSize - std::max(source, dest));
       vga_->MoveLatched(static_cast<uint16_t>(source - kVideoWindow),
                         static_cast<uint16_t>(dest - kVideoWindow), n);
       now_ += kByteCost * n;

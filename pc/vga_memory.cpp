@@ -45,8 +45,10 @@ void Vga::MoveLatched(uint16_t source, uint16_t dest, uint32_t count) {
     // Every plane from the latches: each word is copied as it was read, and without a
     // forward overlap no byte of the run reads a word that the run has written.
     if (count == 0) return;
+    // The last byte read, taken before the copy: reading it back from the copy's wide stores
+    // would wait for them.
+    latch_ = vram_[source + count - 1];
     std::memmove(&vram_[dest], &vram_[source], count * sizeof(uint32_t));
-    latch_ = vram_[dest + count - 1];
     return;
   }
   // Nothing in the loop changes the memory path: its masks stay in registers.
