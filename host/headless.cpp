@@ -1,9 +1,13 @@
 #include "host/headless.h"
 
+#include <cstdlib>
 #include <memory>
 
+#include "host/child_process.h"
 #include "host/frame_capture.h"
+#include "host/interrupt.h"
 #include "host/run.h"
+#include "host/video_recorder.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
 #if __has_include("pc/wav_sink.h")
@@ -14,6 +18,21 @@
 namespace host {
 
 namespace {
+
+// The card's bytes to two sinks.
+class AudioTee : public pc::AudioSink {
+ public:
+  AudioTee(pc::AudioSink* a, pc::AudioSink* b) : a_(a), b_(b) {}
+  void Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
+            pc::Time when) override {
+    a_->Play(bytes, count, bytes_per_second, channels, when);
+    b_->Play(bytes, count, bytes_per_second, channels, when);
+  }
+
+ private:
+  pc::AudioSink* a_;
+  pc::AudioSink* b_;
+};
 
 std::string SecondsText(pc::Time t) {
   char text[32];
@@ -49,13 +68,48 @@ int RunHeadless(const HeadlessRun& run) {
   }
 #endif
 
+  std::unique_ptr<VideoRecorder> video;
+  if (!o.video.empty()) {
+    std::string ffmpeg = FindOnPath("ffmpeg", std::getenv("PATH"));
+    if (ffmpeg.empty()) {
+      std::fprintf(run.messages,
+                   "vecballs-headless: --video needs the ffmpeg program, and there is none on "
+                   "PATH\n");
+      return 2;
+    }
+    video = std::make_unique<VideoRecorder>(o.video, ffmpeg, run.messages);
+    // A long recording stopped with Ctrl+C leaves nothing behind.
+    CatchInterrupts();
+    std::string error;
+    if (!video->Open(&error)) {
+      std::fprintf(run.messages, "vecballs-headless: %s\n", error.c_str());
+      return 1;
+    }
+  }
+
   pc::Machine machine(config);
+  pc::AudioSink* wav_sink = nullptr;
 #ifdef VECBALLS_HAVE_WAV_SINK
-  machine.audio_sink = wav.get();
+  wav_sink = wav.get();
 #endif
+  AudioTee both(wav_sink, video.get());
+  machine.audio_sink = wav_sink && video ? &both : video ? video.get() : wav_sink;
   FrameCapture capture(o.shots, o.shots_dir);
-  if (!o.shots.empty() || !o.shots_dir.empty()) {
-    machine.vga().on_frame = [&capture](const pc::Frame& frame) { capture.OnFrame(frame); };
+  const bool shots = !o.shots.empty() || !o.shots_dir.empty();
+  if (shots || video) {
+    pc::Vga& vga = machine.vga();
+    machine.vga().on_frame = [&capture, &video, &vga, &o, shots](const pc::Frame& frame) {
+      if (shots) capture.OnFrame(frame);
+      if (video) {
+        if (int signal = CaughtSignal()) {
+          throw HostStop{128 + signal,
+                         "vecballs-headless: interrupted; " + o.video + " not written"};
+        }
+        VideoTiming timing{vga.DotClockHz(),
+                           static_cast<int64_t>(vga.DotsPerLine()) * vga.LinesPerFrame()};
+        video->OnFrame(frame, timing);
+      }
+    };
   }
   pc::Keyboard& keyboard = machine.keyboard();
   for (const ScriptedKey& key : o.keys) {
@@ -81,6 +135,15 @@ int RunHeadless(const HeadlessRun& run) {
     if (status == 0) status = 1;
   }
 #endif
+  if (video && CaughtSignal()) {
+    video->Abandon();
+  } else if (video) {
+    std::string error;
+    if (!video->Finish(&error)) {
+      if (!error.empty()) std::fprintf(run.messages, "vecballs-headless: %s\n", error.c_str());
+      if (status == 0) status = 1;
+    }
+  }
   for (const ScheduledShot& shot : capture.pending()) {
     std::fprintf(run.messages,
                  "vecballs-headless: no frame was shown at or after %s s; %s not written\n",

@@ -15,6 +15,8 @@
 int main(int argc, char** argv) {
   // Past a file-size limit a write then fails with a message instead of killing the run.
   std::signal(SIGXFSZ, SIG_IGN);
+  // A helper program (ffmpeg) that stops reading makes the write fail, not the run end.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   host::HeadlessParse parse = host::ParseHeadlessArgs(args);
   if (!parse.error.empty()) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 
 #include "host/scan_codes.h"
 
@@ -118,9 +119,9 @@ HeadlessParse ParseHeadlessArgs(const std::vector<std::string>& argv) {
       value = name.substr(eq + 1);
       name.resize(eq);
     } else {
-      static const char* const kValued[] = {"--answers", "--key",     "--shot",
-                                            "--shots",   "--wav",     "--seed",
-                                            "--limit",   "--blaster", "--program-path"};
+      static const char* const kValued[] = {"--answers", "--key",         "--shot", "--shots",
+                                            "--wav",     "--video",       "--seed", "--limit",
+                                            "--blaster", "--program-path"};
       bool valued = false;
       for (const char* v : kValued) valued = valued || name == v;
       if (!valued) return fail("unknown option " + name);
@@ -153,6 +154,12 @@ HeadlessParse ParseHeadlessArgs(const std::vector<std::string>& argv) {
     } else if (name == "--wav") {
       if (value.empty()) return fail("--wav needs a file name");
       o.wav = value;
+    } else if (name == "--video") {
+      // ffmpeg picks the container by the extension.
+      if (std::filesystem::path(value).extension().string().size() < 2) {
+        return fail("--video wants a file name with an extension such as .mp4 or .webm");
+      }
+      o.video = value;
     } else if (name == "--seed") {
       auto seed = ParseSeed(value);
       if (!seed) return fail("--seed wants a number from 0 to 4294967295, not " + value);
@@ -183,6 +190,8 @@ Runs the program on the virtual clock, without a window or a sound device.
   --shot T:FILE.png   the picture shown at the first vertical retrace at or after T
   --shots DIR         every shown frame as DIR/000001.png, DIR/000002.png, ...
   --wav FILE          what the sound card plays
+  --video FILE        the shown frames (at 3x, 960x720) and the card's sound through
+                      ffmpeg, which must be on PATH; any container it knows (.mp4, .webm)
   --seed N            fixed seed for the program's random generator (default: the clock)
   --limit T           give up with status 124 after virtual second T (default 1800)
   --program-path P    argument 0 as the program sees it (default: vecballs.EXE beside

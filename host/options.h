@@ -27,6 +27,7 @@ struct HeadlessOptions {
   std::vector<ScheduledShot> shots;
   std::string shots_dir;  // empty: no frame series
   std::string wav;        // empty: no sound capture
+  std::string video;      // empty: no video
   std::optional<uint32_t> seed;
   pc::Time limit = pc::Seconds(1800);
   std::optional<std::string> program_path;

@@ -14,7 +14,7 @@
 #include "host/scan_codes.h"
 #include "host/window/audio_out.h"
 #include "host/window/frame_pacer.h"
-#include "host/window/interrupt.h"
+#include "host/interrupt.h"
 #include "host/window/quiet_stderr.h"
 #include "host/window/window.h"
 #include "pc/machine.h"

@@ -1,4 +1,4 @@
-// Ctrl+C on the terminal, and the terminal's settings kept for the way out.
+// Ctrl+C on the terminal (and SIGTERM), and the terminal's settings kept for the way out.
 #pragma once
 #include <termios.h>
 

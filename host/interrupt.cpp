@@ -1,4 +1,4 @@
-#include "host/window/interrupt.h"
+#include "host/interrupt.h"
 
 #include <unistd.h>
 
