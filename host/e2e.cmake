@@ -88,3 +88,28 @@ vb_e2e(window_interrupted SHOW PROGRAM vecballs STATUS 130 INPUT "n\\nn\\n"
   STDOUT "Do you have an IBM PC 386" STDERR "vecballs: interrupted\n$"
   ENV SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0
   WRAP timeout --preserve-status -s INT 4)
+
+# Runs by scripts of their own: the window on an X server it starts (Xvfb), and the video
+# through ffmpeg (without it on PATH, the refusal). Status 77 means a tool is missing.
+set(VB_HOST_DIR ${CMAKE_CURRENT_LIST_DIR})
+find_program(VB_BASH bash)
+function(vb_script_test name script program)
+  if(NOT VB_BASH OR NOT TARGET ${program})
+    return()
+  endif()
+  add_test(NAME host.e2e.${name} COMMAND ${VB_BASH} ${VB_HOST_DIR}/${script}
+    $<TARGET_FILE:${program}> ${CMAKE_BINARY_DIR}/e2e/${name} ${ARGN})
+  set_tests_properties(host.e2e.${name} PROPERTIES LABELS e2e TIMEOUT 60 SKIP_RETURN_CODE 77)
+  if(NOT VECBALLS_E2E_SHOW)
+    set_tests_properties(host.e2e.${name} PROPERTIES DISABLED TRUE)
+  endif()
+endfunction()
+# As the program chooses to present, and through each of SDL's renderers by name.
+vb_script_test(window_show window_test.sh vecballs default)
+vb_script_test(window_show_opengl window_test.sh vecballs opengl)
+vb_script_test(window_show_software window_test.sh vecballs software)
+vb_script_test(video video_test.sh vecballs-headless)
+vb_e2e(video_without_ffmpeg STATUS 2 STDERR "^vecballs-headless: --video needs the ffmpeg program"
+  NOT_STDOUT "." ENV PATH=/nonexistent ARGS --answers n --video x.mp4)
+vb_e2e(video_without_extension STATUS 2 STDERR "--video wants a file name with an extension"
+  ARGS --video show)

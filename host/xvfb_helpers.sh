@@ -1,0 +1,63 @@
+# Helpers for the scripts that run the window under a virtual X server of their own.
+# Sourced by window_test.sh and cpu_usage.sh; they call cleanup_all from an EXIT trap.
+
+pids_to_end=()
+
+# Ends the processes this script started, by their ids, newest first.
+cleanup_all() {
+  local i
+  for ((i = ${#pids_to_end[@]} - 1; i >= 0; i--)); do
+    local pid=${pids_to_end[i]}
+    if kill -0 "$pid" 2>/dev/null; then
+      kill -TERM "$pid" 2>/dev/null
+      for _ in 1 2 3 4 5 6 7 8 9 10; do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+      done
+      kill -KILL "$pid" 2>/dev/null
+    fi
+    wait "$pid" 2>/dev/null
+  done
+  pids_to_end=()
+}
+
+# Starts Xvfb on a display number nobody uses (it picks one itself and says which once it
+# takes connections) and exports DISPLAY. $1: folder for its log.
+start_xvfb() {
+  local dir=$1
+  local fifo="$dir/.displayfd"
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >"$dir/xvfb.log" 2>&1 &
+  pids_to_end+=($!)
+  local number=""
+  # The read ends when Xvfb writes its number, or gets end of file if Xvfb fails.
+  read -r -t 15 number <"$fifo" || true
+  rm -f "$fifo"
+  if [ -z "$number" ]; then
+    echo "Xvfb did not start:" >&2
+    cat "$dir/xvfb.log" >&2
+    return 1
+  fi
+  export DISPLAY=":$number"
+}
+
+# Waits up to $1 seconds for a window named vecballs while process $2 runs; prints its id.
+wait_for_window() {
+  local limit=$1 pid=$2 waited=0 id=""
+  while [ "$waited" -lt $((limit * 5)) ] && kill -0 "$pid" 2>/dev/null; do
+    id=$(xdotool search --name '^vecballs$' 2>/dev/null | head -n 1)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.2
+    waited=$((waited + 1))
+  done
+  return 1
+}
+
+# The processor time (user and system) of a process so far, in clock ticks.
+cpu_ticks() {
+  awk '{ print $14 + $15 }' "/proc/$1/stat"
+}
