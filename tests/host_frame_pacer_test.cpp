@@ -53,6 +53,70 @@ TEST(FramePacer, AForgivenLagBecomesTheNewNorm) {
   EXPECT_GT(late, 0);
 }
 
+// Presents each frame the pacer lets through, each taking `present` of host time; returns
+// which were presented. host_at[i] is when frame i reaches the host.
+std::vector<bool> Presents(const std::vector<pc::Time>& host_at, pc::Time present = kMs) {
+  host::FramePacer pacer;
+  std::vector<bool> shown;
+  for (size_t i = 0; i < host_at.size(); ++i) {
+    bool p = pacer.ShouldPresent(static_cast<pc::Time>(i) * kFrame, host_at[i]);
+    if (p) pacer.Presented(host_at[i], host_at[i] + present);
+    shown.push_back(p);
+  }
+  return shown;
+}
+
+TEST(FramePacer, AMachineSteadilyBehindStillHasEveryFramePresented) {
+  // Each frame reaches the host 3 ms later than the last would have: all are late against
+  // the best offset seen, but none has a newer one behind it, so each is shown.
+  std::vector<pc::Time> host_at;
+  for (int i = 0; i < 120; ++i) host_at.push_back(i * (kFrame + 3 * kMs));
+  std::vector<bool> shown = Presents(host_at);
+  for (size_t i = 0; i < shown.size(); ++i) EXPECT_TRUE(shown[i]) << "frame " << i;
+}
+
+TEST(FramePacer, ABurstPresentsAtMostOneFrameForEachQuietStretch) {
+  // 20 frames on time, a stall of 200 ms, then the 12 frames it held back within 1 ms.
+  std::vector<pc::Time> host_at;
+  for (int i = 0; i < 20; ++i) host_at.push_back(i * kFrame);
+  pc::Time resume = 19 * kFrame + 200 * kMs;
+  for (int i = 0; i < 12; ++i) host_at.push_back(resume + i * kMs / 12);
+  for (int i = 32; i < 40; ++i) host_at.push_back(i * kFrame + 5 * kMs);
+  std::vector<bool> shown = Presents(host_at);
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(shown[i]) << "frame " << i;
+  // The first of the burst comes after a stretch with nothing presented; the backlog
+  // behind it is skipped; the last two are within 25 ms of their moment again.
+  EXPECT_TRUE(shown[20]);
+  for (int i = 21; i < 30; ++i) EXPECT_FALSE(shown[i]) << "frame " << i;
+  EXPECT_TRUE(shown[30]);
+  EXPECT_TRUE(shown[31]);
+  for (int i = 32; i < 40; ++i) EXPECT_TRUE(shown[i]) << "frame " << i;
+}
+
+TEST(FramePacer, PresentsThatKeepBlockingStopTheWaitForTheRefresh) {
+  struct Case {
+    const char* what;
+    std::vector<pc::Time> took;
+    bool too_slow;
+  };
+  const Case cases[] = {
+      {"a 60 Hz display", {16 * kMs, 16 * kMs, 17 * kMs, 16 * kMs}, false},
+      {"two slow ones, then quick", {45 * kMs, 45 * kMs, 5 * kMs, 45 * kMs, 45 * kMs}, false},
+      {"three slow in a row", {5 * kMs, 45 * kMs, 45 * kMs, 45 * kMs}, true},
+      {"one stuck", {5 * kMs, 250 * kMs, 5 * kMs}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::FramePacer pacer;
+    pc::Time t = 0;
+    for (pc::Time took : c.took) {
+      pacer.Presented(t, t + took);
+      t += took + kMs;
+    }
+    EXPECT_EQ(pacer.refresh_wait_too_slow(), c.too_slow);
+  }
+}
+
 }  // namespace
 #else
 TEST(FramePacer, NotBuilt) {

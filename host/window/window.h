@@ -44,6 +44,7 @@ class Window {
   // The renderer's name (opengl, software, ...), or "window pixels".
   const std::string& presenter_name() const { return presenter_name_; }
   bool waits_for_refresh() const { return waits_for_refresh_; }
+  SDL_Window* handle() const { return window_; }
 
  private:
   bool OpenRenderer(std::string* error);

@@ -1,0 +1,101 @@
+// The window on SDL's offscreen video driver: which renderers count as software, and what
+// the window's own pixels show after presents, skipped presents and partial changes.
+#include <gtest/gtest.h>
+
+#ifdef VECBALLS_HAVE_WINDOW
+#include <string>
+
+#include "host/window/scaler.h"
+#include "host/window/window.h"
+
+namespace {
+
+TEST(Window, SoftwareRasterisersAreToldFromGraphicsHardware) {
+  EXPECT_TRUE(host::IsSoftwareRasterizer("llvmpipe (LLVM 15.0.6, 256 bits)"));
+  EXPECT_TRUE(host::IsSoftwareRasterizer("softpipe"));
+  EXPECT_TRUE(host::IsSoftwareRasterizer("Software Rasterizer"));
+  EXPECT_TRUE(host::IsSoftwareRasterizer("Mesa X11 swrast"));
+  EXPECT_FALSE(host::IsSoftwareRasterizer("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"));
+  EXPECT_FALSE(host::IsSoftwareRasterizer("NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2"));
+  EXPECT_FALSE(host::IsSoftwareRasterizer("AMD Radeon RX 580 (polaris10, LLVM 15.0.6)"));
+  EXPECT_FALSE(host::IsSoftwareRasterizer(""));
+}
+
+class WindowPixelsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    std::string error;
+    ASSERT_TRUE(window_.Open(&error)) << error;
+    if (window_.presentation() != host::Presentation::kWindowPixels) {
+      GTEST_SKIP() << "presents through " << window_.presenter_name();
+    }
+  }
+  void TearDown() override {
+    window_.Close();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+  }
+  // The colour shown at the middle of source pixel (x, y).
+  uint32_t Shown(int x, int y) {
+    SDL_Surface* s = SDL_GetWindowSurface(window_.handle());
+    if (!s) return 0xBAD;
+    host::Placement p = host::Place(s->w, s->h);
+    int px = p.x + x * p.scale + p.scale / 2;
+    int py = p.y + y * p.scale + p.scale / 2;
+    return static_cast<const uint32_t*>(s->pixels)[static_cast<size_t>(py) * (s->pitch / 4) + px] &
+           0xFFFFFF;
+  }
+  host::Window window_{2};
+};
+
+pc::Frame Filled(uint32_t colour) {
+  pc::Frame f;
+  f.pixels.fill(colour);
+  return f;
+}
+
+TEST_F(WindowPixelsTest, ChangesMadeWhilePresentsWereSkippedAreShownWithTheNextPresent) {
+  pc::Frame a = Filled(0x102030);
+  window_.Show(a, true);
+  EXPECT_EQ(Shown(0, 0), 0x102030u);
+  EXPECT_EQ(Shown(319, 239), 0x102030u);
+
+  // Rows 10 to 20 change in a frame that is not presented; the next frame is the same
+  // picture, and still its present must draw those rows.
+  pc::Frame b = a;
+  for (int y = 10; y <= 20; ++y) {
+    for (int x = 0; x < 320; ++x) b.pixels[static_cast<size_t>(y) * 320 + x] = 0xFF0000;
+  }
+  window_.Show(b, false);
+  EXPECT_EQ(Shown(5, 15), 0x102030u);
+  window_.Show(b, true);
+  EXPECT_EQ(Shown(5, 15), 0xFF0000u);
+  EXPECT_EQ(Shown(5, 9), 0x102030u);
+
+  // One pixel changes: it is drawn, the rest stays as it was.
+  pc::Frame c = b;
+  c.pixels[200 * 320 + 300] = 0x00FF00;
+  window_.Show(c, true);
+  EXPECT_EQ(Shown(300, 200), 0x00FF00u);
+  EXPECT_EQ(Shown(299, 200), 0x102030u);
+  EXPECT_EQ(Shown(5, 15), 0xFF0000u);
+}
+
+TEST_F(WindowPixelsTest, AReopenedWindowShowsTheWholePictureAgain) {
+  pc::Frame a = Filled(0x405060);
+  window_.Show(a, true);
+  window_.Close();
+  std::string error;
+  ASSERT_TRUE(window_.Open(&error)) << error;
+  window_.Show(a, true);  // unchanged since the last present, but the window is new
+  EXPECT_EQ(Shown(160, 120), 0x405060u);
+}
+
+}  // namespace
+#else
+TEST(Window, NotBuilt) {
+  GTEST_SKIP() << "the window front end is not in this build";
+}
+#endif
