@@ -38,6 +38,19 @@ absent() {  # absent FILE...: neither a file nor a dangling link of that name is
   done
 }
 
+nothing_else_left() {  # nothing_else_left [FILE...]: only these and the run's own output
+  local left
+  left=$(ls -A | grep -vxF -e out.txt -e err.txt "${@/#/-e}" || true)
+  [ -z "$left" ] || fail "left behind: $left"
+}
+
+have_ffmpeg() {
+  command -v ffmpeg >/dev/null || {
+    echo "hostile $case_name: no ffmpeg, skipped"
+    exit 77
+  }
+}
+
 quiet=(--answers n --blaster none --key 20:esc --limit 60)
 music=(--answers 'n\ny\n7' --blaster "A220 I7 D1 T4" --key 20:esc --limit 60)
 
@@ -108,11 +121,25 @@ case $case_name in
       [ ! -s out.txt ] || fail "the program started with BLASTER=\"$spec\""
     done
     ;;
-  video_option_missing)
-    # There is no video capture, so no encoder can be missing: the option itself is refused.
-    run --video x.mp4 --answers n --blaster none
-    expect 2 "unknown option --video"
-    absent x.mp4
+  video_ffmpeg_missing)
+    PATH=/nonexistent run "${quiet[@]}" --video x.mp4
+    expect 2 "--video needs the ffmpeg program"
+    [ ! -s out.txt ] || fail "the program started without ffmpeg"
+    nothing_else_left
+    ;;
+  video_parent_is_a_file)
+    have_ffmpeg
+    touch f
+    run "${quiet[@]}" --video f/x.mp4
+    expect 1 "cannot write f/x.mp4"
+    nothing_else_left f
+    ;;
+  video_size_limit)
+    have_ffmpeg
+    (ulimit -f 200 && exec "$headless" "${music[@]}" --video x.mp4 >out.txt 2>err.txt)
+    status=$?
+    expect 1 "x.mp4 not written"
+    nothing_else_left
     ;;
   endless_input_line)
     # 100 MB without a line end as the first answer: kept to a DOS line, not in memory whole.
