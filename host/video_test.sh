@@ -3,7 +3,7 @@
 # the file with ffprobe; without, checks that the run refuses at once.
 #   video_test.sh VECBALLS-HEADLESS WORKDIR
 set -u
-program=$1
+program=$(realpath "$1")
 work=$2
 
 fail() {
@@ -36,6 +36,8 @@ fi
 status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"
 [ -s show.mp4 ] || fail "show.mp4 was not written"
+# Not a terminal: a progress line every 10 virtual seconds.
+grep -q '^vecballs-headless: recording show.mp4: 10 s$' stderr.txt || fail "no progress line"
 leftovers=$(ls -A | grep -v -x -e show.mp4 -e stdout.txt -e stderr.txt)
 [ -z "$leftovers" ] || fail "temporary files were left: $leftovers"
 

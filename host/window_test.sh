@@ -7,7 +7,7 @@
 # default lets the program choose how to present; the others name SDL's renderer.
 # Exit status 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
 set -u
-program=$1
+program=$(realpath "$1")
 work=$2
 presenter=${3:-default}
 here=$(cd "$(dirname "$0")" && pwd)
