@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "pc/frame.h"
@@ -96,6 +97,7 @@ class Vga final : public PortDevice {
   };
 
   void OutSlow(uint16_t port, uint8_t value, Time now);
+  void MoveLatchedSlow(uint16_t source, uint16_t dest, uint32_t count);
   uint8_t ReadSlow(uint16_t offset);
   void WriteSlow(uint16_t offset, uint8_t value);
   void UpdateMemoryPath();
@@ -220,6 +222,21 @@ inline void Vga::Out(uint16_t port, uint8_t value, Time now) {
       break;
   }
   OutSlow(port, value, now);
+}
+
+inline void Vga::MoveLatched(uint16_t source, uint16_t dest, uint32_t count) {
+  if (fast_read_ && fast_write_ && map_mask32_ == 0xFFFFFFFFu && bit_mask32_ == 0 &&
+      source + count <= vram_.size() && dest + count <= vram_.size() &&
+      (dest <= source || dest >= source + count) && count > 0) {
+    // Every plane from the latches: each word is copied as it was read, and without a
+    // forward overlap no byte of the run reads a word that the run has written. The last
+    // byte read is taken before the copy: reading it back from the copy's wide stores
+    // would wait for them.
+    latch_ = vram_[source + count - 1];
+    std::memmove(&vram_[dest], &vram_[source], count * sizeof(uint32_t));
+    return;
+  }
+  MoveLatchedSlow(source, dest, count);
 }
 
 [[gnu::always_inline]] inline void Vga::WriteRun::Store(uint16_t offset, uint8_t value) const {

@@ -1,7 +1,5 @@
 // The processor's path into the four planes for the cases the inline fast path leaves out:
 // chained addressing, set/reset, rotation, logical functions, write modes 1-3, read mode 1.
-#include <cstring>
-
 #include "pc/vga.h"
 
 namespace pc {
@@ -32,23 +30,12 @@ void Vga::UpdateMemoryPath() {
   fast_read_ = linear && !(gc_[5] & 0x08);
 }
 
-void Vga::MoveLatched(uint16_t source, uint16_t dest, uint32_t count) {
+void Vga::MoveLatchedSlow(uint16_t source, uint16_t dest, uint32_t count) {
   if (!fast_read_ || !fast_write_) {
     for (uint32_t i = 0; i < count; ++i) {
       uint8_t value = Read(static_cast<uint16_t>(source + i));
       Write(static_cast<uint16_t>(dest + i), value);
     }
-    return;
-  }
-  if (map_mask32_ == 0xFFFFFFFFu && bit_mask32_ == 0 && source + count <= vram_.size() &&
-      dest + count <= vram_.size() && (dest <= source || dest >= source + count)) {
-    // Every plane from the latches: each word is copied as it was read, and without a
-    // forward overlap no byte of the run reads a word that the run has written.
-    if (count == 0) return;
-    // The last byte read, taken before the copy: reading it back from the copy's wide stores
-    // would wait for them.
-    latch_ = vram_[source + count - 1];
-    std::memmove(&vram_[dest], &vram_[source], count * sizeof(uint32_t));
     return;
   }
   // Nothing in the loop changes the memory path: its masks stay in registers.
