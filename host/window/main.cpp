@@ -9,12 +9,12 @@
 
 #include "driver/program.h"
 #include "host/host_console.h"
+#include "host/interrupt.h"
 #include "host/options.h"
 #include "host/run.h"
 #include "host/scan_codes.h"
 #include "host/window/audio_out.h"
 #include "host/window/frame_pacer.h"
-#include "host/interrupt.h"
 #include "host/window/quiet_stderr.h"
 #include "host/window/window.h"
 #include "pc/machine.h"
