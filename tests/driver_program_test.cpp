@@ -21,8 +21,9 @@ ProgramRun RunProgram(const std::string& answers, std::vector<std::pair<double, 
   config.args = std::move(args);
   if (!card) config.card.reset();
   pc::Machine m(config);
-  for (auto [at, code] : keys) {
-    auto t = static_cast<pc::Time>(at * 1e9);
+  for (const auto& key : keys) {
+    auto t = static_cast<pc::Time>(key.first * 1e9);
+    uint8_t code = key.second;
     m.Schedule(t, [&m, code] { m.keyboard().Press(code); });
     m.Schedule(t + pc::Milliseconds(50), [&m, code] { m.keyboard().Release(code); });
   }
