@@ -108,17 +108,17 @@ case $case_name in
     [ "$(cat x.wav)" = earlier ] || fail "the earlier x.wav was overwritten"
     ;;
   blaster_malformed)
-    for spec in "" A2Z0 A221 I99 T9 D9 "A220 I7 D1 T4 Z" "A220 I7 D1 T4 7"; do
-      run --answers n --limit 5 --blaster "$spec"
+    for setting in "" A2Z0 A221 I99 T9 D9 "A220 I7 D1 T4 Z" "A220 I7 D1 T4 7"; do
+      run --answers n --limit 5 --blaster "$setting"
       expect 2 "BLASTER setting"
-      [ ! -s out.txt ] || fail "the program started with --blaster \"$spec\""
+      [ ! -s out.txt ] || fail "the program started with --blaster \"$setting\""
     done
     ;;
   blaster_environment_malformed)
-    for spec in "" A2 I1 "A220  I7 D1 T99"; do
-      BLASTER=$spec run --answers n --limit 5
+    for setting in "" A2 I1 "A220  I7 D1 T99"; do
+      BLASTER=$setting run --answers n --limit 5
       expect 2 "BLASTER setting"
-      [ ! -s out.txt ] || fail "the program started with BLASTER=\"$spec\""
+      [ ! -s out.txt ] || fail "the program started with BLASTER=\"$setting\""
     done
     ;;
   video_ffmpeg_missing)
