@@ -77,7 +77,7 @@ void FinishFormation(int16_t n, void (*next)(), const ColourRamp& ramp) {
     VelX[k] = VelY[k] = VelZ[k] = 0;
   }
   // The last ball of the list decides, whether or not it is the rightmost.
-  CentreX = n > 0 ? static_cast<int16_t>(BallX[n] / 2) : 0;
+  CentreX = static_cast<int16_t>(n > 0 ? BallX[n] / 2 : 0);
   ScreenOffsetX = static_cast<int16_t>(150 - CentreX / 8);
   NextFormation = next;
   FormationStep = -1;

@@ -36,8 +36,10 @@ pid=$!
 samples=()
 hwm=0
 while kill -0 "$pid" 2>/dev/null; do
+  # The program may end between the test and the read: an empty read is no failure.
+  rss="" high=""
   read -r rss high < <(awk '/^VmRSS:/ {r = $2} /^VmHWM:/ {h = $2} END {print r, h}' \
-    "/proc/$pid/status" 2>/dev/null || true)
+    "/proc/$pid/status" 2>/dev/null || true) || true
   [ -n "${rss:-}" ] && samples+=("$rss")
   [ -n "${high:-}" ] && hwm=$high
   sleep 0.1
