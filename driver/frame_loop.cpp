@@ -36,7 +36,7 @@ constexpr uint8_t kScanSpace = 0x39;
 constexpr uint8_t kEndingDelay = 20;
 
 uint16_t PageOffset() {
-  return static_cast<uint16_t>((gfx::DrawPage - 0xA000) * 16);
+  return gfx::DrawPageOffset();
 }
 
 int16_t PageNumber() {

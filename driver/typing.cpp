@@ -58,7 +58,7 @@ int16_t TypingAdvance(uint8_t c) {
 void ClearTextLine() {
   // Each row of the line is one colour: load the latches from its first byte in the
   // background and write them over the whole row of the background and of the page.
-  uint16_t page = static_cast<uint16_t>((gfx::DrawPage - 0xA000) * 16);
+  uint16_t page = gfx::DrawPageOffset();
   gfx::LatchBegin();
   for (int16_t row = kClearFirstRow; row <= kClearLastRow; ++row) {
     auto background = static_cast<uint16_t>(kBackgroundOffset + row * gfx::BytesPerLine);

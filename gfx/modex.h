@@ -22,6 +22,11 @@ constexpr uint16_t kPictureAreaOffset = 60800;
 
 extern uint16_t DrawPage;
 
+// Byte offset of DrawPage in the A000h window, for copies that address the window directly.
+inline uint16_t DrawPageOffset() {
+  return static_cast<uint16_t>((DrawPage - 0xA000) * 16);
+}
+
 // CRTC index in the low byte, value in the high byte, written to 3D4h in this order: a
 // 480-line frame of 527 lines, each pixel row scanned twice, byte addressing.
 inline constexpr std::array<uint16_t, 10> ModeXCrtcTable = {0x0D06, 0x3E07, 0x4109, 0xEA10, 0xAC11,
