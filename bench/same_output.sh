@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fingerprints every output of fixed-seed runs: each shown frame (PNG), the card's sound (WAV)
+# Fingerprints every output of fixed-seed runs: each shown frame (its pixels, decoded from the
+# PNG files by ffmpeg), the card's sound (WAV)
 # and the console text of several headless shows, and modplay's WAV for the shipped module
 # and, when present, the shared module corpus. Two builds that should behave the same give the
 # same manifest:
@@ -20,6 +21,14 @@ machine=()
 work="$(mktemp -d "${TMPDIR:-/tmp}/same-output.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
+# The frames' decoded pixels, one after another as 8-bit RGB: the same pictures give the same
+# bytes however the PNG files were compressed.
+pixels() {
+  [[ -e "$1/000001.png" ]] || return 0
+  ffmpeg -loglevel error -nostdin -f image2 -start_number 1 -i "$1/%06d.png" \
+    -f rawvideo -pix_fmt rgb24 -
+}
+
 # show NAME BLASTER ANSWERS [PROGRAM-ARGS...]
 show() {
   local name="$1" blaster="$2" answers="$3"
@@ -33,7 +42,7 @@ show() {
   echo "$name status $?"
   set -e
   echo "$name frames $(find "$dir/shots" -name '*.png' | wc -l)"
-  echo "$name frames-sha256 $(cd "$dir/shots" && find . -name '*.png' | sort | xargs sha256sum | sha256sum | cut -c1-64)"
+  echo "$name frames-pixels-sha256 $(pixels "$dir/shots" | sha256sum | cut -c1-64)"
   echo "$name wav $(sha256sum <"$dir/sound.wav" | cut -c1-64)"
   echo "$name console $(sha256sum <"$dir/console.txt" | cut -c1-64)"
   echo "$name stderr $(sha256sum <"$dir/stderr.txt" | cut -c1-64)"
