@@ -75,10 +75,9 @@ void BM_ShowFrame(benchmark::State& state) {
   pc::MachineConfig config;
   config.seed = 1;
   config.program_path = ProgramPath();
-  config.console = &console;
-  pc::Machine machine(config);
+  pc::Machine machine(config, {.console = &console});
   if (state.range(0)) {
-    machine.vga().on_frame = [](const pc::Frame& frame) {
+    machine.hooks.frame_shown = [](const pc::Frame& frame) {
       benchmark::DoNotOptimize(frame.pixels.data());
     };
   }
@@ -92,7 +91,7 @@ void BM_ShowFrame(benchmark::State& state) {
   double virtual_seconds = pc::ToSeconds(machine.Now() - start);
   state.SetItemsProcessed(state.iterations());  // frames
   state.counters["virtual_s"] = benchmark::Counter(virtual_seconds, benchmark::Counter::kIsRate);
-  machine.vga().on_frame = nullptr;
+  machine.hooks.frame_shown = nullptr;
 }
 BENCHMARK(BM_ShowFrame)->ArgName("scanout")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -44,14 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool music_file = (data[0] & 0x80) == 0;
   pc::StringConsole console(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
   pc::MachineConfig config;
-  config.console = &console;
   config.program_path = music_file ? ProgramWithMusic() : fuzz::ScratchDir() + "/none/VB.EXE";
   if (type == 0) {
     config.card.reset();
   } else {
     config.card = pc::BlasterSettings{0x220, 7, 1, type};
   }
-  pc::Machine m(config);
+  pc::Machine m(config, {.console = &console});
   driver::ResetProgramState();
   gfx::ResetProgramState();
   player::ResetProgramState();

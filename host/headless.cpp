@@ -8,12 +8,9 @@
 #include "host/interrupt.h"
 #include "host/run.h"
 #include "host/video_recorder.h"
+#include "host/wav_sink.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
-#if __has_include("pc/wav_sink.h")
-#include "pc/wav_sink.h"
-#define VECBALLS_HAVE_WAV_SINK 1
-#endif
 
 namespace host {
 
@@ -50,23 +47,15 @@ int RunHeadless(const HeadlessRun& run) {
   config.program_path = run.program_path;
   config.args = o.args;
   config.card = run.card;
-  config.console = run.console;
 
-#ifdef VECBALLS_HAVE_WAV_SINK
-  std::unique_ptr<pc::WavSink> wav;
+  std::unique_ptr<WavSink> wav;
   if (!o.wav.empty()) {
-    wav = std::make_unique<pc::WavSink>(o.wav);
+    wav = std::make_unique<WavSink>(o.wav);
     if (!wav->ok()) {
       std::fprintf(run.messages, "vecballs-headless: %s\n", wav->error().c_str());
       return 1;
     }
   }
-#else
-  if (!o.wav.empty()) {
-    std::fprintf(run.messages, "vecballs-headless: sound capture is not in this build\n");
-    return 2;
-  }
-#endif
 
   std::unique_ptr<VideoRecorder> video;
   if (!o.video.empty()) {
@@ -88,17 +77,16 @@ int RunHeadless(const HeadlessRun& run) {
   }
 
   pc::Machine machine(config);
-  pc::AudioSink* wav_sink = nullptr;
-#ifdef VECBALLS_HAVE_WAV_SINK
-  wav_sink = wav.get();
-#endif
+  pc::HostHooks& hooks = machine.hooks;
+  hooks.console = run.console;
+  pc::AudioSink* wav_sink = wav.get();
   AudioTee both(wav_sink, video.get());
-  machine.audio_sink = wav_sink && video ? &both : video ? video.get() : wav_sink;
+  hooks.sound = wav_sink && video ? &both : video ? video.get() : wav_sink;
   FrameCapture capture(o.shots, o.shots_dir);
   const bool shots = !o.shots.empty() || !o.shots_dir.empty();
   if (shots || video) {
     pc::Vga& vga = machine.vga();
-    machine.vga().on_frame = [&capture, &video, &vga, &o, shots](const pc::Frame& frame) {
+    hooks.frame_shown = [&capture, &video, &vga, &o, shots](const pc::Frame& frame) {
       if (shots) capture.OnFrame(frame);
       if (video) {
         if (int signal = CaughtSignal()) {
@@ -126,15 +114,12 @@ int RunHeadless(const HeadlessRun& run) {
   std::fflush(stdout);
   int status = RunProgram(run.program, {}, run.messages);
   // The program may have stopped anywhere: no callback may run while the outputs close.
-  machine.vga().on_frame = nullptr;
-  machine.audio_sink = nullptr;
+  hooks = {};
 
-#ifdef VECBALLS_HAVE_WAV_SINK
   if (wav && !wav->Close()) {
     std::fprintf(run.messages, "vecballs-headless: %s\n", wav->error().c_str());
     if (status == 0) status = 1;
   }
-#endif
   if (video && CaughtSignal()) {
     video->Abandon();
   } else if (video) {

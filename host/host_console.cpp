@@ -1,5 +1,7 @@
 #include "host/host_console.h"
 
+#include <unistd.h>
+
 namespace host {
 
 namespace {
@@ -7,22 +9,7 @@ namespace {
 constexpr size_t kMaxKeptLine = 4096;
 }  // namespace
 
-void PipeConsole::Write(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), out_);
-  // A reader on the other end of a pipe sees each prompt before the program waits.
-  std::fflush(out_);
-}
-
-std::optional<std::string> PipeConsole::ReadLine() {
-  if (answers_) {
-    const std::string& a = *answers_;
-    if (pos_ >= a.size()) return std::nullopt;
-    size_t end = a.find('\n', pos_);
-    if (end == std::string::npos) end = a.size();
-    std::string line = a.substr(pos_, end - pos_);
-    pos_ = end + 1;
-    return line;
-  }
+std::optional<std::string> ReadStandardInputLine() {
   std::string line;
   bool any = false;
   int c;
@@ -33,6 +20,28 @@ std::optional<std::string> PipeConsole::ReadLine() {
   }
   if (!any) return std::nullopt;
   return line;
+}
+
+StdConsole::StdConsole()
+    : input_is_tty_(isatty(STDIN_FILENO) != 0), output_is_tty_(isatty(STDOUT_FILENO) != 0) {}
+
+void StdConsole::Write(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+void StdConsole::Clear() {
+  if (output_is_tty_) Write("\x1b[2J\x1b[H");
+}
+
+void PipeConsole::Write(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), out_);
+  // A reader on the other end of a pipe sees each prompt before the program waits.
+  std::fflush(out_);
+}
+
+std::optional<std::string> PipeConsole::ReadLine() {
+  return answers_ ? answers_->ReadLine() : ReadStandardInputLine();
 }
 
 void PollingConsole::Write(std::string_view text) {

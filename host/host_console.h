@@ -9,20 +9,38 @@
 
 namespace host {
 
+// One line of the process's standard input without its line end (at most 4096 characters
+// kept, the rest of a longer line read and dropped); nullopt at end of input.
+std::optional<std::string> ReadStandardInputLine();
+
+// Standard input and output of the process; a terminal is cleared at the text-mode switch.
+class StdConsole : public pc::Console {
+ public:
+  StdConsole();
+  void Write(std::string_view text) override;
+  std::optional<std::string> ReadLine() override { return ReadStandardInputLine(); }
+  bool IsTerminal() const override { return input_is_tty_; }
+  void Clear() override;
+
+ private:
+  bool input_is_tty_;
+  bool output_is_tty_;
+};
+
 // The program's text to a stream exactly as it prints it; input from a script or from
 // standard input. Not a terminal, so the DOS line input echoes each answer.
 class PipeConsole : public pc::Console {
  public:
   // nullopt: read standard input.
-  explicit PipeConsole(std::optional<std::string> answers, std::FILE* out = stdout)
-      : answers_(std::move(answers)), out_(out) {}
+  explicit PipeConsole(std::optional<std::string> answers, std::FILE* out = stdout) : out_(out) {
+    if (answers) answers_.emplace(std::move(*answers));
+  }
   void Write(std::string_view text) override;
   std::optional<std::string> ReadLine() override;
   bool IsTerminal() const override { return false; }
 
  private:
-  std::optional<std::string> answers_;
-  size_t pos_ = 0;
+  std::optional<pc::StringConsole> answers_;
   std::FILE* out_;
 };
 

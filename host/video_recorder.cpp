@@ -109,7 +109,7 @@ void VideoRecorder::Abandon() {
 }
 
 bool VideoRecorder::Open(std::string* error) {
-  sound_ = std::make_unique<pc::WavSink>(sound_temp_);
+  sound_ = std::make_unique<WavSink>(sound_temp_);
   if (!sound_->ok()) {
     *error = "cannot write " + path_ + ": " + sound_->error();
     return false;

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "host/child_process.h"
+#include "host/wav_sink.h"
 #include "pc/audio.h"
 #include "pc/frame.h"
-#include "pc/wav_sink.h"
 
 namespace host {
 
@@ -77,7 +77,7 @@ class VideoRecorder : public pc::AudioSink {
   std::FILE* messages_;
   bool to_terminal_;
   std::string video_temp_, sound_temp_, mux_temp_;
-  std::unique_ptr<pc::WavSink> sound_;
+  std::unique_ptr<WavSink> sound_;
   ChildProcess encoder_;
   bool encoding_ = false;
   bool failed_ = false;

@@ -62,7 +62,7 @@ void SetVideoMode(uint8_t mode) {
   m.ForgetLastPoll();
   pokeb(kBiosDataSegment, kVideoModeOffset, mode);
   if (mode == 0x03) m.console().Clear();
-  if (m.on_video_mode) m.on_video_mode(mode);
+  if (m.hooks.video_mode_changed) m.hooks.video_mode_changed(mode);
 }
 
 }  // namespace pc::bios

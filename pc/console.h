@@ -1,4 +1,5 @@
-// Where the DOS console goes on the host: a terminal, a pipe, or a test's strings.
+// Where the DOS console goes on the host: a terminal, a pipe, or a test's strings (the
+// front ends' consoles are in host/).
 #pragma once
 #include <optional>
 #include <string>
@@ -17,21 +18,8 @@ class Console {
   virtual void Clear() {}
 };
 
-// Standard input and output of the process.
-class StdConsole : public Console {
- public:
-  StdConsole();
-  void Write(std::string_view text) override;
-  std::optional<std::string> ReadLine() override;
-  bool IsTerminal() const override { return input_is_tty_; }
-  void Clear() override;
-
- private:
-  bool input_is_tty_;
-  bool output_is_tty_;
-};
-
-// Scripted input and captured output, for tests and the headless front end.
+// Scripted input and captured output: the machine's own console when the host gives none,
+// and the tests'.
 class StringConsole : public Console {
  public:
   explicit StringConsole(std::string input = {}) : input_(std::move(input)) {}

@@ -78,7 +78,7 @@ uint32_t Dma::ReadBlockForDevice(int channel, uint8_t* out, uint32_t count) {
   bool terminal_count = false;
   while (given < count) {
     if (c.masked || (command_ & 0x04) || (c.mode & kTransferMask) != kTransferRead) break;
-    if (machine_.on_read) {
+    if (machine_.probes.on_read) {
       if (!Cycle(n, &out[given], &terminal_count)) break;
       ++given;
       continue;

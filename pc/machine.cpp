@@ -20,15 +20,10 @@ int64_t HostNowNs() {
 }
 }  // namespace
 
-Machine::Machine(MachineConfig config) : config_(std::move(config)), pit_(*this), keyboard_(*this) {
+Machine::Machine(MachineConfig config, HostHooks host_hooks)
+    : hooks(std::move(host_hooks)), config_(std::move(config)), pit_(*this), keyboard_(*this) {
   previous_ = current_ ? &Current() : nullptr;
   current_ = this;
-  if (config_.console) {
-    console_ = config_.console;
-  } else {
-    own_console_ = std::make_unique<StringConsole>();
-    console_ = own_console_.get();
-  }
   host_epoch_ns_ = HostNowNs();
 
   for (int v = 0; v < 256; ++v) vectors_[v] = nullptr;
@@ -153,7 +148,12 @@ void Machine::SleepUntil(Time t) {
   if (config_.clock != ClockMode::Real) return;
   int64_t target = host_epoch_ns_ + t;
   int64_t host = HostNowNs();
-  if (target > host) std::this_thread::sleep_for(std::chrono::nanoseconds(target - host));
+  if (target <= host) return;
+  if (hooks.sleep) {
+    hooks.sleep(target - host);
+  } else {
+    std::this_thread::sleep_for(std::chrono::nanoseconds(target - host));
+  }
 }
 
 void Machine::AdvanceTo(Time t) {
@@ -198,7 +198,7 @@ uint8_t Machine::In(uint16_t port) {
   PortDevice* device = ports_[port];
   if (!device) {
     last_in_port_ = -1;
-    if (trace_ports) port_trace.push_back({now_, port, 0xFF, false});
+    if (probes.trace_ports) probes.port_trace.push_back({now_, port, 0xFF, false});
     return 0xFF;
   }
   // The same port read again with nothing in between is a polling loop: nothing it can see
@@ -210,7 +210,7 @@ uint8_t Machine::In(uint16_t port) {
   uint8_t value = device->In(port, now_, &stable);
   last_in_port_ = port;
   last_in_stable_ = stable;
-  if (trace_ports) port_trace.push_back({now_, port, value, false});
+  if (probes.trace_ports) probes.port_trace.push_back({now_, port, value, false});
   return value;
 }
 
@@ -223,7 +223,7 @@ void MachineBus::MoveString(uint16_t ds, uint16_t si, uint16_t es, uint16_t di, 
     // an interrupt: those bytes go in one run and the clock moves once. The byte whose
     // accesses reach that moment goes the single-access way, so events and interrupts
     // still come between exactly the same two accesses.
-    if (!on_read && source - kVideoWindow < kVideoWindowSize &&
+    if (!probes.on_read && source - kVideoWindow < kVideoWindowSize &&
         dest - kVideoWindow < kVideoWindowSize && due_ - now_ > kByteCost) {
       // The division only when the moment falls inside the copy.
       const Time room = due_ - now_ - 1;

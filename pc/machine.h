@@ -1,6 +1,38 @@
 // The modelled PC: one clock, an event queue, the port bus, memory with the DOS heap, the
 // interrupt controller, timer, keyboard, VGA, DMA and sound card, and the BIOS/DOS state.
 // Real-mode style free functions (inp, pokeb, SetIntVec, ...) reach the current machine.
+//
+// How time passes
+// - Clock. One signed count of nanoseconds since power-on (pc/clock.h). It moves only
+//   forward, only by what the program does, and is the same on every host.
+// - Costs. A port access costs 1 us and a video memory access 100 ns, charged before the
+//   access takes effect; RAM accesses cost nothing.
+// - Delivery. Devices schedule events; every event and every interrupt request makes a
+//   "due" moment. The first bus access (or delay, pc::Spin) that reaches it runs the
+//   events in time order and then, with the interrupt flag set, delivers the pending
+//   interrupts: a handler runs inside that access, between the same two accesses on every
+//   run. Inside a handler events still run but no interrupt nests.
+// - Polling. A device's In may say until when the value it gave cannot change (kNever:
+//   only the program's own accesses change it). Reading the same port again with no
+//   other access between is a polling loop: the clock jumps to that moment or the next
+//   event, whichever is first. The contract: a device never names a moment later than
+//   its value could change by time alone; any other access ends the loop, and state
+//   changed behind the bus (a BIOS mode set) calls ForgetLastPoll.
+// - Periodic events (timer, retrace, the card's steps) re-arm from the moment they were
+//   due, not from when they ran, so nothing drifts however late an access comes.
+// - Real clock. The same rules; a jump first waits for the host's steady clock to reach
+//   that moment, through HostHooks::sleep. A host that falls more than 100 ms behind is
+//   forgiven: the lag is dropped at once instead of caught up in a burst.
+// - Hooks (pc/host_hooks.h) run inside the program's call stack at the access that made
+//   them due, and may end the run by throwing.
+//
+// Example: the player writes the last length byte of DSP command 14h (8-bit output) at
+// t, with time constant 131 (125 us a byte). The card arms its first step at t; the next
+// bus access finds it due, takes 40 bytes (5 ms) from its DMA channel, hands them to
+// HostHooks::sound as played from t, and re-arms at t + 5 ms. A block of 800 bytes so
+// reaches the host in 20 pieces; at t + 100 ms, after the last byte, the card raises its
+// interrupt, and the player's handler runs at the first access after that with the flag
+// set, acknowledges the card and starts the next block.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -19,6 +51,7 @@
 #include "pc/cpu.h"
 #include "pc/dos.h"
 #include "pc/heap.h"
+#include "pc/host_hooks.h"
 #include "pc/keyboard.h"
 #include "pc/machine_bus.h"
 #include "pc/memory.h"
@@ -34,15 +67,14 @@ class SoundBlaster;
 struct MachineConfig {
   ClockMode clock = ClockMode::Virtual;
   std::optional<uint32_t> seed;  // fixes the runtime's random generator
-  std::string program_path = "VECBALLS.EXE";
+  std::string program_path;      // argument 0 as the program sees it; each front end sets it
   std::vector<std::string> args;
   std::optional<BlasterSettings> card = BlasterSettings{};  // nullopt: no card
-  Console* console = nullptr;  // nullptr: a StringConsole with no input
 };
 
 class Machine : public MachineBus {
  public:
-  explicit Machine(MachineConfig config = {});
+  explicit Machine(MachineConfig config = {}, HostHooks hooks = {});
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
@@ -86,7 +118,10 @@ class Machine : public MachineBus {
   Keyboard& keyboard() { return keyboard_; }
   Dma& dma() { return *dma_; }
   SoundBlaster* sound_card() { return sound_card_.get(); }
-  Console& console() { return *console_; }
+  Console& console() { return hooks.console ? *hooks.console : own_console_; }
+
+  // What the machine tells its host and asks of it; may change while the program runs.
+  HostHooks hooks;
 
   // DOS and runtime state.
   ExitProcType exit_proc = nullptr;
@@ -97,19 +132,6 @@ class Machine : public MachineBus {
   };
   std::vector<std::unique_ptr<OpenFileState>>& files() { return files_; }
 
-  // Port accesses as they happen, for tests that check register sequences.
-  struct PortAccess {
-    Time time;
-    uint16_t port;
-    uint8_t value;
-    bool write;
-  };
-  bool trace_ports = false;
-  std::vector<PortAccess> port_trace;
-
-  // Host hooks.
-  std::function<void(uint8_t mode)> on_video_mode;  // after each BIOS mode set
-  AudioSink* audio_sink = nullptr;                  // what the sound card plays
  private:
   friend class MachineBus;
   void ServiceDue();
@@ -141,8 +163,7 @@ class Machine : public MachineBus {
   Keyboard keyboard_;
   std::unique_ptr<Dma> dma_;
   std::unique_ptr<SoundBlaster> sound_card_;
-  std::unique_ptr<Console> own_console_;
-  Console* console_;
+  StringConsole own_console_;
   std::mt19937 rng_;
   std::vector<std::unique_ptr<OpenFileState>> files_;
   int64_t host_epoch_ns_ = 0;  // the host's steady clock at virtual time 0 (real mode)
@@ -157,8 +178,8 @@ inline Machine& M() {
 inline void Machine::Out(uint16_t port, uint8_t value) {
   Access(kPortAccessCost);
   last_in_port_ = -1;
-  if (trace_ports) [[unlikely]]
-    port_trace.push_back({now_, port, value, true});
+  if (probes.trace_ports) [[unlikely]]
+    probes.port_trace.push_back({now_, port, value, true});
   PortDevice* device = ports_[port];
   // The VGA's ports, most of the program's writes, without the virtual call.
   if (device == vga_.get()) {

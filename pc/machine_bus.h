@@ -4,12 +4,12 @@
 // they are the program's hottest path.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "pc/clock.h"
 #include "pc/memory.h"
+#include "pc/probes.h"
 #include "pc/vga.h"
 
 namespace pc {
@@ -49,8 +49,8 @@ class MachineBus {
 
   Vga& vga() { return *vga_; }
 
-  // Tests: sees the linear address of every processor read of memory.
-  std::function<void(uint32_t linear)> on_read;
+  // What tests watch (port traces, memory reads); no front end sets these.
+  Probes probes;
 
  protected:
   friend class StoreRun;
@@ -73,8 +73,8 @@ class MachineBus {
 
 [[gnu::always_inline]] inline uint8_t MachineBus::ReadByte(uint32_t linear) {
   linear &= kMemorySize - 1;
-  if (on_read) [[unlikely]]
-    on_read(linear);
+  if (probes.on_read) [[unlikely]]
+    probes.on_read(linear);
   // Most reads are the mixer's and the DMA's, from RAM; the copies read video memory in runs.
   if (linear - kVideoWindow < kVideoWindowSize) [[unlikely]] {
     Access(kVideoMemoryAccessCost);

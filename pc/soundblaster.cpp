@@ -275,9 +275,9 @@ void SoundBlaster::Step(Time due) {
     return;
   }
   uint32_t taken = static_cast<uint32_t>(chunk_.size());
-  if (machine_.audio_sink) {
-    machine_.audio_sink->Play(chunk_.data(), chunk_.size(), 1e9 / static_cast<double>(period_),
-                              stereo() ? 2 : 1, due);
+  if (machine_.hooks.sound) {
+    machine_.hooks.sound->Play(chunk_.data(), chunk_.size(), 1e9 / static_cast<double>(period_),
+                               stereo() ? 2 : 1, due);
   }
   played_ += taken;
   remaining_ -= taken;

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 
 #include "pc/frame.h"
 #include "pc/ports.h"
@@ -45,8 +44,6 @@ class Vga final : public PortDevice {
   // Inline for the index ports and the two mask registers that drawing loops write.
   void Out(uint16_t port, uint8_t value, Time now) override;
 
-  // Called at the start of each vertical retrace while a graphics mode shows a picture.
-  std::function<void(const Frame&)> on_frame;
   // The picture as the CRTC would scan it out now (from the latched start address).
   void ComposeFrame(Frame& frame);
 

@@ -132,11 +132,12 @@ void Vga::OnRetraceStart() {
 
   // The CRTC takes a new start address only here.
   latched_start_ = StartAddress();
-  if (on_frame && GraphicsMode() && ShowsPicture()) {
+  const auto& frame_shown = machine_.hooks.frame_shown;
+  if (frame_shown && GraphicsMode() && ShowsPicture()) {
     ComposeFrame(frame_);
     frame_.time = at;
     frame_.number = ++frames_composed_;
-    on_frame(frame_);
+    frame_shown(frame_);
   }
 }
 

@@ -244,9 +244,9 @@ TEST_F(BallsFormations, ColourRampsReachTheShadowAndTheDac) {
 TEST_F(BallsFormations, RampIsWrittenAfterARetraceWait) {
   pc::bios::SetVideoMode(0x13);
   gfx::SetModeX();
-  pc::M().trace_ports = true;
+  pc::M().probes.trace_ports = true;
   balls::BuildFormation2();
-  const auto& trace = pc::M().port_trace;
+  const auto& trace = pc::M().probes.port_trace;
   size_t firstDac = trace.size(), lastStatus = trace.size();
   for (size_t k = 0; k < trace.size(); ++k) {
     if (trace[k].write && trace[k].port == 0x3C8 && firstDac == trace.size()) firstDac = k;

@@ -165,14 +165,14 @@ TEST_F(BallsSprites, AcceptedAndRejectedPositions) {
   };
   for (const Case& c : cases) {
     ClearPage(gfx::kPage0);
-    pc::M().port_trace.clear();
-    pc::M().trace_ports = true;
+    pc::M().probes.port_trace.clear();
+    pc::M().probes.trace_ports = true;
     balls::DrawBall(c.x, c.y, c.d);
-    pc::M().trace_ports = false;
+    pc::M().probes.trace_ports = false;
     Footprint f = Measure(ReadPage(gfx::kPage0));
     EXPECT_EQ(f.count, c.want.count) << c.x << "," << c.y;
     if (c.want.count == 0) {
-      EXPECT_TRUE(pc::M().port_trace.empty()) << "rejected balls touch no register";
+      EXPECT_TRUE(pc::M().probes.port_trace.empty()) << "rejected balls touch no register";
       continue;
     }
     EXPECT_EQ(f.left, c.want.left) << c.x << "," << c.y;
@@ -185,12 +185,12 @@ TEST_F(BallsSprites, AcceptedAndRejectedPositions) {
 TEST_F(BallsSprites, OneMapMaskWritePerPlaneLeavingPlaneXModFour) {
   const int16_t columns[] = {40, 41, 42, 43};
   for (int16_t x : columns) {
-    pc::M().port_trace.clear();
-    pc::M().trace_ports = true;
+    pc::M().probes.port_trace.clear();
+    pc::M().probes.trace_ports = true;
     balls::DrawBall(x, 100, -1);
-    pc::M().trace_ports = false;
+    pc::M().probes.trace_ports = false;
     std::vector<std::pair<uint16_t, uint8_t>> writes;
-    for (const auto& a : pc::M().port_trace) {
+    for (const auto& a : pc::M().probes.port_trace) {
       ASSERT_TRUE(a.write) << "no port reads";
       writes.push_back({a.port, a.value});
     }

@@ -41,7 +41,7 @@ Seen Run(const Setup& s, bool block, bool watch_reads) {
   outp(0x03, static_cast<uint8_t>(s.count >> 8));
   outp(0x0A, 0x01);
   Seen seen;
-  if (watch_reads) m.on_read = [&seen](uint32_t linear) { seen.reads.push_back(linear); };
+  if (watch_reads) m.probes.on_read = [&seen](uint32_t linear) { seen.reads.push_back(linear); };
   if (block) {
     seen.bytes.resize(s.want);
     seen.bytes.resize(m.dma().ReadBlockForDevice(1, seen.bytes.data(), s.want));
@@ -52,7 +52,7 @@ Seen Run(const Setup& s, bool block, bool watch_reads) {
       seen.bytes.push_back(b.value);
     }
   }
-  m.on_read = nullptr;
+  m.probes.on_read = nullptr;
   seen.channel = m.dma().channel(1);
   seen.status = m.dma().status();
   seen.now = m.Now();

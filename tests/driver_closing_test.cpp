@@ -38,8 +38,7 @@ std::string ClosingFor(std::vector<std::string> args) {
   pc::StringConsole console;
   pc::MachineConfig config;
   config.args = std::move(args);
-  config.console = &console;
-  pc::Machine machine(config);
+  pc::Machine machine(config, {.console = &console});
   driver::ResetProgramState();
   driver::FramesPerSecond = 35.24;
   driver::WriteClosingText();

@@ -62,7 +62,6 @@ DialogueRun Dialogue(const std::string& answers, std::optional<uint8_t> card_typ
                      const std::string& program_path = "/nonexistent/VECBALLS.EXE") {
   pc::StringConsole console(answers);
   pc::MachineConfig config;
-  config.console = &console;
   config.program_path = program_path;
   if (card_type) {
     config.card = pc::BlasterSettings{};
@@ -70,7 +69,7 @@ DialogueRun Dialogue(const std::string& answers, std::optional<uint8_t> card_typ
   } else {
     config.card.reset();
   }
-  pc::Machine m(config);
+  pc::Machine m(config, {.console = &console});
   driver::ResetProgramState();
   gfx::ResetProgramState();
   player::ResetProgramState();

@@ -16,11 +16,10 @@ ProgramRun RunProgram(const std::string& answers, std::vector<std::pair<double, 
                       std::vector<std::string> args = {}, bool card = false) {
   pc::StringConsole console(answers);
   pc::MachineConfig config;
-  config.console = &console;
   config.seed = 1;
   config.args = std::move(args);
   if (!card) config.card.reset();
-  pc::Machine m(config);
+  pc::Machine m(config, {.console = &console});
   for (const auto& key : keys) {
     auto t = static_cast<pc::Time>(key.first * 1e9);
     uint8_t code = key.second;

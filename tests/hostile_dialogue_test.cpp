@@ -57,16 +57,15 @@ struct DialogueOutcome {
 DialogueOutcome RunAnswers(const std::string& answers, bool card = true, double seconds = 0) {
   pc::StringConsole console(answers);
   pc::MachineConfig config;
-  config.console = &console;
   config.program_path = ProgramWithMusic();
   if (card) {
     config.card = pc::BlasterSettings{0x220, 7, 1, 4};
   } else {
     config.card.reset();
   }
-  pc::Machine m(config);
+  pc::Machine m(config, {.console = &console});
   hostile::CountingSink sink;
-  m.audio_sink = &sink;
+  m.hooks.sound = &sink;
   driver::ResetProgramState();
   gfx::ResetProgramState();
   player_test::FreshPlayer();
@@ -89,7 +88,7 @@ DialogueOutcome RunAnswers(const std::string& answers, bool card = true, double 
   }
   out.output = console.output();
   out.bytes_played = sink.played;
-  m.audio_sink = nullptr;
+  m.hooks.sound = nullptr;
   return out;
 }
 

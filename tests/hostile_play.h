@@ -88,7 +88,7 @@ inline PlayResult PlayFile(const std::string& path, uint8_t card_type, double se
   config.card = pc::BlasterSettings{0x220, 7, 1, card_type};
   pc::Machine m(config);
   CountingSink sink;
-  m.audio_sink = &sink;
+  m.hooks.sound = &sink;
   player::ResetProgramState();
   player::InitPlayerDefaults();
 
@@ -107,7 +107,7 @@ inline PlayResult PlayFile(const std::string& path, uint8_t card_type, double se
   detail::g_real_mix = player::MixProc;
   player::MixProc = detail::CheckedMix;
   size_t last = 0;  // reads come in runs from one block: try the last one found first
-  m.on_read = [&result, &blocks, &last](uint32_t linear) {
+  m.probes.on_read = [&result, &blocks, &last](uint32_t linear) {
     if (!detail::g_in_mix) return;
     ++result.reads;
     if (last < blocks.size() && linear >= blocks[last].begin && linear < blocks[last].end) return;
@@ -134,7 +134,7 @@ inline PlayResult PlayFile(const std::string& path, uint8_t card_type, double se
     }
     pc::Spin(kFrame);
   }
-  m.on_read = nullptr;
+  m.probes.on_read = nullptr;
   player::HalfReady = 0;
   player::StopPlayer();
   for (const Range& r : blocks) {
@@ -142,7 +142,7 @@ inline PlayResult PlayFile(const std::string& path, uint8_t card_type, double se
   }
   result.bytes_played = sink.played;
   result.sounding_bytes = sink.sounding;
-  m.audio_sink = nullptr;
+  m.hooks.sound = nullptr;
   detail::g_result = nullptr;
   detail::g_blocks = nullptr;
   return result;

@@ -146,10 +146,10 @@ TEST_F(LatchTest, MaskedCopyWritesOnlyTheMapMaskPerCopyRecord) {
   gfx::PictureMask = {0x05, 0x10, 0x20, 0x0A, 0x10, 0x00};
   gfx::TrailMask = {0x0F, 0x10, 0x00};  // not used by the picture copy
   SetPlanes(vga(), 60833, 0x11111111);
-  m_.trace_ports = true;
+  m_.probes.trace_ports = true;
   gfx::LatchCopyPicture(60800, 3200, 100);
   std::vector<std::pair<int, int>> writes;
-  for (const auto& a : m_.port_trace) {
+  for (const auto& a : m_.probes.port_trace) {
     EXPECT_TRUE(a.write);
     writes.push_back({a.port, a.value});
   }
@@ -166,7 +166,7 @@ TEST_F(LatchTest, BlockCopyReproducesAllFourPlanes) {
                          static_cast<uint8_t>(i * 7 + p * 61 + 3));
   SetPlanes(vga(), 3199, 0xCAFEBABE);
   SetPlanes(vga(), 3200 + 4480, 0xCAFEBABE);
-  m_.trace_ports = true;
+  m_.probes.trace_ports = true;
   gfx::LatchCopyBlock(41600, 3200);
 
   int wrong = 0;
@@ -176,7 +176,7 @@ TEST_F(LatchTest, BlockCopyReproducesAllFourPlanes) {
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(Planes(vga(), 3199), 0xCAFEBABEu);
   EXPECT_EQ(Planes(vga(), 3200 + 4480), 0xCAFEBABEu);
-  const auto& t = m_.port_trace;
+  const auto& t = m_.probes.port_trace;
   ASSERT_EQ(t.size(), 6u);
   const int want[6][2] = {{0x3C4, 0x02}, {0x3C5, 0xFF}, {0x3CE, 0x08},
                           {0x3CF, 0x00}, {0x3CE, 0x08}, {0x3CF, 0xFF}};

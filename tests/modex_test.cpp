@@ -12,7 +12,7 @@
 
 namespace {
 
-using Access = pc::Machine::PortAccess;
+using Access = pc::PortAccess;
 
 struct Expected {
   uint16_t port;
@@ -81,16 +81,16 @@ TEST(SetModeX, LeavesBlackDacClearPlanesAndTheUnchainedTiming) {
 TEST(SetModeX, ProgramsTheRegistersInOrderBetweenRetraceWaits) {
   pc::Machine m;
   gfx::ResetProgramState();
-  m.trace_ports = true;
+  m.probes.trace_ports = true;
   size_t at_mode_set = 0;
-  m.on_video_mode = [&](uint8_t mode) {
+  m.hooks.video_mode_changed = [&](uint8_t mode) {
     EXPECT_EQ(mode, 0x13);
-    at_mode_set = m.port_trace.size();
+    at_mode_set = m.probes.port_trace.size();
   };
   std::vector<pc::Time> retrace_starts;  // seen while mode 13h shows a picture
-  m.vga().on_frame = [&](const pc::Frame& f) { retrace_starts.push_back(f.time); };
+  m.hooks.frame_shown = [&](const pc::Frame& f) { retrace_starts.push_back(f.time); };
   gfx::SetModeX();
-  const std::vector<Access>& t = m.port_trace;
+  const std::vector<Access>& t = m.probes.port_trace;
   ASSERT_GT(at_mode_set, 0u);
   ExpectRetraceWait(t, 0, at_mode_set);
 
@@ -148,14 +148,14 @@ TEST(SetStartAddress, WritesLowThenHighAsWords) {
     SCOPED_TRACE(offset);
     pc::Machine m;
     gfx::SetModeX();
-    m.trace_ports = true;
+    m.probes.trace_ports = true;
     gfx::SetStartAddress(offset);
-    ExpectTrace(m.port_trace, 0,
+    ExpectTrace(m.probes.port_trace, 0,
                 {{0x3D4, 0x0D, true},
                  {0x3D5, bytes.first, true},
                  {0x3D4, 0x0C, true},
                  {0x3D5, bytes.second, true}});
-    EXPECT_EQ(m.port_trace.size(), 4u);
+    EXPECT_EQ(m.probes.port_trace.size(), 4u);
     EXPECT_EQ(m.vga().StartAddress(), offset);
   }
 }
@@ -176,7 +176,7 @@ TEST(SetSplitScreen, SplitsTheLineOverThreeRegisters) {
     SCOPED_TRACE(c.line);
     pc::Machine m;
     gfx::SetModeX();
-    m.trace_ports = true;
+    m.probes.trace_ports = true;
     gfx::SetSplitScreen(c.line);
     pc::Vga& vga = m.vga();
     EXPECT_EQ(vga.CrtcReg(0x18), c.line_compare);
@@ -184,7 +184,7 @@ TEST(SetSplitScreen, SplitsTheLineOverThreeRegisters) {
     EXPECT_EQ(vga.CrtcReg(0x09), c.max_scan);
     EXPECT_EQ(vga.LineCompare(), c.line & 0x3FF);
     EXPECT_EQ(vga.CrtcReg(0x11) & 0x80, 0x80);  // the protect bit is left alone
-    ExpectTrace(m.port_trace, 0,
+    ExpectTrace(m.probes.port_trace, 0,
                 {{0x3D4, 0x07, true},
                  {0x3D5, 0x3E, false},
                  {0x3D5, c.overflow, true},
@@ -199,11 +199,11 @@ TEST(SetSplitScreen, SplitsTheLineOverThreeRegisters) {
 TEST(SetDacEntry, WritesIndexThenRedGreenBlue) {
   pc::Machine m;
   gfx::SetModeX();
-  m.trace_ports = true;
+  m.probes.trace_ports = true;
   gfx::SetDacEntry(200, 63, 1, 32);
-  ExpectTrace(m.port_trace, 0,
+  ExpectTrace(m.probes.port_trace, 0,
               {{0x3C8, 200, true}, {0x3C9, 63, true}, {0x3C9, 1, true}, {0x3C9, 32, true}});
-  EXPECT_EQ(Writes(m.port_trace).size(), 4u);
+  EXPECT_EQ(Writes(m.probes.port_trace).size(), 4u);
   EXPECT_EQ(m.vga().DacEntry(200), (pc::Vga::Rgb{63, 1, 32}));
   EXPECT_EQ(m.vga().DacEntry(201), pc::Vga::Rgb{});
 }
@@ -221,7 +221,7 @@ TEST(ModeXDisplay, FlippedPageAboveTheSplitAndTheBandBelow) {
   }
   for (uint8_t i = 1; i <= 3; ++i) gfx::SetDacEntry(i, static_cast<uint8_t>(20 * i), 0, 0);
   std::vector<pc::Frame> frames;
-  vga.on_frame = [&](const pc::Frame& f) { frames.push_back(f); };
+  m.hooks.frame_shown = [&](const pc::Frame& f) { frames.push_back(f); };
   for (uint16_t start : {gfx::kPage0Start, gfx::kPage1Start}) {
     gfx::SetStartAddress(start);
     gfx::WaitRetrace();

@@ -47,12 +47,12 @@ class Palette : public ::testing::Test {
       driver::ShadowPalette[i][2] = static_cast<uint8_t>(i * 7 % 64);
     }
   }
-  std::vector<pc::Machine::PortAccess> Trace(void (*action)()) {
-    pc::M().port_trace.clear();
-    pc::M().trace_ports = true;
+  std::vector<pc::PortAccess> Trace(void (*action)()) {
+    pc::M().probes.port_trace.clear();
+    pc::M().probes.trace_ports = true;
     action();
-    pc::M().trace_ports = false;
-    return pc::M().port_trace;
+    pc::M().probes.trace_ports = false;
+    return pc::M().probes.port_trace;
   }
   // The writes a burst upload of first..last makes from the shadow as it is now.
   static std::vector<std::pair<uint16_t, uint8_t>> Upload(int first, int last) {
@@ -63,7 +63,7 @@ class Palette : public ::testing::Test {
     return w;
   }
   static std::vector<std::pair<uint16_t, uint8_t>> Writes(
-      const std::vector<pc::Machine::PortAccess>& trace) {
+      const std::vector<pc::PortAccess>& trace) {
     std::vector<std::pair<uint16_t, uint8_t>> w;
     for (const auto& a : trace) {
       if (a.write) w.push_back({a.port, a.value});
@@ -105,12 +105,14 @@ TEST_F(Palette, EveryModeUploadsTheRangeInOneBurst) {
     for (auto [first, last] : {std::pair{10, 41}, std::pair{160, 160}, std::pair{250, 255}}) {
       uint8_t before[256][3];
       std::memcpy(before, driver::ShadowPalette, sizeof before);
-      pc::M().port_trace.clear();
-      pc::M().trace_ports = true;
+      pc::M().probes.port_trace.clear();
+      pc::M().probes.trace_ports = true;
       driver::RotatePalette(static_cast<uint8_t>(first), static_cast<uint8_t>(last), mode);
-      pc::M().trace_ports = false;
-      EXPECT_EQ(Writes(pc::M().port_trace), Upload(first, last)) << int{mode} << " " << first;
-      EXPECT_EQ(Writes(pc::M().port_trace).size(), pc::M().port_trace.size()) << "no reads";
+      pc::M().probes.trace_ports = false;
+      EXPECT_EQ(Writes(pc::M().probes.port_trace), Upload(first, last))
+          << int{mode} << " " << first;
+      EXPECT_EQ(Writes(pc::M().probes.port_trace).size(), pc::M().probes.port_trace.size())
+          << "no reads";
       bool moves = (mode == 0 || mode == 1) && first != last;
       EXPECT_EQ(std::memcmp(before, driver::ShadowPalette, sizeof before) != 0, moves)
           << int{mode} << " " << first;
@@ -178,14 +180,14 @@ TEST_F(Palette, BuildPaletteValues) {
 
 TEST_F(Palette, BackgroundFadesInIn61PassesEachAfterARetrace) {
   driver::BuildPalette();
-  pc::M().port_trace.clear();
-  pc::M().trace_ports = true;
+  pc::M().probes.port_trace.clear();
+  pc::M().probes.trace_ports = true;
   int passes = driver::FadeInBackground();
-  pc::M().trace_ports = false;
+  pc::M().probes.trace_ports = false;
   EXPECT_EQ(passes, 61);
   int uploads = 0;
   bool waited = false;
-  for (const auto& a : pc::M().port_trace) {
+  for (const auto& a : pc::M().probes.port_trace) {
     if (!a.write && a.port == 0x3DA && (a.value & 0x08)) waited = true;
     if (a.write && a.port == 0x3C8) {
       EXPECT_EQ(a.value, 190);
@@ -206,7 +208,7 @@ TEST_F(Palette, PaletteStepRotatesFourRampsAndUploadsTheFadeWhileEnding) {
   FillDistinct();
   uint8_t before[256][3];
   std::memcpy(before, driver::ShadowPalette, sizeof before);
-  auto firsts = [](const std::vector<pc::Machine::PortAccess>& trace) {
+  auto firsts = [](const std::vector<pc::PortAccess>& trace) {
     std::vector<int> f;
     for (const auto& a : trace) {
       if (a.write && a.port == 0x3C8) f.push_back(a.value);

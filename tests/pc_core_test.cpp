@@ -115,8 +115,7 @@ TEST(Keyboard, BytesQueueOneAtATime) {
 TEST(Dos, LineInputEchoesWhenNotATerminalAndEndsEmpty) {
   pc::StringConsole console(std::string("yes\r\n") + std::string(300, 'x') + "\n");
   pc::MachineConfig config;
-  config.console = &console;
-  pc::Machine m(config);
+  pc::Machine m(config, {.console = &console});
   EXPECT_EQ(pc::ReadLn(), "yes");
   EXPECT_EQ(pc::ReadLn(), std::string(255, 'x'));
   EXPECT_EQ(pc::ReadLn(), "") << "end of input";

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "pc/bios.h"
 #include "pc/machine.h"
@@ -17,7 +18,7 @@ TEST(RealClock, SlowFramesDoNotHideRetraces) {
   pc::Machine m(config);
   pc::bios::SetVideoMode(0x13);
   int frames = 0;
-  m.vga().on_frame = [&frames](const pc::Frame&) {
+  m.hooks.frame_shown = [&frames](const pc::Frame&) {
     ++frames;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   };
@@ -28,6 +29,33 @@ TEST(RealClock, SlowFramesDoNotHideRetraces) {
     }
   }
   EXPECT_GE(frames, 6);
+}
+
+// The real clock blocks the host only through the host's sleep door, for moments ahead of
+// the host's clock; the virtual clock never calls it.
+TEST(RealClock, WaitsOnlyThroughTheSleepDoor) {
+  for (pc::ClockMode mode : {pc::ClockMode::Real, pc::ClockMode::Virtual}) {
+    pc::MachineConfig config;
+    config.clock = mode;
+    pc::Machine m(config);
+    std::vector<pc::Time> sleeps;
+    m.hooks.sleep = [&sleeps](pc::Time duration) {
+      sleeps.push_back(duration);
+      std::this_thread::sleep_for(std::chrono::nanoseconds(duration));
+    };
+    const pc::Time until = pc::Milliseconds(120);
+    m.AdvanceTo(until);
+    EXPECT_EQ(m.Now(), until);
+    if (mode == pc::ClockMode::Virtual) {
+      EXPECT_TRUE(sleeps.empty());
+      continue;
+    }
+    ASSERT_FALSE(sleeps.empty()) << "the timer's ticks lie ahead of the host's clock";
+    for (pc::Time d : sleeps) {
+      EXPECT_GT(d, 0);
+      EXPECT_LE(d, until);
+    }
+  }
 }
 
 }  // namespace

@@ -37,13 +37,13 @@ class PixelsTest : public testing::Test {
 };
 
 TEST_F(PixelsTest, PutPixelSelectsThePlaneWithOneWordWrite) {
-  m_.trace_ports = true;
+  m_.probes.trace_ports = true;
   gfx::PutPixel(319, 239, 77);
-  ASSERT_EQ(m_.port_trace.size(), 2u);
-  EXPECT_EQ(m_.port_trace[0].port, 0x3C4);
-  EXPECT_EQ(m_.port_trace[0].value, 0x02);
-  EXPECT_EQ(m_.port_trace[1].port, 0x3C5);
-  EXPECT_EQ(m_.port_trace[1].value, 0x08);
+  ASSERT_EQ(m_.probes.port_trace.size(), 2u);
+  EXPECT_EQ(m_.probes.port_trace[0].port, 0x3C4);
+  EXPECT_EQ(m_.probes.port_trace[0].value, 0x02);
+  EXPECT_EQ(m_.probes.port_trace[1].port, 0x3C5);
+  EXPECT_EQ(m_.probes.port_trace[1].value, 0x08);
   EXPECT_EQ(vga().PlaneByte(3, 19199), 77);
   EXPECT_EQ(vga().SequencerReg(0x02), 0x08);  // left on the last pixel's plane
 
@@ -56,13 +56,13 @@ TEST_F(PixelsTest, GetPixelReadsBackWithoutDisturbingNeighbours) {
   gfx::DrawPage = gfx::kPictureArea;
   for (int x = 8; x < 12; ++x) gfx::PutPixel(static_cast<int16_t>(x), 3, static_cast<uint8_t>(x));
   gfx::PutPixel(9, 3, 0);  // colour 0 is written like any other
-  m_.trace_ports = true;
+  m_.probes.trace_ports = true;
   EXPECT_EQ(gfx::GetPixel(10, 3), 10);
-  ASSERT_EQ(m_.port_trace.size(), 2u);
-  EXPECT_EQ(m_.port_trace[0].port, 0x3CE);
-  EXPECT_EQ(m_.port_trace[0].value, 0x04);
-  EXPECT_EQ(m_.port_trace[1].port, 0x3CF);
-  EXPECT_EQ(m_.port_trace[1].value, 0x02);
+  ASSERT_EQ(m_.probes.port_trace.size(), 2u);
+  EXPECT_EQ(m_.probes.port_trace[0].port, 0x3CE);
+  EXPECT_EQ(m_.probes.port_trace[0].value, 0x04);
+  EXPECT_EQ(m_.probes.port_trace[1].port, 0x3CF);
+  EXPECT_EQ(m_.probes.port_trace[1].value, 0x02);
   EXPECT_EQ(gfx::GetPixel(8, 3), 8);
   EXPECT_EQ(gfx::GetPixel(9, 3), 0);
   EXPECT_EQ(gfx::GetPixel(11, 3), 11);
@@ -112,7 +112,7 @@ TEST(DrawLine, StepsFromTheLeftEndAndEndsOnTheFarPoint) {
     pc::Machine m;
     gfx::ResetProgramState();
     gfx::SetModeX();
-    m.trace_ports = true;
+    m.probes.trace_ports = true;
     gfx::DrawLine(static_cast<int16_t>(c.x1), static_cast<int16_t>(c.y1),
                   static_cast<int16_t>(c.x2), static_cast<int16_t>(c.y2), 4);
     std::vector<Point> expected = c.pixels;
@@ -126,7 +126,7 @@ TEST(DrawLine, StepsFromTheLeftEndAndEndsOnTheFarPoint) {
     EXPECT_EQ(got, expected);
     // The plotting order shows in the plane of each PutPixel's Map Mask write.
     std::vector<int> planes, want_planes;
-    for (const auto& a : m.port_trace)
+    for (const auto& a : m.probes.port_trace)
       if (a.write && a.port == 0x3C5) planes.push_back(a.value);
     for (Point p : c.pixels) want_planes.push_back(1 << (p.first & 3));
     EXPECT_EQ(planes, want_planes);

@@ -104,10 +104,10 @@ TEST(PlayerDetect, StopsAtTheFirstOfTwoCards) {
   pc::SoundBlaster second(m, Card(0x220, 5, 4));
   m.MapPorts(0x220, 0x22F, &second);
   FreshPlayer();
-  m.trace_ports = true;
+  m.probes.trace_ports = true;
   EXPECT_EQ(player::DetectBlaster(), 0x21C);
   EXPECT_EQ(player::DspVersionMajor, 2);
-  for (const auto& access : m.port_trace) {
+  for (const auto& access : m.probes.port_trace) {
     EXPECT_FALSE(access.port >= 0x220 && access.port <= 0x22F) << std::hex << access.port;
   }
 }
@@ -118,7 +118,7 @@ TEST(PlayerDetect, NoCardReturnsZeroAfterBoundedProbes) {
   player::DspVersionMajor = 7;
   player::DspVersionMinor = 9;
   player::BlasterPro = 1;
-  m.trace_ports = true;
+  m.probes.trace_ports = true;
   EXPECT_EQ(player::DetectBlaster(), 0);
   EXPECT_EQ(player::DspVersionMajor, 7);
   EXPECT_EQ(player::DspVersionMinor, 9);
@@ -128,7 +128,7 @@ TEST(PlayerDetect, NoCardReturnsZeroAfterBoundedProbes) {
   std::vector<uint16_t> resets;
   for (uint16_t base = 0x210; base <= 0x260; base = static_cast<uint16_t>(base + 0x10)) {
     int status_reads = 0;
-    for (const auto& a : m.port_trace) {
+    for (const auto& a : m.probes.port_trace) {
       if (!a.write && a.port == base + 0x0E) ++status_reads;
       if (a.write && a.port == base + 6 && a.value == 1) resets.push_back(base);
     }
@@ -174,12 +174,12 @@ TEST(PlayerDetect, SecondCallResetsAndAsksAgain) {
   FreshPlayer();
   ASSERT_EQ(player::DetectBlaster(), 0x22C);
   player::DspVersionMajor = 0;
-  m.trace_ports = true;
+  m.probes.trace_ports = true;
   EXPECT_EQ(player::DetectBlaster(), 0x22C);
   EXPECT_EQ(player::DspVersionMajor, 2);
   std::vector<uint8_t> commands;
   int resets = 0;
-  for (const auto& a : m.port_trace) {
+  for (const auto& a : m.probes.port_trace) {
     if (a.write && a.port == 0x22C) commands.push_back(a.value);
     if (a.write && a.port == 0x226 && a.value == 1) ++resets;
   }
@@ -194,11 +194,11 @@ TEST(PlayerWriteDsp, WritesWhenReadyAndDropsAfter60000BusyPolls) {
   EXPECT_EQ(s.dsp.written, (std::vector<uint8_t>{0x40}));
 
   s.dsp.write_busy = true;
-  s.machine.trace_ports = true;
+  s.machine.probes.trace_ports = true;
   player::WriteDsp(0x14);
   EXPECT_EQ(s.dsp.written, (std::vector<uint8_t>{0x40}));
   int polls = 0;
-  for (const auto& a : s.machine.port_trace) polls += !a.write && a.port == 0x22C;
+  for (const auto& a : s.machine.probes.port_trace) polls += !a.write && a.port == 0x22C;
   EXPECT_EQ(polls, 60000);
 }
 

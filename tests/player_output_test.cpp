@@ -35,7 +35,7 @@ struct Write {
 
 std::vector<Write> Writes(const pc::Machine& m) {
   std::vector<Write> out;
-  for (const auto& a : m.port_trace) {
+  for (const auto& a : m.probes.port_trace) {
     if (a.write) out.push_back({a.port, a.value});
   }
   return out;
@@ -45,7 +45,7 @@ std::vector<Write> Writes(const pc::Machine& m) {
 std::vector<uint16_t> TransferAddresses(const pc::Machine& m) {
   std::vector<uint16_t> out;
   std::vector<uint8_t> bytes;
-  for (const auto& a : m.port_trace) {
+  for (const auto& a : m.probes.port_trace) {
     if (a.write && a.port == 0x02) bytes.push_back(a.value);
   }
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -76,7 +76,7 @@ class PlayerOutput : public ::testing::Test {
 
   void Boot(uint8_t type, uint8_t irq = 7) {
     machine_ = std::make_unique<pc::Machine>(WithCard(Card(0x220, irq, type)));
-    machine_->audio_sink = &sink_;
+    machine_->hooks.sound = &sink_;
     FreshPlayer();
   }
   void Start(const ModuleFile& mod, uint16_t irq = 7) {
@@ -105,7 +105,7 @@ TEST_F(PlayerOutput, StartBlockPortSequence) {
   player::DmaPage = 0x05;
   player::DmaLength = kHalf;
   player::TimeConstant = 193;
-  machine_->trace_ports = true;
+  machine_->probes.trace_ports = true;
   player::StartBlock();
   const uint8_t lo = (kHalf - 1) & 0xFF, hi = (kHalf - 1) >> 8;
   EXPECT_EQ(Writes(*machine_), (std::vector<Write>{{0x0A, 0x05},
@@ -122,7 +122,7 @@ TEST_F(PlayerOutput, StartBlockPortSequence) {
                                                    {0x22C, 0x14},
                                                    {0x22C, lo},
                                                    {0x22C, hi}}));
-  for (const auto& a : machine_->port_trace) {
+  for (const auto& a : machine_->probes.port_trace) {
     if (!a.write) {
       EXPECT_EQ(a.port, 0x22C);  // only the DSP's write status is read
     }
@@ -205,7 +205,7 @@ TEST_F(PlayerOutput, ProSetsAndRestoresMixerChip) {
 TEST_F(PlayerOutput, FirstServiceStartsHalfOneAndSwaps) {
   Boot(3);
   Start(RampModule());
-  machine_->trace_ports = true;
+  machine_->probes.trace_ports = true;
   player::ServiceOutput();
   EXPECT_TRUE(card().transfer_active());
   EXPECT_EQ(TransferAddresses(*machine_), (std::vector<uint16_t>{0x0000}));
@@ -223,7 +223,7 @@ TEST_F(PlayerOutput, FirstServiceStartsHalfOneAndSwaps) {
 TEST_F(PlayerOutput, MonoTransfersChainAndPlayTheMix) {
   Boot(3);
   Start(RampModule());
-  machine_->trace_ports = true;
+  machine_->probes.trace_ports = true;
   player::ServiceOutput();
   player::MixChunk = 800;
   const pc::Time start = machine_->Now();
@@ -235,7 +235,7 @@ TEST_F(PlayerOutput, MonoTransfersChainAndPlayTheMix) {
   }
   // Chained by the handler: every later transfer starts right after its acknowledge.
   int chained = 0;
-  const auto& trace = machine_->port_trace;
+  const auto& trace = machine_->probes.port_trace;
   for (size_t i = 1; i < trace.size(); ++i) {
     if (trace[i].write && trace[i].port == 0x0A && trace[i].value == 0x05) {
       EXPECT_FALSE(trace[i - 1].write);
@@ -271,7 +271,7 @@ TEST_F(PlayerOutput, StereoAlternatesBytesAcrossTransfers) {
   mod.SetSample(1, 100, 100, 64, 0, 100);
   mod.SetCell(0, 0, 1, 428, 1);
   Start(mod);
-  machine_->trace_ports = true;
+  machine_->probes.trace_ports = true;
   player::ServiceOutput();
   player::MixChunk = 800;
   Frames(60 * 12);
@@ -301,7 +301,7 @@ TEST_F(PlayerOutput, StallThenResumeFromService) {
   EXPECT_FALSE(card().transfer_active());
   const uint64_t before = card().bytes_played();
 
-  machine_->trace_ports = true;
+  machine_->probes.trace_ports = true;
   player::MixChunk = 40000;
   player::ServiceOutput();
   EXPECT_EQ(TransferAddresses(*machine_), (std::vector<uint16_t>{0x8000}));
@@ -315,7 +315,7 @@ TEST_F(PlayerOutput, StallThenResumeFromService) {
 TEST_F(PlayerOutput, HalfPlaysAgainWhenServiceStopsAfterAChain) {
   Boot(3);
   Start(RampModule());
-  machine_->trace_ports = true;
+  machine_->probes.trace_ports = true;
   player::ServiceOutput();
   player::ServiceOutput();  // completes half 2; no swap while half 1 plays
   EXPECT_EQ(player::HalfReady, 1);
@@ -350,7 +350,7 @@ TEST_P(PlayerStartError, PrintsMessageClearsScreenAndExitsWithCode) {
       WithCard(GetParam().code == 3 ? std::nullopt : std::optional<pc::BlasterSettings>(Card())));
   FreshPlayer();
   std::vector<uint8_t> modes;
-  m.on_video_mode = [&modes](uint8_t mode) { modes.push_back(mode); };
+  m.hooks.video_mode_changed = [&modes](uint8_t mode) { modes.push_back(mode); };
   std::string name = WriteModule(RampModule());
   if (GetParam().code == 1) name += ".missing";
   if (GetParam().code == 2) pc::GetMem(pc::MaxAvail() - 100000);  // no room for the buffer
@@ -397,7 +397,7 @@ TEST(PlayerSharedRun, PlaysSongToRestart) {
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "no shared modules";
   pc::Machine m(WithCard(Card(0x220, 5, 3)));
   CaptureSink sink;
-  m.audio_sink = &sink;
+  m.hooks.sound = &sink;
   FreshPlayer();
   player::StartPlayer(path, 8000, player::DetectBlaster(), 5);
   player::ServiceOutput();

@@ -247,7 +247,7 @@ TEST(SoundBlasterMixer, RegistersReadBackAndResetRestoresDefaults) {
 TEST(SoundBlasterOutput, SingleCycleTransferPlaysMemoryInOrderAndInterruptsAtItsEnd) {
   pc::Machine m(Card());
   RecordingSink sink;
-  m.audio_sink = &sink;
+  m.hooks.sound = &sink;
   InstallIsr(0x0F);
   ResetAndSettle();
   WriteDsp(0xD1);
@@ -293,7 +293,7 @@ void ChainingIsr() {
 TEST(SoundBlasterOutput, TransfersChainedFromTheHandlerPlayBackToBack) {
   pc::Machine m(Card());
   RecordingSink sink;
-  m.audio_sink = &sink;
+  m.hooks.sound = &sink;
   InstallIsr(0x0F);
   pc::SetIntVec(0x0F, ChainingIsr);
   g_chained = 0;
@@ -324,7 +324,7 @@ TEST(SoundBlasterOutput, TransfersChainedFromTheHandlerPlayBackToBack) {
 TEST(SoundBlasterOutput, BytesAreTakenFromMemoryAsTheyPlay) {
   pc::Machine m(Card());
   RecordingSink sink;
-  m.audio_sink = &sink;
+  m.hooks.sound = &sink;
   ResetAndSettle();
   WriteDsp(0xD1);
   Fill(0x20000, 800, 0);
@@ -364,7 +364,7 @@ TEST(SoundBlasterOutput, TimeConstantSetsTheRate) {
 TEST(SoundBlasterOutput, StereoPairsRunOnAcrossOddTransfers) {
   pc::Machine m(Card(4));
   RecordingSink sink;
-  m.audio_sink = &sink;
+  m.hooks.sound = &sink;
   InstallIsr(0x0F);
   ResetAndSettle();
   WriteDsp(0xD1);
@@ -401,7 +401,7 @@ TEST(SoundBlasterOutput, StereoBitOnlyOnProTypes) {
     SCOPED_TRACE(static_cast<int>(type));
     pc::Machine m(Card(static_cast<uint8_t>(type)));
     RecordingSink sink;
-    m.audio_sink = &sink;
+    m.hooks.sound = &sink;
     ResetAndSettle();
     WriteDsp(0xD1);
     outp(kBase + 4, 0x0E);
@@ -422,7 +422,7 @@ TEST(SoundBlasterOutput, SpeakerOffMutesOlderDsps) {
     SCOPED_TRACE(static_cast<int>(c.type));
     pc::Machine m(Card(c.type));
     RecordingSink sink;
-    m.audio_sink = &sink;
+    m.hooks.sound = &sink;
     ResetAndSettle();  // a reset leaves the speaker off
     Fill(0x10000, 20, 1);
     Time start = StartBlock(1, 0, 20, 131);
@@ -469,7 +469,7 @@ TEST(SoundBlasterOutput, UnacknowledgedInterruptIsNotRaisedAgain) {
 TEST(SoundBlasterOutput, DspWaitsForItsDmaChannel) {
   pc::Machine m(Card());
   RecordingSink sink;
-  m.audio_sink = &sink;
+  m.hooks.sound = &sink;
   InstallIsr(0x0F);
   ResetAndSettle();
   WriteDsp(0xD1);
@@ -491,7 +491,7 @@ TEST(SoundBlasterOutput, DspWaitsForItsDmaChannel) {
 TEST(SoundBlasterOutput, PauseHoldsTheTransfer) {
   pc::Machine m(Card());
   RecordingSink sink;
-  m.audio_sink = &sink;
+  m.hooks.sound = &sink;
   InstallIsr(0x0F);
   ResetAndSettle();
   WriteDsp(0xD1);

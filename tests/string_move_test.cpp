@@ -43,7 +43,7 @@ Outcome Run(const Move& move, bool string_move, pc::Time event_after, bool watch
   pc::outpw(0x3CE, move.bit_mask_word);
 
   Outcome out;
-  if (watch_reads) m.on_read = [&out](uint32_t linear) { out.reads.push_back(linear); };
+  if (watch_reads) m.probes.on_read = [&out](uint32_t linear) { out.reads.push_back(linear); };
   m.Schedule(m.Now() + event_after, [&out, &m] {
     out.event_seen = m.Now();
     pc::outpw(0x3C4, 0x0502);
@@ -56,7 +56,7 @@ Outcome Run(const Move& move, bool string_move, pc::Time event_after, bool watch
       pc::pokeb(move.es, static_cast<uint16_t>(move.di + i), b);
     }
   }
-  m.on_read = nullptr;
+  m.probes.on_read = nullptr;
   out.now = m.Now();
   out.latches = vga.Latches();
   for (uint32_t i = 0; i < 65536; ++i) {

@@ -336,7 +336,7 @@ TEST(VgaDisplay, ScanOutShowsThePageAboveTheSplitAndOffsetZeroBelow) {
   outpw(0x3D4, 0x0109);
 
   std::vector<pc::Frame> frames;
-  vga.on_frame = [&](const pc::Frame& f) { frames.push_back(f); };
+  m.hooks.frame_shown = [&](const pc::Frame& f) { frames.push_back(f); };
   pc::Time shown = PollRetraceStart();
   ASSERT_EQ(frames.size(), 1u);
   const pc::Frame& f = frames[0];
@@ -370,7 +370,7 @@ TEST(VgaDisplay, PixelsGoThroughPelMaskAndDacScaling) {
 
   // Screen off blanks the picture and stops the frames.
   int frames = 0;
-  vga.on_frame = [&](const pc::Frame&) { ++frames; };
+  m.hooks.frame_shown = [&](const pc::Frame&) { ++frames; };
   outp(0x3C4, 0x01);
   outp(0x3C5, static_cast<uint8_t>(inp(0x3C5) | 0x20));
   vga.ComposeFrame(f);
@@ -396,7 +396,7 @@ TEST(VgaDisplay, Mode13hShowsChainedBytesAsPixels) {
 TEST(VgaDisplay, TextModeComposesNoFrames) {
   pc::Machine m;
   int frames = 0;
-  m.vga().on_frame = [&](const pc::Frame&) { ++frames; };
+  m.hooks.frame_shown = [&](const pc::Frame&) { ++frames; };
   PollRetraceStart();
   PollRetraceStart();
   EXPECT_EQ(frames, 0);

@@ -1,4 +1,4 @@
-#include "pc/wav_sink.h"
+#include "host/wav_sink.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -66,7 +66,7 @@ TEST_F(WavSinkTest, HeaderAndDataForEachFormat) {
     std::string path = Path(c.name);
     std::vector<uint8_t> data = Pattern(c.bytes);
     {
-      pc::WavSink sink(path);
+      host::WavSink sink(path);
       ASSERT_TRUE(sink.ok()) << sink.error();
       // Uneven chunks, and a later chunk's different format changes nothing.
       for (size_t at = 0; at < data.size(); at += 37) {
@@ -103,7 +103,7 @@ TEST_F(WavSinkTest, HeaderAndDataForEachFormat) {
 TEST_F(WavSinkTest, DestructorFinishesTheFile) {
   std::string path = Path("scoped.wav");
   {
-    pc::WavSink sink(path);
+    host::WavSink sink(path);
     std::vector<uint8_t> data = Pattern(10);
     sink.Play(data.data(), data.size(), 8000.0, 1, 0);
   }
@@ -112,7 +112,7 @@ TEST_F(WavSinkTest, DestructorFinishesTheFile) {
 
 TEST_F(WavSinkTest, UnwritablePathIsReported) {
   std::string path = Path("missing/dir/out.wav");
-  pc::WavSink sink(path);
+  host::WavSink sink(path);
   EXPECT_FALSE(sink.ok());
   EXPECT_NE(sink.error().find("missing/dir/out.wav"), std::string::npos) << sink.error();
   EXPECT_EQ(sink.error().find('\n'), std::string::npos);
@@ -134,7 +134,7 @@ TEST_F(WavSinkTest, WriteFailureLeavesNoFileBehind) {
   bool closed;
   std::string error;
   {
-    pc::WavSink sink(path);
+    host::WavSink sink(path);
     std::vector<uint8_t> data = Pattern(1000);
     for (int i = 0; i < 20; ++i) sink.Play(data.data(), data.size(), 8000.0, 1, 0);
     closed = sink.Close();

@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vecballs: %s; the show runs silent\n", error.c_str());
     }
     host::Window window(ScaleFromEnvironment());
-    pc::StdConsole terminal_console;
+    host::StdConsole terminal_console;
     Host* host_ptr = nullptr;
     host::PollingConsole console(terminal_console, [&host_ptr] {
       if (host_ptr) host_ptr->Poll();
@@ -176,14 +176,14 @@ int main(int argc, char** argv) {
     config.program_path = host::ExecutablePath() + ".EXE";
     config.args.assign(argv + 1, argv + argc);
     config.card = card;
-    config.console = &console;
     pc::Machine machine(config);
+    machine.hooks.console = &console;
     Host host(machine, window, console);
     host_ptr = &host;
 
-    if (audio.is_open()) machine.audio_sink = &audio;
-    machine.on_video_mode = [&host](uint8_t mode) { host.OnVideoMode(mode); };
-    machine.vga().on_frame = [&host](const pc::Frame& frame) { host.OnFrame(frame); };
+    if (audio.is_open()) machine.hooks.sound = &audio;
+    machine.hooks.video_mode_changed = [&host](uint8_t mode) { host.OnVideoMode(mode); };
+    machine.hooks.frame_shown = [&host](const pc::Frame& frame) { host.OnFrame(frame); };
     host.ArmPoll(kPollPeriod);
 
     host::RunOptions run;
@@ -191,9 +191,7 @@ int main(int argc, char** argv) {
     run.on_stop = [&host] { host.Stop(); };
     status = host::RunProgram([] { driver::ProgramMain(); }, run);
 
-    machine.vga().on_frame = nullptr;
-    machine.on_video_mode = nullptr;
-    machine.audio_sink = nullptr;
+    machine.hooks = {};
     if (std::getenv("VECBALLS_STATS")) {
       const host::FramePacer& pacer = host.pacer();
       std::fprintf(stderr,

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/console.h"
-#include "pc/wav_sink.h"
+#include "host/host_console.h"
+#include "host/wav_sink.h"
 #include "tools/modplay/options.h"
 #include "tools/modplay/session.h"
 #ifdef MODPLAY_HAVE_SDL
@@ -19,7 +19,7 @@ constexpr int kUsageError = 2;
 constexpr int kOutputError = modplay::kSinkError;
 
 // The player's messages go to the terminal, which its text-mode switch does not clear.
-class ToolConsole : public pc::StdConsole {
+class ToolConsole : public host::StdConsole {
  public:
   void Clear() override {}
 };
@@ -54,13 +54,13 @@ int main(int argc, char** argv) {
   session.console = &console;
   if (options.trace) session.trace = stdout;
 
-  std::unique_ptr<pc::WavSink> wav;
+  std::unique_ptr<host::WavSink> wav;
 #ifdef MODPLAY_HAVE_SDL
   std::unique_ptr<modplay::SdlSink> speaker;
 #endif
   if (!options.out.empty()) {
     session.open_sink = [&wav, &options](std::string* why) -> pc::AudioSink* {
-      wav = std::make_unique<pc::WavSink>(options.out);
+      wav = std::make_unique<host::WavSink>(options.out);
       if (wav->ok()) return wav.get();
       *why = wav->error();
       return nullptr;

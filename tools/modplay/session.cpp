@@ -44,8 +44,8 @@ Outcome Run(const Session& session) {
   pc::MachineConfig config;
   config.clock = session.clock;
   config.card = session.card;
-  config.console = session.console;
   pc::Machine machine(config);
+  machine.hooks.console = session.console;
 
   const double limit = session.seconds.value_or(kMaxSeconds);
   const bool until_restart = !session.seconds;
@@ -69,8 +69,8 @@ Outcome Run(const Session& session) {
     return outcome;
   }
   if (session.open_sink) {
-    machine.audio_sink = session.open_sink(&outcome.error);
-    if (!machine.audio_sink) {
+    machine.hooks.sound = session.open_sink(&outcome.error);
+    if (!machine.hooks.sound) {
       outcome.exit_code = kSinkError;
       player::StopPlayer();
       return outcome;

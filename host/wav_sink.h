@@ -7,9 +7,9 @@
 
 #include "pc/audio.h"
 
-namespace pc {
+namespace host {
 
-class WavSink : public AudioSink {
+class WavSink : public pc::AudioSink {
  public:
   // Opens the temporary file at once; check ok() to know whether that worked.
   explicit WavSink(std::string path);
@@ -19,7 +19,7 @@ class WavSink : public AudioSink {
 
   // The format comes from the first chunk; later chunks only add bytes.
   void Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
-            Time when) override;
+            pc::Time when) override;
 
   // Patches the header sizes and renames the file into place. On any failure the partial
   // file is removed. Returns ok(); further calls do nothing.
@@ -47,4 +47,4 @@ class WavSink : public AudioSink {
   std::string error_;
 };
 
-}  // namespace pc
+}  // namespace host

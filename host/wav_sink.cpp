@@ -1,11 +1,11 @@
-#include "pc/wav_sink.h"
+#include "host/wav_sink.h"
 
 #include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 
-namespace pc {
+namespace host {
 
 namespace {
 constexpr size_t kHeaderSize = 44;
@@ -70,7 +70,7 @@ bool WavSink::WriteHeader() {
 }
 
 void WavSink::Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
-                   Time) {
+                   pc::Time) {
   if (!file_ || !ok() || count == 0) return;
   if (!have_format_) {
     have_format_ = true;
@@ -120,4 +120,4 @@ bool WavSink::Close() {
   return ok();
 }
 
-}  // namespace pc
+}  // namespace host
