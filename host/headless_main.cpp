@@ -2,15 +2,16 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "driver/program.h"
+#include "host/data_dir.h"
 #include "host/headless.h"
 #include "host/host_console.h"
 #include "host/options.h"
 #include "host/run.h"
+#include "vecballs/version.h"
 
 int main(int argc, char** argv) {
   // Past a file-size limit a write then fails with a message instead of killing the run.
@@ -29,6 +30,10 @@ int main(int argc, char** argv) {
     std::fputs(host::HeadlessUsage().c_str(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::puts("vecballs-headless " VECBALLS_VERSION);
+    return 0;
+  }
 
   host::HeadlessRun run;
   run.options = &options;
@@ -37,13 +42,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vecballs-headless: %s\n", error.c_str());
     return 2;
   }
-  if (options.program_path) {
-    run.program_path = *options.program_path;
-  } else {
-    // Beside this binary, where the music module is shipped.
-    std::filesystem::path self = host::ExecutablePath();
-    run.program_path = (self.parent_path() / "vecballs.EXE").string();
-  }
+  run.program_path =
+      options.program_path
+          ? *options.program_path
+          : host::DefaultProgramPath(host::ExecutablePath(), std::getenv("VECBALLS_DATA_DIR"));
   host::PipeConsole console(options.answers);
   run.console = &console;
   run.program = [] { driver::ProgramMain(); };

@@ -109,6 +109,10 @@ HeadlessParse ParseHeadlessArgs(const std::vector<std::string>& argv) {
       o.help = true;
       continue;
     }
+    if (arg == "--version") {
+      o.version = true;
+      continue;
+    }
     if (!arg.starts_with("-")) return fail("unexpected argument \"" + argv[i] + "\"");
     if (!arg.starts_with("--")) return fail("unknown option " + argv[i]);
     // --name VALUE or --name=VALUE.
@@ -194,13 +198,19 @@ Runs the program on the virtual clock, without a window or a sound device.
                       ffmpeg, which must be on PATH; any container it knows (.mp4, .webm)
   --seed N            fixed seed for the program's random generator (default: the clock)
   --limit T           give up with status 124 after virtual second T (default 1800)
-  --program-path P    argument 0 as the program sees it (default: vecballs.EXE beside
-                      this binary)
+  --program-path P    argument 0 as the program sees it; the music is P with its last
+                      three letters replaced by MOD (default: vecballs.EXE in
+                      VECBALLS_DATA_DIR, else beside this binary when the module is there,
+                      else in the installed data folder)
   --blaster SPEC      the card, as in "A220 I7 D1 T4", or none (default: BLASTER, else
                       "A220 I7 D1 T4")
   --help              this text
+  --version           the version
 Anything after -- is the program's command line, for example -- bps.
-The exit status is the program's exit code; 2 for a bad command line.
+
+Exit status: the program's exit code (0 after Esc); 1 when an output cannot be written;
+2 for a bad command line or card setting; 124 when the program had not ended by the
+--limit; 128+N when ended by signal N.
 )";
 }
 

@@ -34,6 +34,7 @@ struct HeadlessOptions {
   std::optional<std::string> blaster;
   std::vector<std::string> args;  // the program's command line after argument 0
   bool help = false;
+  bool version = false;
 };
 
 struct HeadlessParse {

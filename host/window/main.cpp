@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/program.h"
+#include "host/data_dir.h"
 #include "host/host_console.h"
 #include "host/interrupt.h"
 #include "host/options.h"
@@ -17,12 +18,13 @@
 #include "host/window/frame_pacer.h"
 #include "host/window/quiet_stderr.h"
 #include "host/window/window.h"
+#include "host/window_options.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
+#include "vecballs/version.h"
 
 namespace {
 
-constexpr int kDefaultScale = 3;
 // How often a run in text mode looks for Ctrl+C.
 constexpr pc::Time kPollPeriod = pc::Milliseconds(20);
 
@@ -50,12 +52,6 @@ bool HaveDisplay(std::string* error) {
     return false;
   }
   return true;
-}
-
-int ScaleFromEnvironment() {
-  const char* text = std::getenv("VECBALLS_SCALE");
-  int scale = text ? std::atoi(text) : kDefaultScale;
-  return scale >= 1 && scale <= 16 ? scale : kDefaultScale;
 }
 
 // Everything the host does while the program runs.
@@ -136,8 +132,27 @@ class Host {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const host::WindowParse parse = host::ParseWindowArgs({argv + 1, argv + argc});
+  if (!parse.error.empty()) {
+    std::fprintf(stderr, "vecballs: %s\n", parse.error.c_str());
+    return 2;
+  }
+  const host::WindowOptions& options = parse.options;
+  if (options.help) {
+    std::fputs(host::WindowUsage().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts("vecballs " VECBALLS_VERSION);
+    return 0;
+  }
   std::optional<pc::BlasterSettings> card;
   std::string error;
+  int scale = host::kDefaultScale;
+  if (!host::ChooseScale(options.scale, std::getenv("VECBALLS_SCALE"), &scale, &error)) {
+    std::fprintf(stderr, "vecballs: %s\n", error.c_str());
+    return 2;
+  }
   if (!host::ChooseBlaster(std::nullopt, std::getenv("BLASTER"), &card, &error)) {
     std::fprintf(stderr, "vecballs: %s\n", error.c_str());
     return 2;
@@ -163,7 +178,7 @@ int main(int argc, char** argv) {
     if (!have_audio) {
       std::fprintf(stderr, "vecballs: %s; the show runs silent\n", error.c_str());
     }
-    host::Window window(ScaleFromEnvironment());
+    host::Window window(scale, options.fullscreen);
     host::StdConsole terminal_console;
     Host* host_ptr = nullptr;
     host::PollingConsole console(terminal_console, [&host_ptr] {
@@ -172,9 +187,11 @@ int main(int argc, char** argv) {
 
     pc::MachineConfig config;
     config.clock = pc::ClockMode::Real;
-    // The module is found beside the executable, as vecballs.MOD.
-    config.program_path = host::ExecutablePath() + ".EXE";
-    config.args.assign(argv + 1, argv + argc);
+    config.program_path =
+        options.program_path
+            ? *options.program_path
+            : host::DefaultProgramPath(host::ExecutablePath(), std::getenv("VECBALLS_DATA_DIR"));
+    config.args = options.args;
     config.card = card;
     pc::Machine machine(config);
     machine.hooks.console = &console;

@@ -19,7 +19,7 @@ enum class Presentation { kRenderer, kWindowPixels };
 
 class Window {
  public:
-  explicit Window(int scale) : scale_(scale) {}
+  explicit Window(int scale, bool fullscreen = false) : scale_(scale), fullscreen_(fullscreen) {}
   ~Window() { Close(); }
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

@@ -9,6 +9,7 @@
 #include "host/wav_sink.h"
 #include "tools/modplay/options.h"
 #include "tools/modplay/session.h"
+#include "vecballs/version.h"
 #ifdef MODPLAY_HAVE_SDL
 #include "tools/modplay/sdl_sink.h"
 #endif
@@ -35,6 +36,10 @@ int main(int argc, char** argv) {
   const modplay::Parse parse = modplay::ParseArgs(std::vector<std::string>(argv + 1, argv + argc));
   if (parse.options.help) {
     std::fputs(modplay::Usage().c_str(), stdout);
+    return 0;
+  }
+  if (parse.options.version) {
+    std::puts("modplay " VECBALLS_VERSION);
     return 0;
   }
   if (!parse.error.empty()) {

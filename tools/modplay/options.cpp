@@ -35,6 +35,8 @@ Parse ParseArgs(const std::vector<std::string>& args) {
     std::string text;
     if (arg == "--help" || arg == "-h") {
       o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
     } else if (arg == "--trace") {
       o.trace = true;
     } else if (arg == "--out") {
@@ -56,7 +58,7 @@ Parse ParseArgs(const std::vector<std::string>& args) {
     }
     if (!parse.error.empty()) return parse;
   }
-  if (o.module.empty() && !o.help) parse.error = "no module given";
+  if (o.module.empty() && !o.help && !o.version) parse.error = "no module given";
   return parse;
 }
 
@@ -69,8 +71,13 @@ std::string Usage() {
          "  --blaster SPEC   the card, as in \"A220 I7 D1 T4\", or none (default: the BLASTER\n"
          "                   environment variable, else \"A220 I7 D1 T4\")\n"
          "  --trace          print SAMPLE ORDER ROW for every row the sequencer decodes\n"
-         "  Exit codes: 0 done; 1, 2, 3 the player's load errors; 2 a bad command line;\n"
-         "  4 the WAV file or the sound device failed.\n";
+         "  --help           this text\n"
+         "  --version        the version\n"
+         "  On a terminal, the module's name and samples and a status line (position, row,\n"
+         "  time, a level per channel) are shown while it plays.\n"
+         "Exit status: 0 done; 1 no such module file; 2 too little memory for the module,\n"
+         "  or a bad command line; 3 no sound card (--blaster none); 4 the WAV file or the\n"
+         "  sound device failed.\n";
 }
 
 bool ChooseCard(const std::optional<std::string>& option, const char* environment,

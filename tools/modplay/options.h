@@ -15,6 +15,7 @@ struct Options {
   std::optional<std::string> blaster;
   bool trace = false;
   bool help = false;
+  bool version = false;
 };
 
 struct Parse {

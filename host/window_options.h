@@ -1,0 +1,40 @@
+// The window front end's command line: its own options, and the program's arguments.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+inline constexpr int kDefaultScale = 3;
+inline constexpr int kMaxScale = 16;
+
+struct WindowOptions {
+  bool help = false;
+  bool version = false;
+  bool fullscreen = false;
+  std::optional<int> scale;  // nullopt: VECBALLS_SCALE, else kDefaultScale
+  std::optional<std::string> program_path;
+  std::vector<std::string> args;  // the program's command line after argument 0
+};
+
+struct WindowParse {
+  WindowOptions options;
+  std::string error;  // empty when the command line is good
+};
+
+// argv without the program name. Words that are not options go to the program, in order;
+// everything after -- does too.
+WindowParse ParseWindowArgs(const std::vector<std::string>& argv);
+std::string WindowUsage();
+
+// A window scale: a whole number from 1 to kMaxScale.
+std::optional<int> ParseScale(std::string_view text);
+
+// The starting scale from --scale, else the VECBALLS_SCALE value, else the default; false
+// with a message when the chosen value is bad.
+bool ChooseScale(std::optional<int> option, const char* environment, int* scale,
+                 std::string* error);
+
+}  // namespace host
