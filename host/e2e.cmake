@@ -3,11 +3,11 @@ set(VB_E2E_CHECK ${CMAKE_CURRENT_LIST_DIR}/e2e_check.cmake)
 
 option(VECBALLS_E2E_SHOW "Run the end-to-end tests that go through the whole show" ON)
 
-# vb_e2e(NAME STATUS <n[,m]> [SHOW] [TWICE] [PROGRAM target] [WRAP command...]
+# vb_e2e(NAME STATUS <n[,m]> [SHOW] [TWICE] [NOTHING_WRITTEN] [PROGRAM target] [WRAP command...]
 #        [STDOUT re] [NOT_STDOUT re] [STDERR re] [INPUT text] [FILES f...] [MIN_SIZE n]
 #        [ENV VAR=value... or --unset=VAR...] ARGS arg...)
 function(vb_e2e name)
-  cmake_parse_arguments(PARSE_ARGV 1 E "SHOW;TWICE"
+  cmake_parse_arguments(PARSE_ARGV 1 E "SHOW;TWICE;NOTHING_WRITTEN"
     "STATUS;STDOUT;STDERR;NOT_STDOUT;INPUT;MIN_SIZE;PROGRAM" "FILES;ENV;WRAP;ARGS")
   if(NOT E_PROGRAM)
     set(E_PROGRAM vecballs-headless)
@@ -29,6 +29,9 @@ function(vb_e2e name)
   endif()
   if(E_TWICE)
     list(APPEND defs -DTWICE=1)
+  endif()
+  if(E_NOTHING_WRITTEN)
+    list(APPEND defs -DNOTHING_WRITTEN=1)
   endif()
   add_test(NAME host.e2e.${name} COMMAND ${CMAKE_COMMAND} ${defs} -P ${VB_E2E_CHECK})
   set_tests_properties(host.e2e.${name} PROPERTIES LABELS e2e)
@@ -113,3 +116,28 @@ vb_e2e(video_without_ffmpeg STATUS 2 STDERR "^vecballs-headless: --video needs t
   NOT_STDOUT "." ENV PATH=/nonexistent ARGS --answers n --video x.mp4)
 vb_e2e(video_without_extension STATUS 2 STDERR "--video wants a file name with an extension"
   ARGS --video show)
+
+# Every program's --help (standard output, status 0) and --version (its name and the
+# project's version); options are never taken for file names, and a bad one is status 2.
+foreach(program vecballs-headless vecballs modplay compose glyphart)
+  vb_e2e(${program}_help PROGRAM ${program} STATUS 0 STDOUT "^usage: ${program} .*Exit status"
+    NOTHING_WRITTEN ARGS --help)
+  vb_e2e(${program}_version PROGRAM ${program} STATUS 0 STDOUT "^${program} ${PROJECT_VERSION}\n$"
+    NOTHING_WRITTEN ARGS --version)
+endforeach()
+foreach(program vecballs compose glyphart)
+  vb_e2e(${program}_unknown_option PROGRAM ${program} STATUS 2
+    STDERR "^${program}: unknown option --frobnicate[^\n]*\n$" NOT_STDOUT "." NOTHING_WRITTEN
+    ARGS --frobnicate)
+endforeach()
+vb_e2e(compose_two_outputs PROGRAM compose STATUS 2 STDERR "more than one output file"
+  NOTHING_WRITTEN ARGS a.mod b.mod)
+vb_e2e(compose_dash_file PROGRAM compose STATUS 0 FILES -x.mod MIN_SIZE 1000 ARGS -- -x.mod)
+vb_e2e(glyphart_value_is_no_option PROGRAM glyphart STATUS 2 STDERR "--preview needs"
+  NOTHING_WRITTEN ARGS --preview --icon 16:a.png)
+vb_e2e(glyphart_icon PROGRAM glyphart STATUS 0 FILES ball.png MIN_SIZE 100 ARGS --icon 16:ball.png)
+vb_e2e(window_bad_scale PROGRAM vecballs STATUS 2
+  STDERR "^vecballs: --scale wants a whole number from 1 to 16, not \"0\"\n$" ARGS --scale 0)
+vb_e2e(window_bad_scale_environment PROGRAM vecballs STATUS 2
+  STDERR "^vecballs: VECBALLS_SCALE wants a whole number from 1 to 16, not \"big\"\n$"
+  ENV VECBALLS_SCALE=big)

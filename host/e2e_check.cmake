@@ -4,6 +4,7 @@
 #   [-DINPUT=<standard input, lines separated by a backslash and n>]
 #   [-DFILES=<files in the folder joined by ,>] [-DMIN_SIZE=<bytes each file has at least>]
 #   [-DTWICE=1: run twice, in two folders, and require the files to be the same both times]
+#   [-DNOTHING_WRITTEN=1: the folder must be empty afterwards]
 # The folder is emptied first and the command runs in it.
 string(REPLACE "|" ";" COMMAND "${COMMAND}")
 string(REPLACE "," ";" FILES "${FILES}")
@@ -47,6 +48,13 @@ function(run_once dir)
       endif()
     endif()
   endforeach()
+  if(NOTHING_WRITTEN)
+    file(GLOB left RELATIVE ${dir} ${dir}/*)
+    list(REMOVE_ITEM left .input)
+    if(left)
+      string(APPEND failed "wrote ${left}\n")
+    endif()
+  endif()
   if(failed)
     string(APPEND failed "--- stdout:\n${out}\n--- stderr:\n${err}\n")
   endif()

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/data_dir.h"
+#include "host/window_options.h"
+
+namespace {
+
+using host::ParseWindowArgs;
+using host::WindowOptions;
+
+TEST(WindowOptions, OwnOptionsAndTheProgramsArguments) {
+  struct Case {
+    std::vector<std::string> argv;
+    WindowOptions want;
+  };
+  auto with = [](auto change) {
+    WindowOptions o;
+    change(o);
+    return o;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{"bps"}, with([](WindowOptions& o) { o.args = {"bps"}; })},
+      {{"--scale", "2", "bps", "--fullscreen"}, with([](WindowOptions& o) {
+         o.scale = 2;
+         o.fullscreen = true;
+         o.args = {"bps"};
+       })},
+      {{"--scale=16", "--program-path=/x/Y.EXE"}, with([](WindowOptions& o) {
+         o.scale = 16;
+         o.program_path = "/x/Y.EXE";
+       })},
+      {{"--program-path", "D:\\DEMO.EXE"},
+       with([](WindowOptions& o) { o.program_path = "D:\\DEMO.EXE"; })},
+      // After --, everything is the program's, options too.
+      {{"a", "--", "--help", "--scale", "-"}, with([](WindowOptions& o) {
+         o.args = {"a", "--help", "--scale", "-"};
+       })},
+      {{"-"}, with([](WindowOptions& o) { o.args = {"-"}; })},
+      {{"--help", "--version"}, with([](WindowOptions& o) {
+         o.help = true;
+         o.version = true;
+       })},
+      {{"-h"}, with([](WindowOptions& o) { o.help = true; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.argv));
+    host::WindowParse p = ParseWindowArgs(c.argv);
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.help, c.want.help);
+    EXPECT_EQ(p.options.version, c.want.version);
+    EXPECT_EQ(p.options.fullscreen, c.want.fullscreen);
+    EXPECT_EQ(p.options.scale, c.want.scale);
+    EXPECT_EQ(p.options.program_path, c.want.program_path);
+    EXPECT_EQ(p.options.args, c.want.args);
+  }
+}
+
+TEST(WindowOptions, BadCommandLinesSayWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> argv;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--frobnicate"}, "unknown option --frobnicate (see vecballs --help)"},
+      {{"-x"}, "unknown option -x (see vecballs --help)"},
+      {{"--scale"}, "--scale needs a value"},
+      {{"--scale", "0"}, "--scale wants a whole number from 1 to 16, not \"0\""},
+      {{"--scale", "17"}, "--scale wants a whole number from 1 to 16, not \"17\""},
+      {{"--scale=2x"}, "--scale wants a whole number from 1 to 16, not \"2x\""},
+      {{"--scale", ""}, "--scale wants a whole number from 1 to 16, not \"\""},
+      {{"--program-path="}, "--program-path needs a path"},
+      {{"--fullscreen=yes"}, "--fullscreen takes no value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.argv));
+    EXPECT_EQ(ParseWindowArgs(c.argv).error, c.error);
+  }
+}
+
+TEST(WindowOptions, ScaleFromTheOptionTheEnvironmentOrTheDefault) {
+  struct Case {
+    std::optional<int> option;
+    const char* environment;
+    int scale;  // 0: an error
+  };
+  const Case cases[] = {
+      {std::nullopt, nullptr, host::kDefaultScale},
+      {std::nullopt, "5", 5},
+      {4, "junk", 4},  // the option wins, and the variable is not looked at
+      {std::nullopt, "", 0},
+      {std::nullopt, "0", 0},
+      {std::nullopt, "3.5", 0},
+      {std::nullopt, "99", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment ? c.environment : "(unset)");
+    int scale = -1;
+    std::string error;
+    bool ok = host::ChooseScale(c.option, c.environment, &scale, &error);
+    EXPECT_EQ(ok, c.scale != 0);
+    if (ok) {
+      EXPECT_EQ(scale, c.scale);
+    } else {
+      EXPECT_NE(error.find("VECBALLS_SCALE wants a whole number"), std::string::npos);
+    }
+  }
+}
+
+TEST(ProgramPath, DataFolderThenBuildTreeThenInstalledData) {
+  namespace fs = std::filesystem;
+  const fs::path tree = fs::temp_directory_path() / "vecballs-program-path-test";
+  fs::remove_all(tree);
+  fs::create_directories(tree / "build" / "bin");
+  fs::create_directories(tree / "usr" / "bin");
+  std::ofstream(tree / "build" / "bin" / host::kModuleFileName) << "module";
+  const std::string build_exe = (tree / "build" / "bin" / "vecballs").string();
+  const std::string installed_exe = (tree / "usr" / "bin" / "vecballs").string();
+
+  EXPECT_EQ(host::DefaultProgramPath(build_exe, nullptr),
+            (tree / "build" / "bin" / "vecballs.EXE").string());
+  EXPECT_EQ(host::DefaultProgramPath(installed_exe, nullptr),
+            (tree / "usr" / "share" / "vecballs" / "vecballs.EXE").string());
+  EXPECT_EQ(host::DefaultProgramPath(installed_exe, ""),
+            (tree / "usr" / "share" / "vecballs" / "vecballs.EXE").string());
+  EXPECT_EQ(host::DefaultProgramPath(build_exe, "/data"), "/data/vecballs.EXE");
+  EXPECT_EQ(host::DefaultProgramPath(installed_exe, "/data/"), "/data/vecballs.EXE");
+  fs::remove_all(tree);
+}
+
+}  // namespace
