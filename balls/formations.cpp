@@ -9,6 +9,7 @@
 #include "driver/palette.h"
 #include "driver/state.h"
 #include "gfx/modex.h"
+#include "pc/processor.h"
 
 namespace balls {
 
@@ -17,6 +18,13 @@ int16_t FormationStep = 0;
 int16_t FormationHold = 0;
 
 namespace {
+
+// Processor cycles (docs/processor_time.md): per ball its three stores and two scalings in
+// floating point (emulated in software on a 386); per build the ramp's 22 entries; per
+// frame the life-cycle step.
+constexpr pc::Cycles kBuildBall = {3100, 330};
+constexpr pc::Cycles kBuildRamp = {2000, 800};
+constexpr pc::Cycles kAdvance = {30, 12};
 
 struct PlacedGlyph {
   const BallGlyph* glyph;
@@ -82,6 +90,7 @@ void FinishFormation(int16_t n, void (*next)(), const ColourRamp& ramp) {
   NextFormation = next;
   FormationStep = -1;
   FormationHold = 1000;
+  pc::Charge(kBuildRamp + kBuildBall * static_cast<uint32_t>(n > 0 ? n : 0));
   SetRamp(ramp);
 }
 
@@ -116,6 +125,7 @@ void BuildFormation3() {
 }
 
 void AdvanceFormation() {
+  pc::Charge(kAdvance);
   if (FormationStep != 0) {
     ScreenOffsetY = static_cast<int16_t>(ScreenOffsetY + FormationStep);
     if (ScreenOffsetY < 116) FormationStep = 0;

@@ -4,10 +4,16 @@
 #include <initializer_list>
 
 #include "balls/ball_table.h"
+#include "pc/processor.h"
 #include "pc/runtime.h"
 
 namespace balls {
 namespace {
+
+// Processor cycles (docs/processor_time.md).
+constexpr pc::Cycles kAnimate = {100, 45};         // three axes, without new spins
+constexpr pc::Cycles kScatterBall = {330, 180};    // three random draws and stores
+constexpr pc::Cycles kScatterStepBall = {90, 35};  // three tested adds, zero tests, distance
 
 int16_t Rand(uint32_t n) {
   return static_cast<int16_t>(pc::Random(n));
@@ -37,6 +43,7 @@ void AnimateAngles() {
   AnimateAxis(AngleX, SpinX, SpinTimeX, SpinY);
   AnimateAxis(AngleY, SpinY, SpinTimeY, SpinZ);
   AnimateAxis(AngleZ, SpinZ, SpinTimeZ, SpinX);
+  pc::Charge(kAnimate);
 }
 
 void ScatterStart() {
@@ -45,6 +52,7 @@ void ScatterStart() {
     VelY[i] = static_cast<int16_t>((Rand(5) - 2) * 10);
     VelZ[i] = static_cast<int16_t>((Rand(5) - 2) * 5);
   }
+  pc::Charge(kScatterBall, static_cast<uint32_t>(BallCount > 0 ? BallCount : 0));
 }
 
 void ScatterStep() {
@@ -58,6 +66,7 @@ void ScatterStep() {
     // Saturates: a long ending (keys pressed during it) must not wrap the distance.
     if (ViewDistance < INT16_MAX) ++ViewDistance;
   }
+  pc::Charge(kScatterStepBall, static_cast<uint32_t>(BallCount > 0 ? BallCount : 0));
 }
 
 }  // namespace balls

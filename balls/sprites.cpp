@@ -9,6 +9,7 @@
 #include "gfx/modex.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
+#include "pc/processor.h"
 
 namespace balls {
 namespace {
@@ -131,8 +132,17 @@ inline void DrawPlane(int16_t x, uint16_t row) {
                       std::make_index_sequence<kGroup<Size, G>.size()>{});
 }
 
+// Processor cycles (docs/processor_time.md): per ball the loop, its three loads, the bounds
+// tests and the size; per picture the four plane masks and bases; per pixel its colour
+// loaded (the store itself is the bus's time).
+constexpr pc::Cycles kBallLoop = {70, 30};
+constexpr pc::Cycles kBallPicture = {60, 25};
+constexpr pc::Cycles kBallPixel = {2, 1};
+
 template <int Size>
 void DrawSized(int16_t x, int16_t y) {
+  constexpr auto kPixels = static_cast<uint32_t>(PixelCount(Size));
+  pc::Charge(kBallPicture + kBallPixel * kPixels);
   auto row = static_cast<uint16_t>(y * gfx::BytesPerLine);
   DrawPlane<Size, 1>(x, row);
   DrawPlane<Size, 2>(x, row);
@@ -166,6 +176,7 @@ void DrawBalls() {
     int16_t j = DrawOrder[i];
     DrawBall(ScreenX[j], static_cast<int16_t>(ScreenY[j] + 40), Depth[j]);
   }
+  pc::Charge(kBallLoop, static_cast<uint32_t>(BallCount > 0 ? BallCount : 0));
 }
 
 }  // namespace balls

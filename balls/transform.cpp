@@ -2,9 +2,15 @@
 
 #include "balls/ball_table.h"
 #include "balls/rotate.h"
+#include "pc/processor.h"
 
 namespace balls {
 namespace {
+
+// Processor cycles (docs/processor_time.md): the rectangle copied, emptied, padded and
+// clamped; and per ball three rotations, two projections, the rectangle and the stores.
+constexpr pc::Cycles kTransformCall = {120, 60};
+constexpr pc::Cycles kTransformBall = {970, 680};
 
 // (D x v) / (D + z), truncated towards zero, then down to screen pixels. The divisor is
 // formed in 32 bits and kept positive, so that a viewer distance pushed past the 16-bit
@@ -49,6 +55,8 @@ void TransformBalls(int16_t page) {
   if (r.YMax > 200) r.YMax = 200;
   if (r.YMax < r.YMin) r.YMax = static_cast<int16_t>(r.YMin + 1);
   PageRect[page] = r;
+  pc::Charge(kTransformCall +
+             kTransformBall * static_cast<uint32_t>(BallCount > 0 ? BallCount : 0));
 }
 
 }  // namespace balls

@@ -16,6 +16,7 @@
 #include "gfx/latch.h"
 #include "gfx/modex.h"
 #include "pc/ports.h"
+#include "pc/processor.h"
 #include "player/player.h"
 
 namespace driver {
@@ -34,6 +35,11 @@ constexpr int16_t kReflectionSourceRow = 143;
 constexpr uint8_t kScanEsc = 0x01;
 constexpr uint8_t kScanSpace = 0x39;
 constexpr uint8_t kEndingDelay = 20;
+
+// Processor cycles (docs/processor_time.md): the frame's own steps (page number, tests,
+// flip, keys, ending); the mix count's three long divisions through the run-time library.
+constexpr pc::Cycles kFrameSteps = {80, 35};
+constexpr pc::Cycles kMixCount = {450, 220};
 
 uint16_t PageOffset() {
   return gfx::DrawPageOffset();
@@ -125,6 +131,7 @@ void ServiceMusic() {
     player::SongPosition = 0;
   }
   player::MixChunk = MixCountFor(ReadTickCount(), FrameCount, FastMachine, EndingActive);
+  pc::Charge(kMixCount);
 }
 
 void FlipPages() {
@@ -172,6 +179,7 @@ bool RunEnding() {
 }
 
 bool RunFrame() {
+  pc::Charge(kFrameSteps);
   int16_t page = PageNumber();
   balls::AdvanceFormation();
   balls::AnimateAngles();

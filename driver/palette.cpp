@@ -8,6 +8,7 @@
 
 #include "gfx/modex.h"
 #include "pc/ports.h"
+#include "pc/processor.h"
 
 namespace driver {
 
@@ -18,6 +19,15 @@ namespace {
 
 constexpr uint16_t kDacWriteIndex = 0x3C8;
 constexpr uint16_t kDacData = 0x3C9;
+
+// Processor cycles (docs/processor_time.md): a rotation's set-up and per entry its three
+// bytes moved and its upload loop (the port writes are the bus's time); per component of a
+// fade its test, step and loop.
+constexpr pc::Cycles kRotateCall = {40, 20};
+constexpr pc::Cycles kRotateEntry = {60, 45};
+constexpr pc::Cycles kFadeComponent = {26, 13};
+constexpr int kFadeInComponents = 3 * (250 - 190 + 1);
+constexpr int kFadeOutComponents = 3 * 255;
 
 uint8_t Clamp63(int16_t v) {
   return static_cast<uint8_t>(std::clamp<int16_t>(v, 0, 63));
@@ -32,6 +42,7 @@ int16_t RoundedSine(double amplitude, double angle) {
 
 void RotatePalette(uint8_t first, uint8_t last, uint8_t mode) {
   if (last < first) return;  // not a range; nothing to move or upload
+  pc::Charge(kRotateCall + kRotateEntry * static_cast<uint32_t>(last - first + 1));
   uint8_t* p = ShadowPalette[0];
   std::size_t count = 3u * (last - first);
   uint8_t saved[3];
@@ -111,6 +122,7 @@ int FadeInBackground() {
     gfx::WaitRetrace();
     RotatePalette(190, 250, 2);
     ++passes;
+    pc::Charge(kFadeComponent, kFadeInComponents);
     for (int i = 190; i <= 250; ++i) {
       for (int c = 0; c < 3; ++c) {
         if (TargetPalette[i][c] > ShadowPalette[i][c]) {
@@ -141,6 +153,7 @@ void PaletteStep(bool endingActive) {
 }
 
 bool FadeOutPass() {
+  pc::Charge(kFadeComponent, kFadeOutComponents);
   bool any = false;
   for (int i = 1; i <= 255; ++i) {
     for (uint8_t& component : ShadowPalette[i]) {

@@ -9,6 +9,7 @@
 #include "gfx/latch.h"
 #include "gfx/modex.h"
 #include "pc/memory.h"
+#include "pc/processor.h"
 
 namespace driver {
 
@@ -23,6 +24,11 @@ namespace {
 constexpr uint16_t kBackgroundOffset = 38400;
 constexpr int16_t kClearFirstRow = 224;
 constexpr int16_t kClearLastRow = 240;
+
+// Processor cycles (docs/processor_time.md): the step's byte fetch and dispatch; per row of
+// the cleared line its offsets and loop (the stores are the bus's time).
+constexpr pc::Cycles kTypingStep = {40, 18};
+constexpr pc::Cycles kClearRow = {30, 15};
 
 uint8_t EntryByte(int16_t line, int16_t index) {
   std::string_view entry = ScrollText[line];
@@ -59,6 +65,7 @@ void ClearTextLine() {
   // Each row of the line is one colour: load the latches from its first byte in the
   // background and write them over the whole row of the background and of the page.
   uint16_t page = gfx::DrawPageOffset();
+  pc::Charge(kClearRow, kClearLastRow - kClearFirstRow + 1);
   gfx::LatchBegin();
   for (int16_t row = kClearFirstRow; row <= kClearLastRow; ++row) {
     auto background = static_cast<uint16_t>(kBackgroundOffset + row * gfx::BytesPerLine);
@@ -73,6 +80,7 @@ void ClearTextLine() {
 }
 
 void TypingStep(int16_t page) {
+  pc::Charge(kTypingStep);
   if (!ScrollRunning) {
     if (--ScrollPause == 0) ScrollRunning = true;
     return;

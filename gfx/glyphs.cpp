@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "gfx/pixels.h"
+#include "pc/processor.h"
 
 namespace gfx {
 
@@ -10,6 +11,12 @@ std::array<GlyphEntry, GlyphCount + 1> GlyphTable{};
 std::array<uint8_t, 256> CharMap{};
 
 namespace {
+
+// Processor cycles (docs/processor_time.md): per character its look-ups and the call; per
+// cell of the glyph its fetch, test and loop, and for the font's share of opaque cells
+// (about 3 in 10) a pixel call.
+constexpr pc::Cycles kGlyphCall = {40, 20};
+constexpr pc::Cycles kGlyphCell = {26, 13};
 
 uint16_t Word(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | p[1] << 8);
@@ -28,6 +35,7 @@ void LoadRecords(const uint8_t* set, int first, int last) {
 }
 
 void DrawGlyph(int16_t x, int16_t y, const GlyphEntry& e) {
+  pc::Charge(kGlyphCall + kGlyphCell * static_cast<uint32_t>(e.width * e.height));
   const uint8_t* p = e.pixels;
   for (int cx = x; cx < x + e.width; ++cx) {
     for (int cy = y; cy < y + e.height; ++cy) {

@@ -5,6 +5,7 @@
 #include "gfx/pixels.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
+#include "pc/processor.h"
 
 namespace gfx {
 
@@ -15,6 +16,12 @@ namespace {
 constexpr uint16_t kVideoSegment = 0xA000;
 constexpr uint8_t kSkipFlag = 0x10;
 constexpr int kLongestSkip = 250;
+
+// Processor cycles (docs/processor_time.md); the port and video accesses are the bus's time.
+constexpr pc::Cycles kMaskedCall = {40, 20};      // the bit mask, the index, the pointers
+constexpr pc::Cycles kMaskRecord = {25, 13};      // fetch, test, step both pointers, count, loop
+constexpr pc::Cycles kBlockCopyCall = {45, 25};   // the caller's offsets, the call, rep's start
+constexpr pc::Cycles kMaskPosition = {400, 220};  // about eight pixel reads and two masks
 
 void LatchCopyMasked(const MaskStream& stream, uint16_t source, uint16_t dest, uint16_t count) {
   pc::outpw(0x3CE, 0x0008);
@@ -41,6 +48,7 @@ void LatchCopyMasked(const MaskStream& stream, uint16_t source, uint16_t dest, u
     if (--left == 0) break;
   }
   pc::outp(0x3CF, 0xFF);
+  pc::Charge(kMaskedCall + kMaskRecord * static_cast<uint32_t>(count - left));
 }
 }  // namespace
 
@@ -51,6 +59,7 @@ void LatchBegin() {
 
 void LatchCopy(uint16_t source, uint16_t dest, uint16_t count) {
   // ds = es = A000h: each byte read loads the latches, its write stores them.
+  pc::Charge(kBlockCopyCall);
   pc::RepMovsb(kVideoSegment, source, kVideoSegment, dest, count);
 }
 
@@ -84,6 +93,7 @@ void RunLengthCode(MaskStream& stream) {
 }
 
 void BuildPlaneMasks(uint16_t top) {
+  pc::Charge(kMaskPosition, kMaskRows * 80);
   for (int r = 0; r < kMaskRows; ++r) {
     int16_t y = static_cast<int16_t>(top + r);
     for (int c = 0; c < 80; ++c) {

@@ -6,10 +6,16 @@
 #include "gfx/modex.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
+#include "pc/processor.h"
 
 namespace gfx {
 
 namespace {
+// Processor cycles (docs/processor_time.md): a step of a line with its pixel call, plane
+// and offset arithmetic (the port and memory accesses are the bus's time). The callers of
+// single pixels charge for them with their own loops.
+constexpr pc::Cycles kLineStep = {65, 33};
+
 uint16_t PixelOffset(int16_t x, int16_t y) {
   return static_cast<uint16_t>((static_cast<uint16_t>(x) >> 2) +
                                static_cast<uint16_t>(y) * BytesPerLine);
@@ -46,6 +52,7 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
   }
   int n = adx > ady ? adx : ady;
   int err = n / 2;
+  pc::Charge(kLineStep, static_cast<uint32_t>(n + 1));
   PutPixel(x, y, colour);
   for (int i = 0; i < n; ++i) {
     if (err < adx) {

@@ -7,6 +7,7 @@
 #include "host/frame_capture.h"
 #include "host/interrupt.h"
 #include "host/run.h"
+#include "host/show_stats.h"
 #include "host/video_recorder.h"
 #include "host/wav_sink.h"
 #include "pc/machine.h"
@@ -47,6 +48,7 @@ int RunHeadless(const HeadlessRun& run) {
   config.program_path = run.program_path;
   config.args = o.args;
   config.card = run.card;
+  config.machine_class = o.machine;
 
   std::unique_ptr<WavSink> wav;
   if (!o.wav.empty()) {
@@ -82,6 +84,8 @@ int RunHeadless(const HeadlessRun& run) {
   pc::AudioSink* wav_sink = wav.get();
   AudioTee both(wav_sink, video.get());
   hooks.sound = wav_sink && video ? &both : video ? video.get() : wav_sink;
+  SoundGapWatch gaps(hooks.sound);
+  if (o.stats) hooks.sound = &gaps;
   FrameCapture capture(o.shots, o.shots_dir);
   const bool shots = !o.shots.empty() || !o.shots_dir.empty();
   if (shots || video) {
@@ -128,6 +132,10 @@ int RunHeadless(const HeadlessRun& run) {
       if (!error.empty()) std::fprintf(run.messages, "vecballs-headless: %s\n", error.c_str());
       if (status == 0) status = 1;
     }
+  }
+  if (o.stats) {
+    PrintShowStats(run.messages, "vecballs-headless", machine.vga().display_counts());
+    PrintSoundGaps(run.messages, "vecballs-headless", gaps);
   }
   for (const ScheduledShot& shot : capture.pending()) {
     std::fprintf(run.messages,

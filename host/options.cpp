@@ -1,5 +1,6 @@
 #include "host/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -113,6 +114,10 @@ HeadlessParse ParseHeadlessArgs(const std::vector<std::string>& argv) {
       o.version = true;
       continue;
     }
+    if (arg == "--stats") {
+      o.stats = true;
+      continue;
+    }
     if (!arg.starts_with("-")) return fail("unexpected argument \"" + argv[i] + "\"");
     if (!arg.starts_with("--")) return fail("unknown option " + argv[i]);
     // --name VALUE or --name=VALUE.
@@ -123,9 +128,9 @@ HeadlessParse ParseHeadlessArgs(const std::vector<std::string>& argv) {
       value = name.substr(eq + 1);
       name.resize(eq);
     } else {
-      static const char* const kValued[] = {"--answers", "--key",         "--shot", "--shots",
-                                            "--wav",     "--video",       "--seed", "--limit",
-                                            "--blaster", "--program-path"};
+      static const char* const kValued[] = {"--answers", "--key",          "--shot",   "--shots",
+                                            "--wav",     "--video",        "--seed",   "--limit",
+                                            "--blaster", "--program-path", "--machine"};
       bool valued = false;
       for (const char* v : kValued) valued = valued || name == v;
       if (!valued) return fail("unknown option " + name);
@@ -174,6 +179,10 @@ HeadlessParse ParseHeadlessArgs(const std::vector<std::string>& argv) {
       o.limit = *limit;
     } else if (name == "--blaster") {
       o.blaster = value;
+    } else if (name == "--machine") {
+      std::string error;
+      o.machine = FindMachine(value, &error);
+      if (!o.machine) return fail(error);
     } else if (name == "--program-path") {
       if (value.empty()) return fail("--program-path needs a path");
       o.program_path = value;
@@ -204,14 +213,38 @@ Runs the program on the virtual clock, without a window or a sound device.
                       else in the installed data folder)
   --blaster SPEC      the card, as in "A220 I7 D1 T4", or none (default: BLASTER, else
                       "A220 I7 D1 T4")
+  --machine NAME      the PC the program runs on: its processor and its cards' bus
+                      (default 486dx2-66; see Machines below)
+  --stats             print the program's frames, the retraces and the frame rate at the end
   --help              this text
   --version           the version
 Anything after -- is the program's command line, for example -- bps.
 
 Exit status: the program's exit code (0 after Esc); 1 when an output cannot be written;
-2 for a bad command line or card setting; 124 when the program had not ended by the
---limit; 128+N when ended by signal N.
-)";
+2 for a bad command line, card setting or machine name; 124 when the program had not ended
+by the --limit; 128+N when ended by signal N.
+
+)" + MachineList();
+}
+
+std::string MachineList() {
+  std::string text = "Machines:\n";
+  for (const pc::MachineClass& c : pc::MachineClasses()) {
+    std::string name(c.name);
+    if (&c == &pc::DefaultMachineClass()) name += " (default)";
+    name.resize(std::max<size_t>(name.size() + 2, 22), ' ');
+    text += "  " + name + std::string(c.description) + "\n";
+  }
+  return text;
+}
+
+const pc::MachineClass* FindMachine(std::string_view name, std::string* error) {
+  const pc::MachineClass* c = pc::FindMachineClass(name);
+  if (!c) {
+    *error = "unknown machine \"" + std::string(name) + "\"; the machines are " +
+             pc::MachineClassNames();
+  }
+  return c;
 }
 
 }  // namespace host

@@ -8,6 +8,7 @@
 
 #include "pc/blaster_settings.h"
 #include "pc/clock.h"
+#include "pc/processor.h"
 
 namespace host {
 
@@ -32,7 +33,9 @@ struct HeadlessOptions {
   pc::Time limit = pc::Seconds(1800);
   std::optional<std::string> program_path;
   std::optional<std::string> blaster;
-  std::vector<std::string> args;  // the program's command line after argument 0
+  const pc::MachineClass* machine = nullptr;  // nullptr: the default class
+  bool stats = false;                         // print the frame and retrace figures at the end
+  std::vector<std::string> args;              // the program's command line after argument 0
   bool help = false;
   bool version = false;
 };
@@ -45,6 +48,8 @@ struct HeadlessParse {
 // argv without the program name.
 HeadlessParse ParseHeadlessArgs(const std::vector<std::string>& argv);
 std::string HeadlessUsage();
+// The machine classes, one a line with its description, for the usage texts.
+std::string MachineList();
 
 // Seconds as a decimal number (such as 12 or 0.25), at least 0.
 std::optional<pc::Time> ParseSeconds(std::string_view text);
@@ -53,6 +58,10 @@ std::optional<uint8_t> ParseKeyName(std::string_view name);
 // The dialogue's input from one argument: backslash-n and real newlines end lines, and a
 // doubled backslash stands for one.
 std::string UnescapeAnswers(std::string_view text);
+
+// The machine class of that name; nullptr with a message that lists the names when there
+// is none.
+const pc::MachineClass* FindMachine(std::string_view name, std::string* error);
 
 // The card from an explicit setting, else the BLASTER environment value, else the default.
 // False with a message when the chosen setting is malformed.

@@ -48,7 +48,7 @@ Machine::OpenFileState* Lookup(const DosFile& file) {
 
 void Write(std::string_view text) {
   Machine& m = M();
-  m.Access(kPortAccessCost);
+  m.Access(m.port_cost());
   m.console().Write(text);
 }
 
@@ -67,7 +67,9 @@ std::string ReadLn() {
   return line;
 }
 
-int ParamCount() { return static_cast<int>(M().config().args.size()); }
+int ParamCount() {
+  return static_cast<int>(M().config().args.size());
+}
 
 std::string ParamStr(int index) {
   const MachineConfig& c = M().config();
@@ -137,7 +139,9 @@ uint32_t ReadFile(DosFile& file, FarPtr dest, uint32_t count) {
   return got;
 }
 
-ExitProcType& ExitProc() { return M().exit_proc; }
+ExitProcType& ExitProc() {
+  return M().exit_proc;
+}
 
 void Halt(int code) {
   Machine& m = M();

@@ -5,8 +5,16 @@
 // How time passes
 // - Clock. One signed count of nanoseconds since power-on (pc/clock.h). It moves only
 //   forward, only by what the program does, and is the same on every host.
-// - Costs. A port access costs 1 us and a video memory access 100 ns, charged before the
-//   access takes effect; RAM accesses cost nothing.
+// - Costs. A port access and a video memory access cost what the machine class's bus and
+//   cards take (pc/processor.h: about 1 us for an ISA port, 100 ns to 500 ns for a byte
+//   of video memory), charged before the access takes effect; RAM accesses cost nothing
+//   of their own.
+// - Processor time. The program's routines charge the cycles their code takes
+//   (pc::Charge, pc/processor.h; the figures in docs/processor_time.md), which the class
+//   turns into time at its clock. The clock moves on by that much; events and interrupts
+//   that fall due inside the work run at their own moments and the rest of the work
+//   follows them, so a handler's own accesses delay the routine as they would. A charge
+//   is not a bus access: it ends a polling loop like any other work.
 // - Delivery. Devices schedule events; every event and every interrupt request makes a
 //   "due" moment. The first bus access (or delay, pc::Spin) that reaches it runs the
 //   events in time order and then, with the interrupt flag set, delivers the pending
@@ -58,6 +66,7 @@
 #include "pc/pic.h"
 #include "pc/pit.h"
 #include "pc/ports.h"
+#include "pc/processor.h"
 
 namespace pc {
 
@@ -70,6 +79,7 @@ struct MachineConfig {
   std::string program_path;      // argument 0 as the program sees it; each front end sets it
   std::vector<std::string> args;
   std::optional<BlasterSettings> card = BlasterSettings{};  // nullopt: no card
+  const MachineClass* machine_class = nullptr;  // nullptr: DefaultMachineClass()
 };
 
 class Machine : public MachineBus {
@@ -119,6 +129,7 @@ class Machine : public MachineBus {
   Dma& dma() { return *dma_; }
   SoundBlaster* sound_card() { return sound_card_.get(); }
   Console& console() { return hooks.console ? *hooks.console : own_console_; }
+  Processor& processor() { return processor_; }
 
   // What the machine tells its host and asks of it; may change while the program runs.
   HostHooks hooks;
@@ -164,6 +175,7 @@ class Machine : public MachineBus {
   std::unique_ptr<Dma> dma_;
   std::unique_ptr<SoundBlaster> sound_card_;
   StringConsole own_console_;
+  Processor processor_;
   std::mt19937 rng_;
   std::vector<std::unique_ptr<OpenFileState>> files_;
   int64_t host_epoch_ns_ = 0;  // the host's steady clock at virtual time 0 (real mode)
@@ -176,11 +188,11 @@ inline Machine& M() {
 }
 
 inline void Machine::Out(uint16_t port, uint8_t value) {
-  Access(kPortAccessCost);
+  PortDevice* device = ports_[port];
+  Access(device == vga_.get() ? vga_port_cost_ : port_cost_);
   last_in_port_ = -1;
   if (probes.trace_ports) [[unlikely]]
     probes.port_trace.push_back({now_, port, value, true});
-  PortDevice* device = ports_[port];
   // The VGA's ports, most of the program's writes, without the virtual call.
   if (device == vga_.get()) {
     vga_->Out(port, value, now_);

@@ -37,6 +37,21 @@ class MachineBus {
     if (now_ >= due_) [[unlikely]]
       Service();
   }
+  // The processor's own work for that long (pc/processor.h): events and interrupts that
+  // fall due within it run at their own moments, and the work goes on after them.
+  void Spend(Time t) {
+    last_in_port_ = -1;  // work between two status reads: not a pure polling loop
+    if (due_ - now_ > t) [[likely]] {
+      now_ += t;
+      return;
+    }
+    SpendPastDue(t);
+  }
+
+  // What one access costs on this machine's bus (its class, pc/processor.h).
+  Time port_cost() const { return port_cost_; }
+  Time vga_port_cost() const { return vga_port_cost_; }
+  Time video_memory_cost() const { return video_cost_; }
 
   uint8_t* ram() { return reinterpret_cast<uint8_t*>(ram_.data()); }
   uint8_t ReadByte(uint32_t linear);
@@ -62,10 +77,14 @@ class MachineBus {
   [[noreturn]] static void NoMachine();
   // Runs the events that fell due and delivers interrupts (the machine's work).
   void Service();
+  void SpendPastDue(Time t);
 
   Time now_ = 0;
   Time due_ = 0;
   int last_in_port_ = -1;
+  Time port_cost_ = Microseconds(1);
+  Time vga_port_cost_ = Microseconds(1);
+  Time video_cost_ = Nanoseconds(100);
   std::vector<RamByte> ram_;
   std::unique_ptr<Vga> vga_;
   static inline MachineBus* current_ = nullptr;
@@ -77,7 +96,7 @@ class MachineBus {
     probes.on_read(linear);
   // Most reads are the mixer's and the DMA's, from RAM; the copies read video memory in runs.
   if (linear - kVideoWindow < kVideoWindowSize) [[unlikely]] {
-    Access(kVideoMemoryAccessCost);
+    Access(video_cost_);
     last_in_port_ = -1;  // work between two status reads: not a pure polling loop
     return vga_->Read(static_cast<uint16_t>(linear - kVideoWindow));
   }
@@ -88,7 +107,7 @@ class MachineBus {
   linear &= kMemorySize - 1;
   // Direct callers (the mixer, word stores) mostly write RAM; pokeb goes through WriteAt.
   if (linear - kVideoWindow < kVideoWindowSize) [[unlikely]] {
-    Access(kVideoMemoryAccessCost);
+    Access(video_cost_);
     last_in_port_ = -1;
     vga_->Write(static_cast<uint16_t>(linear - kVideoWindow), value);
     return;
@@ -102,7 +121,7 @@ class MachineBus {
   // Linear(seg, off) - A0000h within the 20-bit wrap: below 64 KB exactly in the window.
   const uint32_t window = ((uint32_t{seg} << 4) + off - kVideoWindow) & (kMemorySize - 1);
   if (window < kVideoWindowSize) [[likely]] {
-    Access(kVideoMemoryAccessCost);
+    Access(video_cost_);
     last_in_port_ = -1;
     vga_->Write(static_cast<uint16_t>(window), value);
     return;
@@ -118,8 +137,7 @@ class MachineBus {
 class StoreRun {
  public:
   StoreRun(uint16_t seg, uint32_t count) : bus_(MachineBus::CurrentBus()), seg_(seg), left_(count) {
-    if (bus_.due_ - bus_.now_ > Time{count} * kVideoMemoryAccessCost)
-      run_ = bus_.vga_->BeginWriteRun();
+    if (bus_.due_ - bus_.now_ > Time{count} * bus_.video_cost_) run_ = bus_.vga_->BeginWriteRun();
   }
   ~StoreRun() { Flush(); }
   StoreRun(const StoreRun&) = delete;
@@ -146,7 +164,7 @@ class StoreRun {
  private:
   void Flush() {
     if (stores_ == 0) return;
-    bus_.now_ += Time{stores_} * kVideoMemoryAccessCost;
+    bus_.now_ += Time{stores_} * bus_.video_cost_;
     bus_.last_in_port_ = -1;
     stores_ = 0;
   }

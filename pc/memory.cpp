@@ -17,7 +17,7 @@ void poked(uint16_t seg, uint16_t off, uint32_t value) {
 
 uint32_t PollDword(uint16_t seg, uint16_t off) {
   Machine& m = M();
-  m.Access(kPortAccessCost);
+  m.Access(m.port_cost());
   // Nothing the loop can see changes before the next device event.
   Time next = m.NextEventTime();
   if (next != kNever) m.AdvanceTo(next);

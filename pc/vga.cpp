@@ -147,6 +147,7 @@ void Vga::WriteCrtc(uint8_t index, uint8_t value, Time now) {
     return;
   }
   crtc_[index] = value;
+  if (index == 0x0C) ++flips_since_retrace_;
   switch (index) {
     case 0x00:
     case 0x06:

@@ -47,6 +47,15 @@ class Vga final : public PortDevice {
   // The picture as the CRTC would scan it out now (from the latched start address).
   void ComposeFrame(Frame& frame);
 
+  // How the program's page flips met the retraces, for the front ends' figures. A flip is
+  // a write of the start address's high byte (register 0Ch), which a program writes last.
+  struct DisplayCounts {
+    uint64_t retraces = 0;            // vertical retraces while a graphics mode was set
+    uint64_t without_new_frame = 0;   // of those, retraces with no flip since the one before
+    uint64_t with_several_flips = 0;  // retraces that took more than one flip
+  };
+  const DisplayCounts& display_counts() const { return counts_; }
+
   // Inspection for tests and tools; none of these touches the latches or the clock.
   struct Rgb {
     uint8_t red = 0, green = 0, blue = 0;
@@ -166,6 +175,8 @@ class Vga final : public PortDevice {
   uint16_t latched_start_ = 0;
   uint64_t frames_composed_ = 0;
   Frame frame_;
+  DisplayCounts counts_;
+  uint32_t flips_since_retrace_ = 0;
 };
 
 namespace vga_detail {

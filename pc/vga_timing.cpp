@@ -132,6 +132,12 @@ void Vga::OnRetraceStart() {
 
   // The CRTC takes a new start address only here.
   latched_start_ = StartAddress();
+  if (GraphicsMode()) {
+    ++counts_.retraces;
+    if (flips_since_retrace_ == 0) ++counts_.without_new_frame;
+    if (flips_since_retrace_ > 1) ++counts_.with_several_flips;
+  }
+  flips_since_retrace_ = 0;
   const auto& frame_shown = machine_.hooks.frame_shown;
   if (frame_shown && GraphicsMode() && ShowsPicture()) {
     ComposeFrame(frame_);

@@ -1,12 +1,18 @@
 #include "player/mixer.h"
 
 #include "pc/machine.h"
+#include "pc/processor.h"
 #include "player/sequencer.h"
 #include "player/state.h"
 
 namespace player {
 
 namespace {
+
+// Processor cycles (docs/processor_time.md): per output sample four channels stepped, read
+// and scaled, the sum stored and the counters moved.
+constexpr pc::Cycles kMonoSample = {280, 138};
+constexpr pc::Cycles kStereoSample = {295, 145};
 
 // One channel's next sample byte scaled by its volume, floor(s x volume / 256).
 int8_t Advance(pc::Machine& m, ChannelRecord& channel) {
@@ -38,14 +44,12 @@ void EndOfSample() {
   if (--SamplesToTick == 0) RunTick();
 }
 
-}  // namespace
-
-void MixMono(uint16_t count) {
-  pc::Machine& m = pc::M();
-  for (;;) {
+// Mixes up to count samples, fewer when the half is complete; returns how many it mixed.
+uint32_t MixMonoSamples(pc::Machine& m, uint16_t count) {
+  for (uint32_t mixed = 0;;) {
     if (MixPos >= MixEnd) {
       HalfReady = 1;
-      return;
+      return mixed;
     }
     int8_t sum = 0;
     for (int c = 1; c <= kChannels; ++c) {
@@ -54,16 +58,16 @@ void MixMono(uint16_t count) {
     m.WriteByte(pc::Linear(MixSegment, MixPos), Unsigned(sum));
     MixPos = static_cast<uint16_t>(MixPos + 1);
     EndOfSample();
-    if (--count == 0) return;
+    ++mixed;
+    if (--count == 0) return mixed;
   }
 }
 
-void MixStereo(uint16_t count) {
-  pc::Machine& m = pc::M();
-  for (;;) {
+uint32_t MixStereoSamples(pc::Machine& m, uint16_t count) {
+  for (uint32_t mixed = 0;;) {
     if (MixPos >= MixEnd) {
       HalfReady = 1;
-      return;
+      return mixed;
     }
     const int8_t c1 = Advance(m, ChannelState[1]);
     const int8_t c2 = Advance(m, ChannelState[2]);
@@ -76,8 +80,19 @@ void MixStereo(uint16_t count) {
                 Unsigned(static_cast<int8_t>(second * 2)));
     MixPos = static_cast<uint16_t>(MixPos + 2);
     EndOfSample();
-    if (--count == 0) return;
+    ++mixed;
+    if (--count == 0) return mixed;
   }
+}
+
+}  // namespace
+
+void MixMono(uint16_t count) {
+  pc::Charge(kMonoSample, MixMonoSamples(pc::M(), count));
+}
+
+void MixStereo(uint16_t count) {
+  pc::Charge(kStereoSample, MixStereoSamples(pc::M(), count));
 }
 
 }  // namespace player

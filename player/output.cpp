@@ -8,6 +8,7 @@
 #include "pc/dos.h"
 #include "pc/heap.h"
 #include "pc/ports.h"
+#include "pc/processor.h"
 #include "player/blaster.h"
 #include "player/mixer.h"
 #include "player/module.h"
@@ -21,6 +22,8 @@ constexpr uint32_t kProbeBytes = 1000;
 constexpr uint32_t kReserveBytes = 16384;
 constexpr uint32_t kBufferBytes = 65536;
 constexpr uint16_t kSecondHalf = 0x8000;
+// Processor cycles (docs/processor_time.md): the service's flag tests and the call.
+constexpr pc::Cycles kServiceCall = {40, 20};
 
 uint16_t Base() {
   return DspPort & 0x0FF0;
@@ -139,6 +142,7 @@ void BlasterIsr() {
 }
 
 void ServiceOutput() {
+  pc::Charge(kServiceCall);
   if (HalfReady == 0) MixProc(MixChunk);
   if (HalfReady != 1) return;
   if (OutputStalled == 1) StartBlock();

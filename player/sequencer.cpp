@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pc/memory.h"
+#include "pc/processor.h"
 
 namespace player {
 
@@ -12,6 +13,12 @@ constexpr int16_t kPatternEnd = 1023;
 constexpr int16_t kJumpMark = 1024;
 constexpr int16_t kSlideUpLimit = 113;
 constexpr uint16_t kSlideDownLimit = 856;
+
+// Processor cycles (docs/processor_time.md): a tick between rows, its four channels'
+// effects with a step division for a slide; a row's tick, four cells decoded with their
+// step divisions and sample set-ups.
+constexpr pc::Cycles kEffectTick = {240, 113};
+constexpr pc::Cycles kRowTick = {680, 335};
 
 void CopySample(ChannelRecord& channel, const SampleInfo& info) {
   channel.loopStart = info.loopStart;
@@ -144,8 +151,10 @@ void RunTick() {
   TickCounter = static_cast<uint8_t>(TickCounter - 1);
   if (TickCounter != 0) {
     for (int c = 1; c <= kChannels; ++c) TickEffects(ChannelState[c]);
+    pc::Charge(kEffectTick);
     return;
   }
+  pc::Charge(kRowTick);
 
   TickCounter = Speed;
   if (RowTrace) RowTrace(SamplesMixed, SongPosition - 1, (RowCounter - 1) / 16);

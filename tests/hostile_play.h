@@ -107,8 +107,12 @@ inline PlayResult PlayFile(const std::string& path, uint8_t card_type, double se
   detail::g_real_mix = player::MixProc;
   player::MixProc = detail::CheckedMix;
   size_t last = 0;  // reads come in runs from one block: try the last one found first
-  m.probes.on_read = [&result, &blocks, &last](uint32_t linear) {
-    if (!detail::g_in_mix) return;
+  // While the mixer's time passes, interrupt handlers run (with the flag clear) and the
+  // card's DMA reads the output buffer, where the mixer itself only writes.
+  const uint32_t buffer = pc::Linear(player::MixBuffer, 0);
+  m.probes.on_read = [&result, &blocks, &last, buffer](uint32_t linear) {
+    if (!detail::g_in_mix || !pc::InterruptsEnabled()) return;
+    if (linear - buffer < 0x10000) return;
     ++result.reads;
     if (last < blocks.size() && linear >= blocks[last].begin && linear < blocks[last].end) return;
     for (size_t i = 0; i < blocks.size(); ++i) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "pc/bios.h"
@@ -233,11 +234,16 @@ TEST_F(PlayerOutput, MonoTransfersChainAndPlayTheMix) {
   for (size_t i = 0; i < addresses.size(); ++i) {
     EXPECT_EQ(addresses[i], i % 2 ? 0x8000 : 0x0000) << i;
   }
-  // Chained by the handler: every later transfer starts right after its acknowledge.
+  // Chained by the handler: every transfer after the first (which the service starts, after
+  // the timer's interrupts during the mixing of the first half) starts right after its
+  // acknowledge.
   int chained = 0;
   const auto& trace = machine_->probes.port_trace;
-  for (size_t i = 1; i < trace.size(); ++i) {
-    if (trace[i].write && trace[i].port == 0x0A && trace[i].value == 0x05) {
+  bool first = true;
+  for (size_t i = 0; i < trace.size(); ++i) {
+    if (trace[i].write && trace[i].port == 0x0A && trace[i].value == 0x05 &&
+        !std::exchange(first, false)) {
+      ASSERT_GT(i, 0u);
       EXPECT_FALSE(trace[i - 1].write);
       EXPECT_EQ(trace[i - 1].port, 0x22E);
       ++chained;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -294,10 +295,12 @@ TEST(VgaTiming, RetimingKeepsTheBeamOnItsLine) {
   outp(0x3C2, 0x67);  // the 28 MHz clock: same line, shorter lines
   EXPECT_TRUE(vga.RetraceActive(m.Now()));
   pc::Time next = PollRetraceStart();
-  // The write came 1 us (25 dots at 25.175 MHz) into the retrace; the rest of the frame
-  // runs at the new clock.
-  const double rest = static_cast<double>(vga.FramePeriod()) - 25e9 / 28322000;
-  EXPECT_NEAR(static_cast<double>(next - before), 1000.0 + rest, 2.0);
+  // The write came one port access into the retrace (the whole dots of it at 25.175 MHz);
+  // the rest of the frame runs at the new clock.
+  const auto cost = static_cast<double>(m.vga_port_cost());
+  const double dots = std::floor(cost * 25175000 / 1e9);
+  const double rest = static_cast<double>(vga.FramePeriod()) - dots * 1e9 / 28322000;
+  EXPECT_NEAR(static_cast<double>(next - before), cost + rest, 2.0);
 }
 
 TEST(VgaDisplay, StartAddressTakesEffectAtTheNextRetraceStart) {

@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
   modplay::Session session;
   session.module = options.module;
   session.seconds = options.seconds;
+  session.machine = options.machine;
   std::string error;
   if (!modplay::ChooseCard(options.blaster, std::getenv("BLASTER"), &session.card, &error)) {
     return Fail(kUsageError, error);

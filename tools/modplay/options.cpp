@@ -49,6 +49,13 @@ Parse ParseArgs(const std::vector<std::string>& args) {
     } else if (arg == "--blaster") {
       if (!value(&text)) return parse;
       o.blaster = text;
+    } else if (arg == "--machine") {
+      if (!value(&text)) return parse;
+      o.machine = pc::FindMachineClass(text);
+      if (!o.machine) {
+        parse.error =
+            "unknown machine \"" + text + "\"; the machines are " + pc::MachineClassNames();
+      }
     } else if (arg.size() > 1 && arg[0] == '-') {
       parse.error = "unknown option " + arg;
     } else if (o.module.empty()) {
@@ -63,13 +70,17 @@ Parse ParseArgs(const std::vector<std::string>& args) {
 }
 
 std::string Usage() {
-  return "usage: modplay FILE [--out FILE.wav] [--seconds S] [--blaster SPEC] [--trace]\n"
+  return "usage: modplay FILE [--out FILE.wav] [--seconds S] [--blaster SPEC] [--machine NAME]\n"
+         "               [--trace]\n"
          "  Plays a four-channel module through the program's Sound Blaster player on a\n"
          "  modelled PC, at 8000 samples per second (stereo on a Sound Blaster Pro).\n"
          "  --out FILE.wav   write what the card plays to a WAV file instead of the sound device\n"
          "  --seconds S      play S seconds (default: until the song restarts, at most 600)\n"
          "  --blaster SPEC   the card, as in \"A220 I7 D1 T4\", or none (default: the BLASTER\n"
          "                   environment variable, else \"A220 I7 D1 T4\")\n"
+         "  --machine NAME   the PC it plays on (" +
+         pc::MachineClassNames() + "; default " + std::string(pc::DefaultMachineClass().name) +
+         ")\n"
          "  --trace          print SAMPLE ORDER ROW for every row the sequencer decodes\n"
          "  --help           this text\n"
          "  --version        the version\n"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pc/blaster_settings.h"
+#include "pc/processor.h"
 
 namespace modplay {
 
@@ -13,6 +14,7 @@ struct Options {
   std::string out;                // empty: play through the sound device
   std::optional<double> seconds;  // nullopt: until the song restarts, at most 10 minutes
   std::optional<std::string> blaster;
+  const pc::MachineClass* machine = nullptr;  // nullptr: the default class
   bool trace = false;
   bool help = false;
   bool version = false;

@@ -44,6 +44,7 @@ Outcome Run(const Session& session) {
   pc::MachineConfig config;
   config.clock = session.clock;
   config.card = session.card;
+  config.machine_class = session.machine;
   pc::Machine machine(config);
   machine.hooks.console = session.console;
 
@@ -84,11 +85,17 @@ Outcome Run(const Session& session) {
   const int channels = player::BlasterPro == 1 ? 2 : 1;
   std::optional<uint64_t> end_of_song;  // bytes the card has to play to finish the song
 
-  const pc::Time start = machine.Now();
   player::MixChunk = 40000;
   player::ServiceOutput();
   player::MixChunk = 800;
+  // A frame every kFrame from here, as the show's loop would call the service; the play's
+  // length and its end are judged as each frame starts, before the processor mixes in it,
+  // so that neither depends on how fast the processor mixes.
+  const pc::Time first = machine.Now();
+  pc::Time frame = first;
   for (;;) {
+    if (end_of_song && played() >= *end_of_song) break;
+    if (pc::ToSeconds(frame - first) >= limit) break;
     player::ServiceOutput();
     if (player::SongLength < player::SongPosition) {
       if (until_restart && !end_of_song) {
@@ -112,13 +119,12 @@ Outcome Run(const Session& session) {
       end_of_song = mixed;
       outcome.restarted = true;
     }
-    if (end_of_song && played() >= *end_of_song) break;
-    if (pc::ToSeconds(machine.Now() - start) >= limit) break;
-    pc::Spin(kFrame);
+    frame = std::max(frame + kFrame, machine.Now());
+    machine.AdvanceTo(frame);
   }
 
   outcome.bytes_played = played();
-  outcome.seconds_played = pc::ToSeconds(machine.Now() - start);
+  outcome.seconds_played = pc::ToSeconds(frame - first);
   player::HalfReady = 0;
   player::StopPlayer();
   player::RowTrace = nullptr;

@@ -10,6 +10,7 @@
 #include "pc/blaster_settings.h"
 #include "pc/clock.h"
 #include "pc/console.h"
+#include "pc/processor.h"
 
 namespace modplay {
 
@@ -17,6 +18,7 @@ struct Session {
   std::string module;
   std::optional<pc::BlasterSettings> card;  // nullopt: no card
   pc::ClockMode clock = pc::ClockMode::Virtual;
+  const pc::MachineClass* machine = nullptr;  // nullptr: the default class
   std::optional<double> seconds;  // nullopt: until the song restarts, at most 10 minutes
   std::FILE* trace = nullptr;     // where SAMPLE ORDER ROW lines go, if anywhere
   // Opens what the card plays into, once the module has loaded; nullptr and a message when

@@ -1,0 +1,73 @@
+// The processor's own time. The program's routines say what work they did, in cycles of
+// the plain 386 and 486 instruction timings of their code; the machine class turns the
+// cycles into time at its processor's clock, and the clock moves on by that much. Bus
+// accesses cost what the class's cards and bus take, on top (pc/machine_bus.h).
+// docs/processor_time.md derives each routine's figures.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "pc/clock.h"
+
+namespace pc {
+
+enum class CpuFamily : uint8_t { k386, k486 };
+
+// One unit of a routine's work, in cycles on each processor family.
+struct Cycles {
+  uint32_t i386 = 0;
+  uint32_t i486 = 0;
+};
+constexpr Cycles operator+(Cycles a, Cycles b) {
+  return {a.i386 + b.i386, a.i486 + b.i486};
+}
+constexpr Cycles operator*(Cycles a, uint32_t n) {
+  return {a.i386 * n, a.i486 * n};
+}
+
+// A PC as people bought them: the processor and its clock, and what the cards on its bus
+// take per access. A port access and a video memory access cost the whole time of the
+// instruction that makes it: the processor waits for the bus.
+struct MachineClass {
+  std::string_view name;
+  std::string_view description;  // one line for the README and --help
+  CpuFamily family = CpuFamily::k486;
+  int64_t clock_hz = 0;
+  Time port_cost = 0;          // IN or OUT to a card on the ISA bus, or the motherboard's chips
+  Time vga_port_cost = 0;      // IN or OUT to the VGA's registers
+  Time video_memory_cost = 0;  // one byte of video memory read or written
+};
+
+std::span<const MachineClass> MachineClasses();
+const MachineClass& DefaultMachineClass();
+// nullptr when there is no class of that name.
+const MachineClass* FindMachineClass(std::string_view name);
+// The names, comma-separated, for messages.
+std::string MachineClassNames();
+
+// The processor of one machine: turns cycles into time at its clock.
+class Processor {
+ public:
+  explicit Processor(const MachineClass& cls);
+  const MachineClass& machine_class() const { return *class_; }
+
+  // Time for `count` units of `work`; the fractions of a nanosecond carry over to the next
+  // charge, so that many small charges add up to the same time as one large one.
+  Time TimeFor(Cycles work, uint32_t count);
+  // All processor time charged since power-on.
+  Time busy() const { return busy_; }
+
+ private:
+  const MachineClass* class_;
+  uint64_t ps_per_cycle_;
+  uint64_t carry_ps_ = 0;
+  Time busy_ = 0;
+};
+
+// The current machine's processor does `count` units of `work`: the clock moves on by their
+// time; events and interrupts that fall due within it run at their own moments.
+void Charge(Cycles work, uint32_t count = 1);
+
+}  // namespace pc
