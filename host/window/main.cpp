@@ -14,6 +14,7 @@
 #include "host/options.h"
 #include "host/run.h"
 #include "host/scan_codes.h"
+#include "host/show_stats.h"
 #include "host/window/audio_out.h"
 #include "host/window/frame_pacer.h"
 #include "host/window/quiet_stderr.h"
@@ -157,6 +158,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vecballs: %s\n", error.c_str());
     return 2;
   }
+  const pc::MachineClass* machine_class = nullptr;
+  if (const char* name = std::getenv("VECBALLS_MACHINE"); name && *name) {
+    machine_class = host::FindMachine(name, &error);
+    if (!machine_class) {
+      std::fprintf(stderr, "vecballs: VECBALLS_MACHINE: %s\n", error.c_str());
+      return 2;
+    }
+  }
 
   // Ctrl+C is the host's, not SDL's: it must reach a line input blocked on the terminal.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -193,6 +202,7 @@ int main(int argc, char** argv) {
             : host::DefaultProgramPath(host::ExecutablePath(), std::getenv("VECBALLS_DATA_DIR"));
     config.args = options.args;
     config.card = card;
+    config.machine_class = machine_class;
     pc::Machine machine(config);
     machine.hooks.console = &console;
     Host host(machine, window, console);
@@ -219,6 +229,7 @@ int main(int argc, char** argv) {
                    static_cast<unsigned long long>(pacer.skipped()),
                    static_cast<unsigned long long>(pacer.late_presented()),
                    static_cast<unsigned long long>(audio.dropped_bytes()));
+      host::PrintShowStats(stderr, "vecballs", machine.vga().display_counts());
     }
   }
   terminal.Restore();
