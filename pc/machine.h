@@ -79,7 +79,7 @@ struct MachineConfig {
   std::string program_path;      // argument 0 as the program sees it; each front end sets it
   std::vector<std::string> args;
   std::optional<BlasterSettings> card = BlasterSettings{};  // nullopt: no card
-  const MachineClass* machine_class = nullptr;  // nullptr: DefaultMachineClass()
+  const MachineClass* machine_class = nullptr;              // nullptr: DefaultMachineClass()
 };
 
 class Machine : public MachineBus {
