@@ -9,9 +9,12 @@
 namespace host {
 
 namespace {
+constexpr const char* kPrefix = "vecballs-headless: ";
+
+// Each picture is written under a temporary name and renamed when complete.
 void WriteOrStop(const std::string& path, const pc::Frame& frame) {
   std::string error;
-  if (!WritePng(path, frame, &error)) throw HostStop{1, error};
+  if (!WritePng(path, frame, &error)) throw HostStop{1, kPrefix + error};
 }
 }  // namespace
 
@@ -33,7 +36,7 @@ void FrameCapture::OnFrame(const pc::Frame& frame) {
   if (!series_dir_ready_) {
     std::error_code ec;
     std::filesystem::create_directories(series_dir_, ec);
-    if (ec) throw HostStop{1, "cannot create " + series_dir_ + ": " + ec.message()};
+    if (ec) throw HostStop{1, kPrefix + ("cannot create " + series_dir_) + ": " + ec.message()};
     series_dir_ready_ = true;
   }
   char name[32];

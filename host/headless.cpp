@@ -3,9 +3,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include "host/card_warning.h"
 #include "host/child_process.h"
 #include "host/frame_capture.h"
+#include "host/host_console.h"
 #include "host/interrupt.h"
+#include "host/output_file.h"
 #include "host/run.h"
 #include "host/show_stats.h"
 #include "host/video_recorder.h"
@@ -17,19 +20,30 @@ namespace host {
 
 namespace {
 
-// The card's bytes to two sinks.
+constexpr const char* kPrefix = "vecballs-headless: ";
+// How often a run looks for a caught signal, in virtual time.
+constexpr pc::Time kPollPeriod = pc::Milliseconds(100);
+
+// The card's bytes to the WAV file and the video, whichever there are; the first failure of
+// the WAV file (a write error, the format's size limit) and an interrupt end the run there.
 class AudioTee : public pc::AudioSink {
  public:
-  AudioTee(pc::AudioSink* a, pc::AudioSink* b) : a_(a), b_(b) {}
+  AudioTee(WavSink* wav, pc::AudioSink* video, std::function<void()> poll)
+      : wav_(wav), video_(video), poll_(std::move(poll)) {}
   void Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
             pc::Time when) override {
-    a_->Play(bytes, count, bytes_per_second, channels, when);
-    b_->Play(bytes, count, bytes_per_second, channels, when);
+    poll_();
+    if (wav_) {
+      wav_->Play(bytes, count, bytes_per_second, channels, when);
+      if (!wav_->ok()) throw HostStop{1, kPrefix + wav_->error()};
+    }
+    if (video_) video_->Play(bytes, count, bytes_per_second, channels, when);
   }
 
  private:
-  pc::AudioSink* a_;
-  pc::AudioSink* b_;
+  WavSink* wav_;
+  pc::AudioSink* video_;
+  std::function<void()> poll_;
 };
 
 std::string SecondsText(pc::Time t) {
@@ -50,11 +64,14 @@ int RunHeadless(const HeadlessRun& run) {
   config.card = run.card;
   config.machine_class = o.machine;
 
+  std::string warning = UndrivableCardWarning(run.card);
+  if (!warning.empty()) std::fprintf(run.messages, "%s%s\n", kPrefix, warning.c_str());
+
   std::unique_ptr<WavSink> wav;
   if (!o.wav.empty()) {
     wav = std::make_unique<WavSink>(o.wav);
     if (!wav->ok()) {
-      std::fprintf(run.messages, "vecballs-headless: %s\n", wav->error().c_str());
+      std::fprintf(run.messages, "%s%s\n", kPrefix, wav->error().c_str());
       return 1;
     }
   }
@@ -69,8 +86,6 @@ int RunHeadless(const HeadlessRun& run) {
       return 2;
     }
     video = std::make_unique<VideoRecorder>(o.video, ffmpeg, run.messages);
-    // A long recording stopped with Ctrl+C leaves nothing behind.
-    CatchInterrupts();
     std::string error;
     if (!video->Open(&error)) {
       std::fprintf(run.messages, "vecballs-headless: %s\n", error.c_str());
@@ -78,25 +93,46 @@ int RunHeadless(const HeadlessRun& run) {
     }
   }
 
+  FrameCapture capture(o.shots, o.shots_dir);
+  // A signal caught (see host/interrupt.h) ends the run at the next frame, sound block or
+  // console access: the WAV file is completed with what was played so far, every other
+  // unfinished output removed.
+  auto poll = [&capture, &wav, &o] {
+    int signal = CaughtSignal();
+    if (!signal) return;
+    std::string lost;
+    for (const std::string& path : UnfinishedOutputs()) {
+      if (wav && path == o.wav) continue;
+      lost += (lost.empty() ? "" : ", ") + path;
+    }
+    for (const ScheduledShot& shot : capture.pending()) {
+      lost += (lost.empty() ? "" : ", ") + shot.file;
+    }
+    std::string message = kPrefix + std::string("interrupted");
+    if (!lost.empty()) message += "; " + lost + " not written";
+    if (wav && wav->ok()) message += "; " + o.wav + " holds the sound up to here";
+    if (!o.shots_dir.empty()) {
+      message += "; " + o.shots_dir + " holds " + std::to_string(capture.series_written()) +
+                 " complete frames";
+    }
+    throw HostStop{128 + signal, message};
+  };
+  PollingConsole console(*run.console, poll);
+
   pc::Machine machine(config);
   pc::HostHooks& hooks = machine.hooks;
-  hooks.console = run.console;
-  pc::AudioSink* wav_sink = wav.get();
-  AudioTee both(wav_sink, video.get());
-  hooks.sound = wav_sink && video ? &both : video ? video.get() : wav_sink;
+  hooks.console = &console;
+  AudioTee audio(wav.get(), video.get(), poll);
+  if (wav || video) hooks.sound = &audio;
   SoundGapWatch gaps(hooks.sound);
   if (o.stats) hooks.sound = &gaps;
-  FrameCapture capture(o.shots, o.shots_dir);
   const bool shots = !o.shots.empty() || !o.shots_dir.empty();
   if (shots || video) {
     pc::Vga& vga = machine.vga();
-    hooks.frame_shown = [&capture, &video, &vga, &o, shots](const pc::Frame& frame) {
+    hooks.frame_shown = [&capture, &video, &vga, &poll, shots](const pc::Frame& frame) {
+      poll();
       if (shots) capture.OnFrame(frame);
       if (video) {
-        if (int signal = CaughtSignal()) {
-          throw HostStop{128 + signal,
-                         "vecballs-headless: interrupted; " + o.video + " not written"};
-        }
         VideoTiming timing{vga.DotClockHz(),
                            static_cast<int64_t>(vga.DotsPerLine()) * vga.LinesPerFrame()};
         video->OnFrame(frame, timing);
@@ -109,6 +145,14 @@ int RunHeadless(const HeadlessRun& run) {
     machine.Schedule(key.at, [&keyboard, code] { keyboard.Press(code); });
     machine.Schedule(key.at + kKeyHold, [&keyboard, code] { keyboard.Release(code); });
   }
+  // Also where neither frames nor sound nor text pass by.
+  std::function<void(pc::Time)> arm_poll = [&machine, &poll, &arm_poll](pc::Time at) {
+    machine.Schedule(at, [&poll, &arm_poll, at] {
+      arm_poll(at + kPollPeriod);
+      poll();
+    });
+  };
+  arm_poll(kPollPeriod);
   pc::Time limit = o.limit;
   machine.Schedule(limit, [limit] {
     throw HostStop{kLimitStatus, "vecballs-headless: the program had not ended by virtual second " +
@@ -120,8 +164,10 @@ int RunHeadless(const HeadlessRun& run) {
   // The program may have stopped anywhere: no callback may run while the outputs close.
   hooks = {};
 
-  if (wav && !wav->Close()) {
-    std::fprintf(run.messages, "vecballs-headless: %s\n", wav->error().c_str());
+  if (wav && !wav->ok()) {
+    wav->Abandon();  // said when it failed
+  } else if (wav && !wav->Close()) {
+    std::fprintf(run.messages, "%s%s\n", kPrefix, wav->error().c_str());
     if (status == 0) status = 1;
   }
   if (video && CaughtSignal()) {
@@ -133,6 +179,7 @@ int RunHeadless(const HeadlessRun& run) {
       if (status == 0) status = 1;
     }
   }
+  if (CaughtSignal()) return status;
   if (o.stats) {
     PrintShowStats(run.messages, "vecballs-headless", machine.vga().display_counts());
     PrintSoundGaps(run.messages, "vecballs-headless", gaps);

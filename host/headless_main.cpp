@@ -9,7 +9,9 @@
 #include "host/data_dir.h"
 #include "host/headless.h"
 #include "host/host_console.h"
+#include "host/interrupt.h"
 #include "host/options.h"
+#include "host/output_file.h"
 #include "host/run.h"
 #include "vecballs/version.h"
 
@@ -46,8 +48,20 @@ int main(int argc, char** argv) {
       options.program_path
           ? *options.program_path
           : host::DefaultProgramPath(host::ExecutablePath(), std::getenv("VECBALLS_DATA_DIR"));
-  host::PipeConsole console(options.answers);
+  // Ctrl+C, SIGTERM and SIGHUP end the run at its next poll with complete files only.
+  host::CatchInterrupts();
+  host::TerminalGuard terminal;
+  // A capture on standard output has it to itself: the program's text goes to standard error.
+  bool capture_on_stdout = options.wav == "-";
+  for (const host::ScheduledShot& shot : options.shots) capture_on_stdout |= shot.file == "-";
+  host::PipeConsole console(options.answers, capture_on_stdout ? stderr : stdout);
   run.console = &console;
   run.program = [] { driver::ProgramMain(); };
-  return host::RunHeadless(run);
+  int status = host::RunHeadless(run);
+  terminal.Restore();
+  if (!host::StdoutWritten(&error)) {
+    std::fprintf(stderr, "vecballs-headless: %s\n", error.c_str());
+    if (status == 0) status = 1;
+  }
+  return status;
 }

@@ -28,21 +28,26 @@ class StdConsole : public pc::Console {
 };
 
 // The program's text to a stream exactly as it prints it; input from a script or from
-// standard input. Not a terminal, so the DOS line input echoes each answer.
+// standard input. Answers typed on a terminal are echoed by the terminal; others are echoed
+// by the DOS line input, with control bytes shown as ^X when the output is a terminal.
 class PipeConsole : public pc::Console {
  public:
   // nullopt: read standard input.
-  explicit PipeConsole(std::optional<std::string> answers, std::FILE* out = stdout) : out_(out) {
-    if (answers) answers_.emplace(std::move(*answers));
-  }
+  explicit PipeConsole(std::optional<std::string> answers, std::FILE* out = stdout);
   void Write(std::string_view text) override;
   std::optional<std::string> ReadLine() override;
-  bool IsTerminal() const override { return false; }
+  bool IsTerminal() const override { return input_is_terminal_; }
+  void Echo(std::string_view line) override;
 
  private:
   std::optional<pc::StringConsole> answers_;
   std::FILE* out_;
+  bool input_is_terminal_;
+  bool output_is_terminal_;
 };
+
+// An answer as a terminal shows it: control bytes as ^X (and DEL as ^?).
+std::string VisibleControls(std::string_view text);
 
 // Another console behind a check that may end the run: `poll` runs before each output and
 // around each line input (which a signal can cut short), so it can throw from there.
@@ -53,6 +58,7 @@ class PollingConsole : public pc::Console {
   void Write(std::string_view text) override;
   std::optional<std::string> ReadLine() override;
   bool IsTerminal() const override { return inner_.IsTerminal(); }
+  void Echo(std::string_view line) override;
   void Clear() override { inner_.Clear(); }
   // Whether the last text written ended its line, so the host can finish a cut-off one.
   bool AtLineStart() const { return at_line_start_; }

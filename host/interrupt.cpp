@@ -4,13 +4,26 @@
 
 #include <csignal>
 
+#include "host/output_file.h"
+
 namespace host {
 
 namespace {
 volatile std::sig_atomic_t g_caught = 0;
+// The terminal's settings for a handler that ends the process itself.
+volatile std::sig_atomic_t g_have_terminal = 0;
+termios g_terminal{};
 
 void OnSignal(int signal) {
-  g_caught = signal;
+  if (g_caught == 0) {
+    g_caught = signal;
+    return;
+  }
+  RemoveAllTemporariesNow();
+  if (g_have_terminal) tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal);
+  static const char kText[] = "\ninterrupted again: ended at once, nothing more written\n";
+  [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, kText, sizeof kText - 1);
+  _exit(128 + signal);
 }
 }  // namespace
 
@@ -19,8 +32,7 @@ void CatchInterrupts() {
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a read cut short returns EINTR
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
 int CaughtSignal() {
@@ -29,6 +41,10 @@ int CaughtSignal() {
 
 TerminalGuard::TerminalGuard() {
   saved_ = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &settings_) == 0;
+  if (saved_) {
+    g_terminal = settings_;
+    g_have_terminal = 1;
+  }
 }
 
 void TerminalGuard::Restore() {

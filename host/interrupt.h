@@ -1,15 +1,20 @@
-// Ctrl+C on the terminal (and SIGTERM), and the terminal's settings kept for the way out.
+// Ctrl+C on the terminal, SIGTERM and SIGHUP, and the terminal's settings kept for the way
+// out.
 #pragma once
 #include <termios.h>
 
 namespace host {
 
-// Catches SIGINT and SIGTERM without restarting system calls, so a blocked line input
-// returns at once. CaughtSignal is the signal number caught so far, 0 if none.
+// Catches SIGINT, SIGTERM and SIGHUP without restarting system calls, so a blocked line
+// input or a write to a slow reader returns at once; the run then ends at its next poll of
+// CaughtSignal, removing its temporaries on the way. A second signal, when the run does not
+// end fast enough, removes every temporary, puts the terminal back and ends the process at
+// once with status 128 + the signal. CaughtSignal is the signal caught so far, 0 if none.
 void CatchInterrupts();
 int CaughtSignal();
 
-// Remembers the settings of the terminal on standard input, if it is one, to put them back.
+// Remembers the settings of the terminal on standard input, if it is one, to put them back
+// (also on the way out after a second signal).
 class TerminalGuard {
  public:
   TerminalGuard();

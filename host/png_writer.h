@@ -1,12 +1,18 @@
 // Pictures to PNG files.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pc/frame.h"
 
 namespace host {
 
-// Writes the frame as an 8-bit RGB PNG. False with a message when the file cannot be written.
+// The frame as an 8-bit RGB PNG in memory. False with a message when libpng fails.
+bool EncodePng(const pc::Frame& frame, std::vector<uint8_t>* png, std::string* error);
+
+// Writes the frame as an 8-bit RGB PNG, through host::OutputFile: the picture appears
+// complete or not at all. False with a message naming the file when it cannot be written.
 bool WritePng(const std::string& path, const pc::Frame& frame, std::string* error);
 
 }  // namespace host

@@ -1,13 +1,17 @@
 #include "host/video_recorder.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <numeric>
 #include <string_view>
 
+#include "host/interrupt.h"
 #include "host/run.h"
 
 namespace host {
@@ -80,20 +84,7 @@ VideoRecorder::VideoRecorder(std::string path, std::string ffmpeg, std::FILE* me
     : path_(std::move(path)),
       ffmpeg_(std::move(ffmpeg)),
       messages_(messages),
-      to_terminal_(isatty(fileno(messages)) != 0) {
-  namespace fs = std::filesystem;
-  fs::path p(path_);
-  // Hidden, beside the file, with its extension last so ffmpeg picks the same container.
-  std::string name = ".";
-  name += p.filename().string();
-  name += ".part-";
-  name += std::to_string(getpid());
-  std::string base = (p.parent_path() / name).string();
-  std::string ext = p.extension().string();
-  video_temp_ = base + ".video" + ext;
-  mux_temp_ = base + ".mux" + ext;
-  sound_temp_ = base + ".sound.wav";
-}
+      to_terminal_(isatty(fileno(messages)) != 0) {}
 
 VideoRecorder::~VideoRecorder() {
   Abandon();
@@ -109,9 +100,32 @@ void VideoRecorder::Abandon() {
 }
 
 bool VideoRecorder::Open(std::string* error) {
+  namespace fs = std::filesystem;
+  // The extension last, so that ffmpeg picks the same container for the temporaries.
+  std::string ext = fs::path(path_).extension().string();
+  if (!out_.Open(path_, ext)) {
+    *error = out_.error();
+    return false;
+  }
+  fs::path target(out_.target());
+  std::string dir = target.parent_path().string();
+  std::string name = target.filename().string();
+  std::string why;
+  for (auto [temp, suffix] :
+       {std::pair{&video_temp_, ".video" + ext}, std::pair{&mux_temp_, ".mux" + ext},
+        std::pair{&sound_temp_, std::string(".sound.wav")}}) {
+    int fd = CreateTemporary(dir, name, suffix, temp, &why);
+    if (fd < 0) {
+      *error = "cannot write " + path_ + ": " + why;
+      RemoveTemporaries();
+      return false;
+    }
+    close(fd);
+  }
   sound_ = std::make_unique<WavSink>(sound_temp_);
   if (!sound_->ok()) {
     *error = "cannot write " + path_ + ": " + sound_->error();
+    RemoveTemporaries();
     return false;
   }
   return true;
@@ -272,19 +286,50 @@ bool VideoRecorder::Finish(std::string* error) {
     }
     made = mux_temp_;
   }
-  std::error_code ec;
-  std::filesystem::rename(made, path_, ec);
-  if (ec) return fail("cannot rename " + made + " to " + path_ + ": " + ec.message());
+  if (!CopyInto(made, &why)) return fail(why);
+  if (!out_.Commit()) return fail(out_.error());
   finished_ = true;
   RemoveTemporaries();
   return true;
 }
 
-void VideoRecorder::RemoveTemporaries() {
-  std::error_code ec;
-  for (const std::string& f : {video_temp_, mux_temp_, sound_temp_, sound_temp_ + ".part"}) {
-    std::filesystem::remove(f, ec);
+bool VideoRecorder::CopyInto(const std::string& made, std::string* why) {
+  int fd = open(made.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *why = "cannot read " + made + ": " + std::strerror(errno);
+    return false;
   }
+  std::vector<uint8_t> buffer(1 << 20);
+  bool good = true;
+  for (;;) {
+    ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR && !CaughtSignal()) continue;
+    if (n <= 0) {
+      good = n == 0;
+      break;
+    }
+    if (!out_.Write(buffer.data(), static_cast<size_t>(n))) {
+      good = false;
+      break;
+    }
+  }
+  int err = errno;
+  close(fd);
+  if (!out_.ok()) {
+    *why = out_.error();
+  } else if (!good) {
+    *why = "cannot read " + made + ": " + std::strerror(err);
+  }
+  return good && out_.ok();
+}
+
+void VideoRecorder::RemoveTemporaries() {
+  sound_.reset();
+  for (std::string* f : {&video_temp_, &mux_temp_, &sound_temp_}) {
+    if (!f->empty()) RemoveTemporary(*f);
+    f->clear();
+  }
+  out_.Abandon();
 }
 
 }  // namespace host

@@ -4,7 +4,9 @@
 // up) are mapped onto the same rate by their moment, repeated or dropped. Stretches with no
 // picture (text mode) hold the last frame. The sound is kept in a WAV file in step with the
 // frames (silence where the card played nothing) and muxed in at the end. All is written
-// under temporary names and renamed into place only when complete.
+// under temporary names made exclusively beside the file, and the result reaches its path
+// through host::OutputFile (renamed into place, or streamed into a device or FIFO) only
+// when complete.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "host/child_process.h"
+#include "host/output_file.h"
 #include "host/wav_sink.h"
 #include "pc/audio.h"
 #include "pc/frame.h"
@@ -38,7 +41,7 @@ class VideoRecorder : public pc::AudioSink {
   VideoRecorder(const VideoRecorder&) = delete;
   VideoRecorder& operator=(const VideoRecorder&) = delete;
 
-  // Creates the sound's temporary file; false with a message.
+  // Opens the destination and creates the temporaries; false with a message.
   bool Open(std::string* error);
   // Throws HostStop when ffmpeg cannot be started or stops taking frames.
   void OnFrame(const pc::Frame& frame, VideoTiming timing);
@@ -71,12 +74,15 @@ class VideoRecorder : public pc::AudioSink {
   void WriteSlotsUpTo(int64_t end);
   void PadSoundTo(pc::Time t);
   void Progress(pc::Time t);
+  // The finished file into the destination, which then holds it complete.
+  bool CopyInto(const std::string& made, std::string* why);
   void RemoveTemporaries();
 
   std::string path_, ffmpeg_;
   std::FILE* messages_;
   bool to_terminal_;
   std::string video_temp_, sound_temp_, mux_temp_;
+  OutputFile out_;
   std::unique_ptr<WavSink> sound_;
   ChildProcess encoder_;
   bool encoding_ = false;

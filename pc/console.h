@@ -15,6 +15,8 @@ class Console {
   virtual std::optional<std::string> ReadLine() = 0;
   // A terminal echoes what is typed itself and can be cleared.
   virtual bool IsTerminal() const = 0;
+  // Shows an answer read from elsewhere than a terminal, as a terminal would have.
+  virtual void Echo(std::string_view line) { Write(std::string(line) + "\n"); }
   virtual void Clear() {}
 };
 

@@ -63,7 +63,7 @@ std::string ReadLn() {
   std::string line = console.ReadLine().value_or(std::string());
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.size() > kMaxLine) line.resize(kMaxLine);
-  if (!console.IsTerminal()) console.Write(line + "\n");
+  if (!console.IsTerminal()) console.Echo(line);
   return line;
 }
 

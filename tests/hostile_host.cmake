@@ -1,7 +1,15 @@
-# Host faults around vecballs-headless: unwritable and full capture paths, bad BLASTER
-# settings, a missing ffmpeg, an endless input line.
-foreach(case shot_parent_is_a_file shot_full_disk shot_size_limit shots_folder_is_a_file
-             shots_size_limit wav_parent_is_a_file wav_full_disk wav_size_limit
+# Host faults around vecballs-headless and modplay: unwritable and full capture paths,
+# devices, FIFOs, standard output and links as capture paths, planted links, signals during
+# each kind of capture, bad BLASTER settings and undrivable ones, a missing ffmpeg, an
+# endless input line, modules of more than four channels.
+foreach(case shot_parent_is_a_file shot_full_disk shot_through_link shot_size_limit
+             shots_folder_is_a_file shots_size_limit wav_parent_is_a_file wav_full_disk
+             wav_size_limit wav_null_device wav_device_node wav_fifo wav_standard_output
+             wav_standard_output_full standard_output_full wav_through_link wav_planted_links
+             wav_keeps_permissions wav_is_a_folder wav_interrupted
+             interrupted_at_the_first_question shots_interrupted video_interrupted
+             modplay_interrupted modplay_full_disk modplay_trace_full
+             modplay_seconds_beyond_wav modplay_many_channels card_undrivable
              blaster_malformed blaster_environment_malformed video_ffmpeg_missing
              video_parent_is_a_file video_size_limit
              endless_input_line)

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # hostile_host.sh HEADLESS CASE
-# Faults of the host around vecballs-headless: capture paths that cannot be written, a full
-# disk and a file-size limit, bad BLASTER settings, options that do not exist, an endless
-# input line. Each must end with a clear message and a non-zero status, and leave nothing
-# half-written under the name of a finished file.
+# Faults of the host around vecballs-headless (and modplay beside it): capture paths that
+# cannot be written, a full disk and a file-size limit, devices, FIFOs, standard output and
+# symbolic links as capture paths, links planted where temporaries go, signals in the middle
+# of each kind of capture, bad BLASTER settings, an endless input line. Each must end with a
+# clear message and the right status, and leave nothing half-written under the name of a
+# finished file. Device nodes are made in the test's own folder, or reached through links to
+# /dev/null and /dev/full, which are only written to.
 set -uo pipefail
 
 headless=$1
 case_name=$2
+modplay=$(dirname "$headless")/modplay
+module=$(dirname "$headless")/vecballs.MOD
 work=$(mktemp -d "${TMPDIR:-/tmp}/vecballs-hostile.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -27,9 +32,9 @@ run() {
   status=$?
 }
 
-expect() {  # expect STATUS STDERR-PATTERN
+expect() {  # expect STATUS [STDERR-PATTERN]
   [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"
-  grep -Eq -- "$2" err.txt || fail "standard error does not say /$2/"
+  [ -z "${2:-}" ] || grep -Eq -- "$2" err.txt || fail "standard error does not say /$2/"
 }
 
 absent() {  # absent FILE...: neither a file nor a dangling link of that name is left
@@ -51,6 +56,58 @@ have_ffmpeg() {
   }
 }
 
+# is_wav FILE: a complete WAV file whose header sizes match its length.
+is_wav() {
+  local size riff data
+  size=$(stat -c %s "$1")
+  [ "$(head -c 4 "$1")" = RIFF ] || return 1
+  riff=$(od -An -t u4 -j 4 -N 4 "$1" | tr -d ' ')
+  data=$(od -An -t u4 -j 40 -N 4 "$1" | tr -d ' ')
+  [ "$riff" -eq $((size - 8)) ] && [ "$data" -ge $((size - 45)) ] && [ "$data" -le $((size - 44)) ]
+}
+
+# is_png FILE: a PNG file that ends with its IEND chunk.
+is_png() {
+  [ "$(head -c 8 "$1" | od -An -t x1 | tr -d ' ')" = 89504e470d0a1a0a ] &&
+    [ "$(tail -c 12 "$1" | od -An -t x1 | tr -d ' ')" = 0000000049454e44ae426082 ]
+}
+
+# interrupt SIGNAL TEST -- COMMAND...: starts the command with its output in out.txt and
+# err.txt (its input from $input, else /dev/null), sends SIGNAL once `eval TEST` holds
+# (within 60 s), and sets $status.
+interrupt() {
+  local signal=$1 test=$2
+  shift 3
+  "$@" <"${input:-/dev/null}" >out.txt 2>err.txt &
+  local pid=$! waited=0
+  until eval "$test"; do
+    kill -0 "$pid" 2>/dev/null || fail "ended before the signal"
+    [ "$waited" -lt 600 ] || { kill -KILL "$pid"; fail "the moment for the signal never came"; }
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  kill "-$signal" "$pid"
+  wait "$pid"
+  status=$?
+}
+
+# grown PATTERN BYTES: a file matching the glob PATTERN (hidden temporaries too) has BYTES.
+grown() {
+  local f
+  for f in $1; do
+    [ -f "$f" ] && [ "$(stat -c %s "$f")" -ge "$2" ] && return 0
+  done
+  return 1
+}
+
+have_modplay() {
+  [ -x "$modplay" ] && [ -f "$module" ] || {
+    echo "hostile $case_name: no modplay beside the program, skipped"
+    exit 77
+  }
+}
+
+closing="keep your palette cycling"
 quiet=(--answers n --blaster none --key 20:esc --limit 60)
 music=(--answers 'n\ny\n7' --blaster "A220 I7 D1 T4" --key 20:esc --limit 60)
 
@@ -61,10 +118,22 @@ case $case_name in
     expect 1 "cannot write f/x.png"
     ;;
   shot_full_disk)
+    # Through the link into the device, which stays as it was.
     ln -s /dev/full x.png
     run "${quiet[@]}" --shot 2:x.png
-    expect 1 "cannot write x.png"
-    absent x.png
+    expect 1 "^vecballs-headless: cannot write x.png: No space left on device"
+    [ "$(readlink x.png)" = /dev/full ] || fail "the link x.png was replaced"
+    nothing_else_left x.png
+    ;;
+  shot_through_link)
+    mkdir real
+    ln -s real/y.png x.png
+    run "${quiet[@]}" --shot 2:x.png
+    expect 0
+    [ -L x.png ] || fail "the link x.png was replaced"
+    is_png real/y.png || fail "real/y.png is not a complete picture"
+    [ "$(ls -A real)" = y.png ] || fail "left in real: $(ls -A real)"
+    nothing_else_left x.png real
     ;;
   shot_size_limit)
     # 1 KB: the pictures of the show are larger.
@@ -90,22 +159,217 @@ case $case_name in
   wav_parent_is_a_file)
     touch f
     run "${music[@]}" --wav f/x.wav
-    expect 1 "cannot create f/x.wav.part"
+    expect 1 "^vecballs-headless: cannot write f/x.wav: Not a directory"
+    nothing_else_left f
     ;;
   wav_full_disk)
-    ln -s /dev/full x.wav.part
+    # Written through the link, and the first failed write ends the run.
+    ln -s /dev/full x.wav
     run "${music[@]}" --wav x.wav
-    expect 1 "cannot write x.wav.part: No space left on device"
-    absent x.wav x.wav.part
+    expect 1 "^vecballs-headless: cannot write x.wav: No space left on device"
+    [ "$(readlink x.wav)" = /dev/full ] || fail "the link x.wav was replaced"
+    ! grep -q "$closing" out.txt || fail "the run went on after the failed write"
+    nothing_else_left x.wav
     ;;
   wav_size_limit)
     # A recording from an earlier run stays as it was.
     echo earlier >x.wav
     (ulimit -f 100 && exec "$headless" "${music[@]}" --wav x.wav >out.txt 2>err.txt)
     status=$?
-    expect 1 "cannot write x.wav.part: File too large"
-    absent x.wav.part
+    expect 1 "cannot write x.wav: File too large"
     [ "$(cat x.wav)" = earlier ] || fail "the earlier x.wav was overwritten"
+    ! grep -q "$closing" out.txt || fail "the run went on after the failed write"
+    nothing_else_left x.wav
+    ;;
+  wav_null_device)
+    ln -s /dev/null x.wav
+    run "${music[@]}" --wav x.wav
+    expect 0
+    [ "$(readlink x.wav)" = /dev/null ] || fail "the link x.wav was replaced"
+    nothing_else_left x.wav
+    ;;
+  wav_device_node)
+    # A character device of the test's own (the null device's numbers), where permitted.
+    mknod n c 1 3 2>/dev/null || {
+      echo "hostile $case_name: mknod is not permitted here, skipped"
+      exit 77
+    }
+    run "${music[@]}" --wav n
+    expect 0
+    [ -c n ] || fail "the device n was replaced"
+    nothing_else_left n
+    ;;
+  wav_fifo)
+    mkfifo x.wav
+    cat x.wav >got.wav &
+    reader=$!
+    run "${music[@]}" --wav x.wav
+    wait "$reader"
+    expect 0
+    [ -p x.wav ] || fail "the FIFO x.wav was replaced"
+    [ "$(head -c 4 got.wav)" = RIFF ] || fail "the FIFO's reader got no WAV header"
+    [ "$(stat -c %s got.wav)" -ge 100000 ] || fail "the FIFO's reader got little sound"
+    nothing_else_left x.wav got.wav
+    ;;
+  wav_standard_output)
+    # The sound has standard output to itself: the program's text goes to standard error.
+    "$headless" "${music[@]}" --wav - >got.wav 2>err.txt
+    status=$?
+    expect 0 "20MHz"
+    [ "$(head -c 4 got.wav)" = RIFF ] || fail "standard output holds no WAV header"
+    [ "$(stat -c %s got.wav)" -ge 100000 ] || fail "standard output got little sound"
+    nothing_else_left got.wav
+    ;;
+  wav_standard_output_full)
+    "$headless" "${music[@]}" --wav - >/dev/full 2>err.txt
+    status=$?
+    expect 1 "^vecballs-headless: cannot write standard output: No space left on device"
+    nothing_else_left
+    ;;
+  standard_output_full)
+    "$headless" "${quiet[@]}" -- bps >/dev/full 2>err.txt
+    status=$?
+    expect 1 "^vecballs-headless: cannot write standard output: No space left on device"
+    ;;
+  wav_through_link)
+    # The link stays; its target is replaced in its own folder, with its permissions.
+    mkdir real
+    echo earlier >real/t.wav
+    chmod 640 real/t.wav
+    mkdir x
+    ln -s ../real/t.wav x/l.wav
+    ln -s x/l.wav x.wav
+    run "${music[@]}" --wav x.wav
+    expect 0
+    [ "$(readlink x.wav)" = x/l.wav ] || fail "the link x.wav was replaced"
+    [ "$(readlink x/l.wav)" = ../real/t.wav ] || fail "the link x/l.wav was replaced"
+    is_wav real/t.wav || fail "real/t.wav is not a complete WAV file"
+    [ "$(stat -c %a real/t.wav)" = 640 ] || fail "real/t.wav lost its permissions"
+    [ "$(ls -A real)" = t.wav ] || fail "left in real: $(ls -A real)"
+    nothing_else_left x.wav real x
+    ;;
+  wav_planted_links)
+    # Links planted under the names a temporary once had are neither followed nor removed.
+    echo victim >victim
+    for name in x.wav.part .x.wav.part .x.wav.tmp; do ln -s victim "$name"; done
+    chmod 604 victim
+    run "${music[@]}" --wav x.wav
+    expect 0
+    [ "$(cat victim)" = victim ] || fail "the planted link's target was overwritten"
+    is_wav x.wav || fail "x.wav is not a complete WAV file"
+    [ "$(stat -c %a x.wav)" = "$(printf '%o' $((0666 & ~0$(umask))))" ] ||
+      fail "a new x.wav has the permissions $(stat -c %a x.wav)"
+    nothing_else_left victim x.wav x.wav.part .x.wav.part .x.wav.tmp
+    ;;
+  wav_keeps_permissions)
+    echo earlier >x.wav
+    chmod 604 x.wav
+    run "${music[@]}" --wav x.wav
+    expect 0
+    is_wav x.wav || fail "x.wav is not a complete WAV file"
+    [ "$(stat -c %a x.wav)" = 604 ] || fail "x.wav has the permissions $(stat -c %a x.wav)"
+    nothing_else_left x.wav
+    ;;
+  wav_is_a_folder)
+    mkdir x.wav
+    run "${music[@]}" --wav x.wav
+    expect 1 "^vecballs-headless: cannot write x.wav: it is a folder"
+    [ -z "$(ls -A x.wav)" ] || fail "something was written into the folder"
+    nothing_else_left x.wav
+    ;;
+  wav_interrupted)
+    # What was played up to the signal is a complete WAV file; nothing else is left.
+    interrupt INT 'grown ".x.wav.*" 100000' -- "$headless" "${music[@]/20:esc/1500:esc}" \
+      --limit 1800 --wav x.wav
+    expect 130 "^vecballs-headless: interrupted; x.wav holds the sound up to here$"
+    is_wav x.wav || fail "x.wav is not a complete WAV file"
+    [ "$(stat -c %s x.wav)" -ge 100044 ] || fail "x.wav lost the sound before the signal"
+    nothing_else_left x.wav
+    ;;
+  interrupted_at_the_first_question)
+    # Standard input stays open and silent: the program waits in its first line input.
+    mkfifo in
+    sleep 60 >in &
+    writer=$!
+    input=in interrupt TERM 'grep -q 20MHz out.txt' -- "$headless" --blaster none --wav x.wav \
+      --shot 5:x.png
+    kill "$writer" 2>/dev/null
+    expect 143 "^vecballs-headless: interrupted; x.png not written; x.wav holds the sound up to here$"
+    is_wav x.wav || fail "x.wav is not a complete WAV file"
+    nothing_else_left in x.wav
+    ;;
+  shots_interrupted)
+    interrupt HUP '[ -f early.png ] && [ "$(ls d | wc -l)" -ge 100 ]' -- "$headless" \
+      "${quiet[@]}" --key 1500:esc --limit 1800 --shots d --shot 1:early.png --shot 1700:late.png
+    expect 129 "^vecballs-headless: interrupted; late.png not written; d holds [0-9]+ complete frames$"
+    n=$(grep -Eo '[0-9]+ complete frames' err.txt | grep -Eo '^[0-9]+')
+    [ "$(ls -A d | wc -l)" -eq "$n" ] || fail "d holds $(ls -A d | wc -l) files, not $n"
+    for f in d/* early.png; do is_png "$f" || fail "$f is not a complete picture"; done
+    nothing_else_left d early.png
+    ;;
+  video_interrupted)
+    have_ffmpeg
+    interrupt INT 'grown ".x.mp4.*.video.mp4" 10000' -- "$headless" \
+      "${music[@]/20:esc/1500:esc}" --limit 1800 --video x.mp4
+    expect 130 "^vecballs-headless: interrupted; x.mp4 not written$"
+    nothing_else_left
+    ;;
+  modplay_interrupted)
+    have_modplay
+    interrupt INT 'grown ".x.wav.*" 100000' -- "$modplay" "$module" --seconds 100000 --out x.wav
+    expect 130 "^modplay: interrupted; x.wav holds the sound up to here$"
+    is_wav x.wav || fail "x.wav is not a complete WAV file"
+    nothing_else_left x.wav
+    ;;
+  modplay_full_disk)
+    have_modplay
+    ln -s /dev/full x.wav
+    "$modplay" "$module" --seconds 5 --out x.wav >out.txt 2>err.txt
+    status=$?
+    expect 4 "^modplay: cannot write x.wav: No space left on device"
+    [ "$(readlink x.wav)" = /dev/full ] || fail "the link x.wav was replaced"
+    nothing_else_left x.wav
+    ;;
+  modplay_trace_full)
+    have_modplay
+    "$modplay" "$module" --seconds 5 --trace --out x.wav >/dev/full 2>err.txt
+    status=$?
+    expect 1 "^modplay: cannot write standard output"
+    ;;
+  modplay_seconds_beyond_wav)
+    have_modplay
+    for card in "A220 I7 D1 T4:stereo" "A220 I7 D1 T1:mono"; do
+      BLASTER=${card%:*} "$modplay" "$module" --seconds 1e9 --out x.wav >out.txt 2>err.txt
+      status=$?
+      expect 2 "^modplay: --seconds 1e\+09 is more than a WAV file holds: at most [0-9]+ seconds at 8000 Hz ${card#*:}$"
+    done
+    nothing_else_left
+    ;;
+  modplay_many_channels)
+    have_modplay
+    for signature in 6CHN 8CHN 16CH 32CH CD81 OKTA FLT8 M.K.; do
+      cp "$module" m.mod
+      printf '%s' "$signature" | dd of=m.mod bs=1 seek=1080 conv=notrunc status=none
+      "$modplay" m.mod --seconds 1 --out x.wav >out.txt 2>err.txt
+      status=$?
+      if [ "$signature" = M.K. ]; then
+        expect 0 "bytes played"
+        ! grep -q warning err.txt || fail "a warning for a four-channel module"
+      else
+        expect 0 "^modplay: warning: m.mod has the signature \"$signature\" of a module with more than four channels; only four-channel modules play correctly$"
+        [ "$(grep -c warning err.txt)" -eq 1 ] || fail "not one warning for $signature"
+      fi
+    done
+    ;;
+  card_undrivable)
+    # The modelled PC keeps what such a card did (no music); the front end says why, once.
+    for setting in "A220 I7 D0 T4:DMA channel 0" "A220 I5 D3 T3:DMA channel 3"                    "A220 I9 D1 T4:interrupt line 9" "A220 I10 D1 T1:interrupt line 10"; do
+      run --answers 'n\ny\n7' --key 20:esc --limit 60 --blaster "${setting%:*}"
+      expect 0 "^vecballs-headless: warning: the card is set to ${setting#*:} .*the music stops"
+      [ "$(grep -c warning err.txt)" -eq 1 ] || fail "not one warning for ${setting%:*}"
+    done
+    run "${music[@]}"
+    ! grep -q warning err.txt || fail "a warning for the default card"
     ;;
   blaster_malformed)
     for setting in "" A2Z0 A221 I99 T9 D9 "A220 I7 D1 T4 Z" "A220 I7 D1 T4 7"; do

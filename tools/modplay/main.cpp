@@ -1,14 +1,19 @@
 // modplay FILE [--out FILE.wav] [--seconds S] [--blaster SPEC] [--trace]
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/card_warning.h"
 #include "host/host_console.h"
+#include "host/interrupt.h"
+#include "host/output_file.h"
 #include "host/wav_sink.h"
 #include "tools/modplay/options.h"
 #include "tools/modplay/session.h"
+#include "tools/modplay/signature.h"
 #include "vecballs/version.h"
 #ifdef MODPLAY_HAVE_SDL
 #include "tools/modplay/sdl_sink.h"
@@ -28,6 +33,21 @@ class ToolConsole : public host::StdConsole {
 int Fail(int code, const std::string& message) {
   std::fprintf(stderr, "modplay: %s\n", message.c_str());
   return code;
+}
+
+// The card plays stereo on a Sound Blaster Pro (types 2 and 4), mono elsewhere.
+int CardChannels(const std::optional<pc::BlasterSettings>& card) {
+  return card && (card->type == 2 || card->type == 4) ? 2 : 1;
+}
+
+// Standard output carries the trace: what did not arrive there is an error too.
+int Finish(int status) {
+  std::string error;
+  if (!host::StdoutWritten(&error)) {
+    std::fprintf(stderr, "modplay: %s\n", error.c_str());
+    if (status == 0) status = 1;
+  }
+  return status;
 }
 
 }  // namespace
@@ -56,6 +76,30 @@ int main(int argc, char** argv) {
   if (!modplay::ChooseCard(options.blaster, std::getenv("BLASTER"), &session.card, &error)) {
     return Fail(kUsageError, error);
   }
+  if (!options.out.empty() && options.seconds) {
+    const int channels = CardChannels(session.card);
+    const double most =
+        std::floor(static_cast<double>(host::kWavMaxData) / (modplay::kRate * channels));
+    if (*options.seconds > most) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "--seconds %g is more than a WAV file holds: at most %.0f seconds at %d Hz %s",
+                    *options.seconds, most, modplay::kRate, channels == 2 ? "stereo" : "mono");
+      return Fail(kUsageError, text);
+    }
+  }
+  std::string warning = host::UndrivableCardWarning(session.card);
+  if (!warning.empty()) std::fprintf(stderr, "modplay: %s\n", warning.c_str());
+  if (auto signature = modplay::ManyChannelSignature(options.module)) {
+    // The player's loader still takes it by its own rule, and plays four channels of it.
+    std::fprintf(stderr,
+                 "modplay: warning: %s has the signature \"%s\" of a module with more than four "
+                 "channels; only four-channel modules play correctly\n",
+                 options.module.c_str(), signature->c_str());
+  }
+  // Ctrl+C, SIGTERM and SIGHUP end the play at the next frame.
+  host::CatchInterrupts();
+  host::TerminalGuard terminal;
   ToolConsole console;
   session.console = &console;
   if (options.trace) session.trace = stdout;
@@ -85,15 +129,33 @@ int main(int argc, char** argv) {
 #endif
   }
 
+  // The first failure of the WAV file (a write error, the format's size limit) ends the play.
+  session.should_stop = [&wav] { return host::CaughtSignal() != 0 || (wav && !wav->ok()); };
+
   const modplay::Outcome outcome = modplay::Run(session);
-  if (outcome.exit_code == modplay::kSinkError) return Fail(outcome.exit_code, outcome.error);
-  if (outcome.exit_code != 0) return outcome.exit_code;
+  if (outcome.exit_code == modplay::kSinkError) {
+    return Finish(Fail(outcome.exit_code, outcome.error));
+  }
+  if (outcome.exit_code != 0) return Finish(outcome.exit_code);
+  if (wav && !wav->ok()) {
+    wav->Abandon();
+    return Finish(Fail(kOutputError, wav->error()));
+  }
+  if (int signal = host::CaughtSignal()) {
+    // What was played so far stays a complete WAV file.
+    std::string message = "interrupted";
+    if (wav && wav->Close()) message += "; " + options.out + " holds the sound up to here";
+    if (wav && !wav->ok()) message += "; " + wav->error();
+    terminal.Restore();
+    Finish(0);
+    return Fail(128 + signal, message);
+  }
 #ifdef MODPLAY_HAVE_SDL
   if (speaker) speaker->Drain();
 #endif
-  if (wav && !wav->Close()) return Fail(kOutputError, wav->error());
+  if (wav && !wav->Close()) return Finish(Fail(kOutputError, wav->error()));
   std::fprintf(stderr, "modplay: %.1f s, %llu bytes played%s\n", outcome.seconds_played,
                static_cast<unsigned long long>(outcome.bytes_played),
                outcome.restarted ? ", to the song's restart" : "");
-  return 0;
+  return Finish(0);
 }

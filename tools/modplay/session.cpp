@@ -14,8 +14,6 @@ namespace modplay {
 
 namespace {
 
-constexpr uint16_t kRate = 8000;
-
 std::FILE* g_trace = nullptr;
 uint32_t g_trace_limit = 0;  // rows from this sample on are not printed
 
@@ -96,6 +94,10 @@ Outcome Run(const Session& session) {
   for (;;) {
     if (end_of_song && played() >= *end_of_song) break;
     if (pc::ToSeconds(frame - first) >= limit) break;
+    if (session.should_stop && session.should_stop()) {
+      outcome.stopped = true;
+      break;
+    }
     player::ServiceOutput();
     if (player::SongLength < player::SongPosition) {
       if (until_restart && !end_of_song) {

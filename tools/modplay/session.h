@@ -25,17 +25,21 @@ struct Session {
   // that fails.
   std::function<pc::AudioSink*(std::string* error)> open_sink;
   pc::Console* console = nullptr;
+  // Asked once a frame: true ends the play there (an interrupt, a failed output).
+  std::function<bool()> should_stop;
 };
 
 struct Outcome {
   int exit_code = 0;  // the player's load error, kSinkError, or 0
   std::string error;  // why the sink could not be opened
   bool restarted = false;
+  bool stopped = false;  // by should_stop
   uint64_t bytes_played = 0;
   double seconds_played = 0;  // of virtual time since the music started
 };
 
 constexpr int kSinkError = 4;
+constexpr uint16_t kRate = 8000;  // samples per second, as the show plays
 constexpr double kMaxSeconds = 600;
 constexpr pc::Time kFrame = pc::Microseconds(16667);  // one frame at 60 Hz
 

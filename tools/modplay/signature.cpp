@@ -1,0 +1,19 @@
+#include "tools/modplay/signature.h"
+
+#include <cctype>
+#include <fstream>
+
+namespace modplay {
+
+std::optional<std::string> ManyChannelSignature(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char tag[4];
+  if (!in.seekg(1080) || !in.read(tag, 4)) return std::nullopt;
+  const std::string s(tag, 4);
+  auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  if (s == "6CHN" || s == "8CHN" || s == "CD81" || s == "OKTA" || s == "FLT8") return s;
+  if (digit(s[0]) && digit(s[1]) && s[2] == 'C' && s[3] == 'H') return s;
+  return std::nullopt;
+}
+
+}  // namespace modplay
