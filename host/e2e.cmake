@@ -47,6 +47,10 @@ vb_e2e(bad_key STATUS 2 STDERR "unknown key name \"f13\"" ARGS --key 3:f13)
 vb_e2e(bad_blaster STATUS 2 STDERR "BLASTER" ARGS --blaster A2Z0 --answers n)
 vb_e2e(bad_blaster_environment STATUS 2 STDERR "BLASTER" ENV BLASTER=I99 ARGS --answers n)
 vb_e2e(unwritable_wav STATUS 1 STDERR "no_such_folder" ARGS --answers n --wav no_such_folder/x.wav)
+# Times are decimal numbers; an exponent form is refused by the option that has it.
+vb_e2e(time_in_exponent_form STATUS 2
+  STDERR "^vecballs-headless: --shot wants T:FILE.png with T in decimal seconds, not 1e3:x.png\n"
+  ARGS --shot 1e3:x.png)
 vb_e2e(run_ends STATUS 0,124 ARGS --answers n --blaster none --limit 5)
 
 # Through the show.

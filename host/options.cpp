@@ -144,7 +144,9 @@ HeadlessParse ParseHeadlessArgs(const std::vector<std::string>& argv) {
     } else if (name == "--key") {
       ScriptedKey key;
       std::string_view key_name;
-      if (!SplitTimed(value, &key.at, &key_name)) return fail("--key wants T:NAME, not " + value);
+      if (!SplitTimed(value, &key.at, &key_name)) {
+        return fail("--key wants T:NAME with T in decimal seconds, not " + value);
+      }
       auto code = ParseKeyName(key_name);
       if (!code) return fail("unknown key name \"" + std::string(key_name) + "\"");
       key.make_code = *code;
@@ -153,7 +155,7 @@ HeadlessParse ParseHeadlessArgs(const std::vector<std::string>& argv) {
       ScheduledShot shot;
       std::string_view file;
       if (!SplitTimed(value, &shot.at, &file) || file.empty()) {
-        return fail("--shot wants T:FILE.png, not " + value);
+        return fail("--shot wants T:FILE.png with T in decimal seconds, not " + value);
       }
       shot.file = std::string(file);
       o.shots.push_back(shot);
@@ -175,7 +177,9 @@ HeadlessParse ParseHeadlessArgs(const std::vector<std::string>& argv) {
       o.seed = seed;
     } else if (name == "--limit") {
       auto limit = ParseSeconds(value);
-      if (!limit || *limit <= 0) return fail("--limit wants a positive number of seconds");
+      if (!limit || *limit <= 0) {
+        return fail("--limit wants a positive decimal number of seconds, not " + value);
+      }
       o.limit = *limit;
     } else if (name == "--blaster") {
       o.blaster = value;

@@ -339,9 +339,9 @@ case $case_name in
   modplay_seconds_beyond_wav)
     have_modplay
     for card in "A220 I7 D1 T4:stereo" "A220 I7 D1 T1:mono"; do
-      BLASTER=${card%:*} "$modplay" "$module" --seconds 1e9 --out x.wav >out.txt 2>err.txt
+      BLASTER=${card%:*} "$modplay" "$module" --seconds 1000000000 --out x.wav >out.txt 2>err.txt
       status=$?
-      expect 2 "^modplay: --seconds 1e\+09 is more than a WAV file holds: at most [0-9]+ seconds at 8000 Hz ${card#*:}$"
+      expect 2 "^modplay: --seconds 1000000000 is more than a WAV file holds: at most [0-9]+ seconds at 8000 Hz ${card#*:}$"
     done
     nothing_else_left
     ;;

@@ -43,6 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{{"a.mod", "--seconds"}, "--seconds needs a value"},
         ArgsCase{{"a.mod", "--seconds", "0"}, "--seconds needs a positive number, not \"0\""},
         ArgsCase{{"a.mod", "--seconds", "1x"}, "--seconds needs a positive number, not \"1x\""},
+        // Decimal only, as the headless front end's times.
+        ArgsCase{{"a.mod", "--seconds", "1e3"}, "--seconds needs a positive number, not \"1e3\""},
+        ArgsCase{{"a.mod", "--seconds", "0x10"},
+                 "--seconds needs a positive number, not \"0x10\""},
         ArgsCase{{"a.mod", "--out", ""}, "--out needs a file name"}));
 
 TEST(ModplayCard, OptionThenEnvironmentThenDefault) {

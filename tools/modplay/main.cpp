@@ -82,9 +82,10 @@ int main(int argc, char** argv) {
         std::floor(static_cast<double>(host::kWavMaxData) / (modplay::kRate * channels));
     if (*options.seconds > most) {
       char text[160];
-      std::snprintf(text, sizeof text,
-                    "--seconds %g is more than a WAV file holds: at most %.0f seconds at %d Hz %s",
-                    *options.seconds, most, modplay::kRate, channels == 2 ? "stereo" : "mono");
+      std::snprintf(
+          text, sizeof text,
+          "--seconds %.15g is more than a WAV file holds: at most %.0f seconds at %d Hz %s",
+          *options.seconds, most, modplay::kRate, channels == 2 ? "stereo" : "mono");
       return Fail(kUsageError, text);
     }
   }

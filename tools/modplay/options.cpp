@@ -1,17 +1,18 @@
 #include "tools/modplay/options.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace modplay {
 
 namespace {
 
+// A plain decimal number, as the headless front end takes times: no exponent, no hex.
 std::optional<double> Seconds(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(value) || value <= 0) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+  if (text.empty() || ec != std::errc() || stop != end || !std::isfinite(value) || value <= 0) {
     return std::nullopt;
   }
   return value;
