@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/program.h"
+#include "host/card_warning.h"
 #include "host/data_dir.h"
 #include "host/host_console.h"
 #include "host/interrupt.h"
@@ -173,6 +174,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vecballs: no display to show the picture on (%s)\n", error.c_str());
     return 1;
   }
+  std::string warning = host::UndrivableCardWarning(card);
+  if (!warning.empty()) std::fprintf(stderr, "vecballs: %s\n", warning.c_str());
   host::CatchInterrupts();
   host::TerminalGuard terminal;
 

@@ -87,9 +87,10 @@ std::string Usage() {
          "  --version        the version\n"
          "  On a terminal, the module's name and samples and a status line (position, row,\n"
          "  time, a level per channel) are shown while it plays.\n"
-         "Exit status: 0 done; 1 no such module file; 2 too little memory for the module,\n"
-         "  or a bad command line; 3 no sound card (--blaster none); 4 the WAV file or the\n"
-         "  sound device failed.\n";
+         "Exit status: 0 done; 1 no such module file, or standard output not written;\n"
+         "  2 too little memory for the module, or a bad command line; 3 no sound card\n"
+         "  (--blaster none); 4 the WAV file or the sound device failed; 128+N ended by\n"
+         "  signal N (the WAV file then holds what was played).\n";
 }
 
 bool ChooseCard(const std::optional<std::string>& option, const char* environment,
