@@ -14,24 +14,33 @@ namespace {
 
 TEST(ScrollText, FormatAndControlBytes) {
   EXPECT_EQ(driver::ScrollText[1], std::string_view("\x00\x01", 2));
-  int show = 0, hide = 0, breaks = 0;
+  int count[256] = {};
+  size_t total = 0, longest = 0;
   for (int i = 1; i <= driver::kScrollEntries; ++i) {
     std::string_view e = driver::ScrollText[i];
     EXPECT_LE(e.size(), 255u) << i;
+    total += e.size();
+    longest = std::max(longest, e.size());
     for (char ch : e) {
       auto c = static_cast<uint8_t>(ch);
-      show += c == 0x0A;
-      hide += c == 0x0B;
-      breaks += c == 0x0D;
+      ++count[c];
       bool control = c == 0x00 || c == 0x01 || c == 0x02 || c == 0x0A || c == 0x0B || c == 0x0D;
       bool text = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                   std::string_view(" !#'(),./:?").find(ch) != std::string_view::npos;
       EXPECT_TRUE(control || text) << "entry " << i << " byte " << int(c);
     }
   }
-  EXPECT_EQ(show, 4);
-  EXPECT_EQ(hide, 4);
-  EXPECT_GT(breaks, 60);
+  // The pauses, dots, picture codes and line breaks pace the show: their numbers are fixed.
+  struct Control {
+    uint8_t byte;
+    int count;
+  };
+  for (Control c : {Control{0x00, 33}, Control{0x01, 58}, Control{0x02, 36}, Control{0x0A, 4},
+                    Control{0x0B, 4}, Control{0x0D, 84}}) {
+    EXPECT_EQ(count[c.byte], c.count) << "byte " << int(c.byte);
+  }
+  EXPECT_EQ(total, 2322u);
+  EXPECT_EQ(longest, 57u);
   auto has = [](std::string_view phrase) {
     for (int i = 1; i <= driver::kScrollEntries; ++i) {
       if (driver::ScrollText[i] == phrase) return true;
