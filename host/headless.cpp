@@ -10,6 +10,7 @@
 #include "host/interrupt.h"
 #include "host/output_file.h"
 #include "host/run.h"
+#include "host/run_hash.h"
 #include "host/show_stats.h"
 #include "host/video_recorder.h"
 #include "host/wav_sink.h"
@@ -126,11 +127,17 @@ int RunHeadless(const HeadlessRun& run) {
   if (wav || video) hooks.sound = &audio;
   SoundGapWatch gaps(hooks.sound);
   if (o.stats) hooks.sound = &gaps;
+  std::unique_ptr<RunHash> hash;
+  if (o.hash) {
+    hash = std::make_unique<RunHash>(stdout, hooks.sound);
+    hooks.sound = hash.get();
+  }
   const bool shots = !o.shots.empty() || !o.shots_dir.empty();
-  if (shots || video) {
+  if (shots || video || hash) {
     pc::Vga& vga = machine.vga();
-    hooks.frame_shown = [&capture, &video, &vga, &poll, shots](const pc::Frame& frame) {
+    hooks.frame_shown = [&capture, &video, &hash, &vga, &poll, shots](const pc::Frame& frame) {
       poll();
+      if (hash) hash->OnFrame(frame);
       if (shots) capture.OnFrame(frame);
       if (video) {
         VideoTiming timing{vga.DotClockHz(),
@@ -163,6 +170,7 @@ int RunHeadless(const HeadlessRun& run) {
   int status = RunProgram(run.program, {}, run.messages);
   // The program may have stopped anywhere: no callback may run while the outputs close.
   hooks = {};
+  if (hash) hash->Finish();
 
   if (wav && !wav->ok()) {
     wav->Abandon();  // said when it failed

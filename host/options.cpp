@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "host/scan_codes.h"
@@ -43,10 +44,21 @@ std::optional<uint32_t> ParseSeed(std::string_view text) {
 }  // namespace
 
 std::optional<pc::Time> ParseSeconds(std::string_view text) {
-  double value = 0;
-  auto [end, ec] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  // Digits with at most one decimal point, as from_chars's fixed format reads them; checked
+  // by hand because not every C++ library parses floating point with from_chars.
+  int digits = 0;
+  int points = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.') {
+      ++points;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0 || points > 1) return std::nullopt;
+  const double value = std::strtod(std::string(text).c_str(), nullptr);
   if (!std::isfinite(value) || value < 0 || value > kMaxSeconds) return std::nullopt;
   return static_cast<pc::Time>(std::llround(value * 1e9));
 }
@@ -116,6 +128,10 @@ HeadlessParse ParseHeadlessArgs(const std::vector<std::string>& argv) {
     }
     if (arg == "--stats") {
       o.stats = true;
+      continue;
+    }
+    if (arg == "--hash") {
+      o.hash = true;
       continue;
     }
     if (!arg.starts_with("-")) return fail("unexpected argument \"" + argv[i] + "\"");
@@ -220,6 +236,8 @@ Runs the program on the virtual clock, without a window or a sound device.
   --machine NAME      the PC the program runs on: its processor and its cards' bus
                       (default 486dx2-66; see Machines below)
   --stats             print the program's frames, the retraces and the frame rate at the end
+  --hash              print a fingerprint of every shown frame and of the whole sound on
+                      standard output, to compare two builds of the show
   --help              this text
   --version           the version
 Anything after -- is the program's command line, for example -- bps.

@@ -5,23 +5,12 @@
 #include <cstdint>
 #include <optional>
 
-namespace host {
+#include "host/pc_keys.h"
 
-struct Set1Key {
-  uint8_t code = 0;       // make code; the break code adds 80h
-  bool extended = false;  // sent after an E0h prefix
-};
+namespace host {
 
 // The PC key at this position; nullopt for keys the PC keyboard lacks and for host keys.
 std::optional<Set1Key> Set1ForScancode(SDL_Scancode scancode);
-
-// The bytes the keyboard sends when the key goes down (or repeats) and when it goes up.
-struct ScanBytes {
-  uint8_t bytes[2] = {};
-  int count = 0;
-};
-ScanBytes MakeBytes(Set1Key key);
-ScanBytes BreakBytes(Set1Key key);
 
 // What a key event means: bytes for the PC keyboard, or a key the host keeps for itself
 // (F11 or Alt+Enter: fullscreen; F12: screenshot). A host key's release is swallowed too.

@@ -1,0 +1,41 @@
+// Fingerprints of a run, for comparing two builds of the show (native and WebAssembly) that
+// should be the same: one line per shown frame and one for the whole sound, written as they
+// come, so two runs' texts can be compared with diff.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "pc/audio.h"
+#include "pc/frame.h"
+
+namespace host {
+
+// 64-bit FNV-1a, carried across calls.
+class Fnv64 {
+ public:
+  void Add(const void* data, size_t size);
+  uint64_t value() const { return hash_; }
+
+ private:
+  uint64_t hash_ = 0xcbf29ce484222325ull;
+};
+
+// Also passes the sound on to `next`, when there is one.
+class RunHash : public pc::AudioSink {
+ public:
+  explicit RunHash(std::FILE* out, pc::AudioSink* next = nullptr) : out_(out), next_(next) {}
+  // "frame NUMBER TIME_NS HASH" for every shown frame.
+  void OnFrame(const pc::Frame& frame);
+  void Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
+            pc::Time when) override;
+  // "sound BYTES HASH": every byte the card played with the rate and channels it played at.
+  void Finish();
+
+ private:
+  std::FILE* out_;
+  pc::AudioSink* next_;
+  Fnv64 sound_;
+  uint64_t sound_bytes_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,128 @@
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+
+#include "host/pc_keys.h"
+
+// The imports: each forwards to the page script's host object.
+// clang-format off
+EM_ASYNC_JS(void, vb_wait, (double ms), {
+  await Module.vbHost.wait(ms);
+});
+EM_JS(void, vb_console_write, (const char* text, int size), {
+  Module.vbHost.consoleWrite(HEAPU8.slice(text, text + size));
+});
+EM_JS(char*, vb_console_take_line, (), {
+  const line = Module.vbHost.consoleTakeLine();
+  if (line === null) return 0;
+  const size = lengthBytesUTF8(line) + 1;
+  const p = _malloc(size);
+  stringToUTF8(line, p, size);
+  return p;
+});
+EM_JS(void, vb_console_clear, (), {
+  Module.vbHost.consoleClear();
+});
+EM_JS(void, vb_audio, (const uint8_t* bytes, int count, double rate, int channels), {
+  Module.vbHost.audio(HEAPU8.slice(bytes, bytes + count), rate, channels);
+});
+EM_JS(void, vb_frame, (const uint32_t* rgba, double number), {
+  Module.vbHost.frame(rgba, number);
+});
+EM_JS(int, vb_take_key, (char* code, int size), {
+  const key = Module.vbHost.takeKey();
+  if (key === null) return -1;
+  stringToUTF8(key.code, code, size);
+  return key.down ? 1 : 0;
+});
+EM_JS(int, vb_stop_requested, (), {
+  return Module.vbHost.stopRequested() ? 1 : 0;
+});
+EM_JS(void, vb_video_mode, (int mode), {
+  Module.vbHost.videoMode(mode);
+});
+EM_JS(void, vb_error, (const char* text), {
+  Module.vbHost.error(UTF8ToString(text));
+});
+EM_JS(void, vb_ended, (int status), {
+  Module.vbHost.ended(status);
+});
+// clang-format on
+
+namespace host::web {
+
+namespace {
+// How long the dialogue waits between looks at the panel when nothing was typed.
+constexpr double kInputPollMs = 50;
+}  // namespace
+
+void Wait(double ms) {
+  vb_wait(ms);
+}
+
+void PanelConsole::Write(std::string_view text) {
+  vb_console_write(text.data(), static_cast<int>(text.size()));
+}
+
+std::optional<std::string> PanelConsole::ReadLine() {
+  for (;;) {
+    if (char* line = vb_console_take_line()) {
+      std::string text(line);
+      std::free(line);
+      return text;
+    }
+    if (StopRequested()) return std::nullopt;
+    vb_wait(kInputPollMs);
+  }
+}
+
+void PanelConsole::Clear() {
+  vb_console_clear();
+}
+
+void PageAudio::Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
+                     pc::Time) {
+  if (count == 0) return;
+  vb_audio(bytes, static_cast<int>(count), bytes_per_second / channels, channels);
+}
+
+void PagePicture::Show(const pc::Frame& frame) {
+  // 0xRRGGBB to the canvas's R, G, B, A bytes (little-endian words).
+  for (size_t i = 0; i < rgba_.size(); ++i) {
+    const uint32_t p = frame.pixels[i];
+    rgba_[i] = 0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+  }
+  vb_frame(rgba_.data(), static_cast<double>(frame.number));
+}
+
+void PumpKeys(pc::Keyboard& keyboard) {
+  char code[32];
+  for (;;) {
+    int down = vb_take_key(code, sizeof code);
+    if (down < 0) return;
+    auto key = Set1ForDomCode(code);
+    if (!key) continue;
+    ScanBytes bytes = down ? MakeBytes(*key) : BreakBytes(*key);
+    for (int i = 0; i < bytes.count; ++i) keyboard.Push(bytes.bytes[i]);
+  }
+}
+
+bool StopRequested() {
+  return vb_stop_requested() != 0;
+}
+
+void VideoModeChanged(uint8_t mode) {
+  vb_video_mode(mode);
+}
+
+void ShowError(const std::string& message) {
+  vb_error(message.c_str());
+}
+
+void Ended(int status) {
+  vb_ended(status);
+}
+
+}  // namespace host::web

@@ -1,0 +1,59 @@
+// What the page's script does for the program (the imports) and the program's side of each:
+// the console panel, the picture, the sound, the keys and the wait that gives the page its
+// turn. The script is host/web/page/vecballs-page.js; every import goes through its host
+// object, Module.vbHost.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/audio.h"
+#include "pc/console.h"
+#include "pc/frame.h"
+#include "pc/keyboard.h"
+
+namespace host::web {
+
+// Hands the page's turn back after about this many milliseconds (sooner on input). The
+// program's stack is saved and restored around it (Asyncify), so the wait looks like a
+// sleep to the model.
+void Wait(double ms);
+
+// The dialogue in the page's text panel, which echoes what is typed as a terminal does.
+class PanelConsole : public pc::Console {
+ public:
+  void Write(std::string_view text) override;
+  // Waits, giving the page its turns, until a line was typed (or pre-answered) on the panel.
+  std::optional<std::string> ReadLine() override;
+  bool IsTerminal() const override { return true; }
+  void Clear() override;
+};
+
+// The card's bytes to the page's sound worklet.
+class PageAudio : public pc::AudioSink {
+ public:
+  void Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
+            pc::Time when) override;
+};
+
+// Each shown frame as RGBA bytes that the page draws on its next display refresh.
+class PagePicture {
+ public:
+  void Show(const pc::Frame& frame);
+
+ private:
+  std::vector<uint32_t> rgba_ = std::vector<uint32_t>(pc::Frame::kWidth * pc::Frame::kHeight);
+};
+
+// The page's key events since the last call, as set 1 bytes into the keyboard controller.
+void PumpKeys(pc::Keyboard& keyboard);
+
+// The page asked the program to stop (a new music file, the page going away).
+bool StopRequested();
+
+void VideoModeChanged(uint8_t mode);
+void ShowError(const std::string& message);
+void Ended(int status);
+
+}  // namespace host::web

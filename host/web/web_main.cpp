@@ -1,0 +1,139 @@
+// vecballs in a web page: the program on the real clock, its picture on the page's canvas,
+// its sound through an AudioWorklet, its dialogue in the page's text panel.
+//
+// The program is written as a DOS program that never returns to its caller until it ends,
+// and it waits for the hardware by polling it. A browser page may not block, so the model's
+// one waiting place (the real clock's sleep) hands the page its turn: the program's stack
+// is unwound and later rewound around the wait by Asyncify, and the page draws, plays and
+// takes keys meanwhile. Everything else runs exactly as in the native front ends.
+//
+// With --hash the same build runs the show on the virtual clock instead (in Node), printing
+// the fingerprints that vecballs-headless --hash prints for the same options, so the two
+// builds can be compared.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/program.h"
+#include "host/headless.h"
+#include "host/host_console.h"
+#include "host/options.h"
+#include "host/run.h"
+#include "host/run_hash.h"
+#include "host/web/web_host.h"
+#include "pc/machine.h"
+#include "pc/vga.h"
+
+namespace {
+
+// Beside the program, the music file: the page writes vecballs.MOD (or the module the user
+// gave it) here before the program starts.
+constexpr const char* kProgramPath = "/vecballs.EXE";
+
+int RunVirtual(const host::HeadlessOptions& o, const std::optional<pc::BlasterSettings>& card) {
+  host::PipeConsole console(o.answers);
+  pc::MachineConfig config;
+  config.clock = pc::ClockMode::Virtual;
+  config.seed = o.seed;
+  config.program_path = o.program_path.value_or(kProgramPath);
+  config.args = o.args;
+  config.card = card;
+  config.console = &console;
+  pc::Machine machine(config);
+  host::RunHash hash(stdout);
+  machine.audio_sink = &hash;
+  machine.vga().on_frame = [&hash](const pc::Frame& frame) { hash.OnFrame(frame); };
+  pc::Keyboard& keyboard = machine.keyboard();
+  for (const host::ScriptedKey& key : o.keys) {
+    uint8_t code = key.make_code;
+    machine.Schedule(key.at, [&keyboard, code] { keyboard.Press(code); });
+    machine.Schedule(key.at + host::kKeyHold, [&keyboard, code] { keyboard.Release(code); });
+  }
+  machine.Schedule(o.limit, [] { throw host::HostStop{host::kLimitStatus, "no end in time"}; });
+  int status = host::RunProgram([] { driver::ProgramMain(); });
+  machine.vga().on_frame = nullptr;
+  machine.audio_sink = nullptr;
+  hash.Finish();
+  return status;
+}
+
+int RunPage(const host::HeadlessOptions& o, const std::optional<pc::BlasterSettings>& card) {
+  host::web::PanelConsole console;
+  pc::MachineConfig config;
+  config.clock = pc::ClockMode::Real;
+  config.seed = o.seed;
+  config.program_path = o.program_path.value_or(kProgramPath);
+  config.args = o.args;
+  config.card = card;
+  config.console = &console;
+  pc::Machine machine(config);
+  host::web::PageAudio audio;
+  host::web::PagePicture picture;
+  machine.audio_sink = &audio;
+
+  bool stopping = false;
+  pc::Keyboard& keyboard = machine.keyboard();
+  // Keys and a stop reach the program where it waits and where it shows a frame, so that
+  // they arrive on the program's own stack, between two of its accesses.
+  auto poll = [&] {
+    if (stopping) return;
+    if (host::web::StopRequested()) throw host::HostStop{0, ""};
+    host::web::PumpKeys(keyboard);
+  };
+  machine.sleep_for = [&](pc::Time how_long) {
+    host::web::Wait(static_cast<double>(how_long) / 1e6);
+    poll();
+  };
+  machine.vga().on_frame = [&](const pc::Frame& frame) {
+    if (stopping) return;
+    picture.Show(frame);
+    poll();
+  };
+  machine.on_video_mode = [&](uint8_t mode) { host::web::VideoModeChanged(mode); };
+
+  host::RunOptions run;
+  run.exit_chain_on_stop = true;
+  run.on_stop = [&] { stopping = true; };
+  int status = host::RunProgram([] { driver::ProgramMain(); }, run);
+  machine.vga().on_frame = nullptr;
+  machine.on_video_mode = nullptr;
+  machine.audio_sink = nullptr;
+  machine.sleep_for = nullptr;
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  host::HeadlessParse parse = host::ParseHeadlessArgs(args);
+  const host::HeadlessOptions& o = parse.options;
+  std::string error = parse.error;
+  if (error.empty() &&
+      (!o.shots.empty() || !o.shots_dir.empty() || !o.wav.empty() || !o.video.empty() || o.help)) {
+    error =
+        "the page has no files to write: --shot, --shots, --wav, --video and --help are "
+        "vecballs-headless's";
+  }
+  std::optional<pc::BlasterSettings> card;
+  if (error.empty()) {
+    std::string blaster_error;
+    if (!host::ChooseBlaster(o.blaster, std::getenv("BLASTER"), &card, &blaster_error)) {
+      error = "BLASTER: " + blaster_error;
+    }
+  }
+  if (!error.empty()) {
+    std::fprintf(stderr, "vecballs: %s\n", error.c_str());
+    if (!o.hash) {
+      host::web::ShowError(error);
+      host::web::Ended(2);
+    }
+    return 2;
+  }
+  if (o.hash) return RunVirtual(o, card);
+  int status = RunPage(o, card);
+  std::fflush(stdout);
+  host::web::Ended(status);
+  return status;
+}
