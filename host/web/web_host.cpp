@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "host/pc_keys.h"
+#include "host/run.h"
 
 // The imports: each forwards to the page script's host object.
 // clang-format off
@@ -73,7 +74,7 @@ std::optional<std::string> PanelConsole::ReadLine() {
       std::free(line);
       return text;
     }
-    if (StopRequested()) return std::nullopt;
+    if (StopRequested()) throw HostStop{0, ""};
     vb_wait(kInputPollMs);
   }
 }

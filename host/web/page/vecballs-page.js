@@ -1,0 +1,461 @@
+// The page's side of the show: starts the program (vecballs.js, vecballs.wasm) with the
+// settings from the address, and does for it what the PC's screen, speaker and keyboard did.
+// The program calls in through Module.vbHost (host/web/web_host.cpp); nothing else calls
+// into the program.
+'use strict';
+
+(() => {
+  const kColumns = 80;
+  const kRows = 25;
+  const kParameters = ['answers', 'blaster', 'args', 'seed'];
+  const kTextMode = 0x03;
+  const loadStart = performance.now();
+
+  const $ = (id) => document.getElementById(id);
+  const monitor = $('monitor');
+  const canvas = $('screen');
+  const panel = $('panel');
+  const notice = $('notice');
+  const status = $('status');
+  const context2d = canvas.getContext('2d', {alpha: false});
+  const image = context2d.createImageData(320, 240);
+
+  // What tests and curious people can look at: window.vecballs.
+  const state = {
+    loadMs: null,        // from the page's script starting to the program running
+    mode: kTextMode,
+    framesShown: 0,
+    framesDrawn: 0,
+    ended: null,         // the exit status once the program ended
+    errors: [],
+    audio: null,         // the worklet's last report
+    audioState: 'none',
+    soundGapMs: 0,       // the longest time between two deliveries of sound
+    panelText: () => screenLines().join('\n'),
+  };
+  window.vecballs = state;
+
+  // ---- Settings from the address ---------------------------------------------------------
+
+  function readSettings() {
+    const params = new URLSearchParams(location.search);
+    const unknown = [...params.keys()].filter((k) => !kParameters.includes(k));
+    if (unknown.length > 0) {
+      return {error: 'Unknown parameter' + (unknown.length > 1 ? 's' : '') + ' in the address: ' +
+          unknown.map((k) => '"' + k + '"').join(', ') + '. This page knows: ' +
+          kParameters.join(', ') + ' (see Help below).'};
+    }
+    const args = [];
+    if (params.has('seed')) {
+      if (!/^[0-9]{1,10}$/.test(params.get('seed')) || Number(params.get('seed')) > 4294967295) {
+        return {error: 'seed wants a number from 0 to 4294967295, not "' + params.get('seed') + '"'};
+      }
+      args.push('--seed', params.get('seed'));
+    }
+    if (params.has('blaster')) args.push('--blaster', params.get('blaster'));
+    const command = params.has('args') ? params.get('args').split(' ').filter((w) => w) : [];
+    args.push('--', ...command);
+    const answers = params.has('answers') ? params.get('answers').split(',') : [];
+    return {args, answers};
+  }
+
+  // ---- The text screen -------------------------------------------------------------------
+
+  let lines = [''];
+  let column = 0;
+  let typed = '';          // what the user typed on the current input line
+  let pendingLines = [];   // whole lines typed, waiting for the program to read them
+  let preAnswers = [];
+  let wakeConsole = null;
+
+  function screenLines() {
+    return lines.slice(-kRows);
+  }
+
+  function putText(text) {
+    for (const ch of text) {
+      if (ch === '\n') {
+        lines.push('');
+        column = 0;
+      } else if (ch === '\r') {
+        column = 0;
+      } else if (ch === '\b') {
+        column = Math.max(0, column - 1);
+      } else if (ch === '\x07') {
+        // The bell: no speaker here.
+      } else {
+        let line = lines[lines.length - 1];
+        if (column >= kColumns) {
+          lines.push('');
+          column = 0;
+          line = '';
+        }
+        line = line.padEnd(column, ' ');
+        lines[lines.length - 1] = line.slice(0, column) + ch + line.slice(column + 1);
+        ++column;
+      }
+    }
+    if (lines.length > 200) lines = lines.slice(-kRows);
+    drawPanel();
+  }
+
+  function drawPanel() {
+    const shown = screenLines();
+    const last = shown.length - 1;
+    panel.textContent = '';
+    for (let i = 0; i < shown.length; ++i) {
+      if (i === last && state.ended === null && state.mode === kTextMode) {
+        panel.append(shown[i] + typed);
+        const cursor = document.createElement('span');
+        cursor.className = 'cursor';
+        cursor.textContent = '_';
+        panel.append(cursor);
+      } else {
+        panel.append(shown[i] + (i < last ? '\n' : ''));
+      }
+    }
+  }
+
+  function commitLine(line) {
+    // The panel echoes as a terminal does, so the program does not.
+    putText(line + '\n');
+    pendingLines.push(line);
+    if (wakeConsole) wakeConsole();
+  }
+
+  // ---- The picture -----------------------------------------------------------------------
+
+  let framePointer = 0;
+  let frameNumber = -1;
+  let drawnNumber = -1;
+  let heap = null;
+
+  function fit() {
+    // The largest whole multiple of 320x240 device pixels that fits, in CSS pixels.
+    const ratio = window.devicePixelRatio || 1;
+    const width = monitor.clientWidth * ratio;
+    const height = monitor.clientHeight * ratio;
+    const scale = Math.max(1, Math.floor(Math.min(width / 320, height / 240)));
+    const cssWidth = 320 * scale / ratio;
+    const cssHeight = 240 * scale / ratio;
+    canvas.style.width = cssWidth + 'px';
+    canvas.style.height = cssHeight + 'px';
+    panel.style.width = cssWidth + 'px';
+    panel.style.height = cssHeight + 'px';
+    panel.style.fontSize = (cssWidth / kColumns / 0.602) + 'px';
+    panel.style.lineHeight = (cssHeight / kRows) + 'px';
+  }
+
+  function present() {
+    if (frameNumber !== drawnNumber && heap) {
+      image.data.set(heap().subarray(framePointer, framePointer + 320 * 240 * 4));
+      context2d.putImageData(image, 0, 0);
+      drawnNumber = frameNumber;
+      ++state.framesDrawn;
+    }
+    requestAnimationFrame(present);
+  }
+
+  function showMode(mode) {
+    state.mode = mode;
+    const text = mode === kTextMode;
+    panel.hidden = !text;
+    canvas.hidden = text;
+    drawPanel();
+  }
+
+  // ---- Sound -----------------------------------------------------------------------------
+
+  let audio = null;
+  let worklet = null;
+  let earlySound = [];
+
+  async function openAudio() {
+    const AudioContextType = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextType) {
+      state.audioState = 'unavailable';
+      return;
+    }
+    audio = new AudioContextType({latencyHint: 'interactive'});
+    const update = () => {
+      state.audioState = audio.state;
+      notice.hidden = audio.state === 'running' || state.ended !== null;
+    };
+    audio.onstatechange = update;
+    update();
+    try {
+      await audio.audioWorklet.addModule('vecballs-audio.js');
+      worklet = new AudioWorkletNode(audio, 'card-output', {outputChannelCount: [2]});
+      worklet.port.onmessage = (event) => { state.audio = event.data; };
+      worklet.connect(audio.destination);
+      for (const m of earlySound) worklet.port.postMessage(m, [m.samples.buffer]);
+      earlySound = [];
+    } catch (e) {
+      state.audioState = 'failed: ' + e;
+      notice.hidden = true;
+    }
+  }
+
+  function startAudio() {
+    if (audio && audio.state !== 'running') audio.resume();
+  }
+
+  let lastSound = 0;
+
+  function playSound(bytes, rate, channels) {
+    const now = performance.now();
+    if (lastSound > 0) state.soundGapMs = Math.max(state.soundGapMs, now - lastSound);
+    lastSound = now;
+    const samples = new Float32Array(bytes.length);
+    for (let i = 0; i < bytes.length; ++i) samples[i] = (bytes[i] - 128) / 128;
+    const message = {samples, rate, channels};
+    if (worklet) {
+      worklet.port.postMessage(message, [samples.buffer]);
+    } else if (earlySound.length < 100) {
+      earlySound.push(message);
+    }
+  }
+
+  // ---- Keys ------------------------------------------------------------------------------
+
+  let keys = [];
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else if (monitor.requestFullscreen) {
+      monitor.requestFullscreen().catch(() => {});
+    }
+  }
+
+  function onKey(event, down) {
+    startAudio();
+    if (event.code === 'F11') {
+      // The page's own key: fullscreen of the show, not of the browser's window.
+      event.preventDefault();
+      if (down && !event.repeat) toggleFullscreen();
+      return;
+    }
+    if (state.ended !== null) return;
+    // The browser's own keys (F5, Ctrl+..., ...) keep working: the program may see them,
+    // but the browser is not stopped from acting on them.
+    const browserKey = event.ctrlKey || event.metaKey || /^F[0-9]+$/.test(event.code);
+    if (state.mode === kTextMode) {
+      if (!down || browserKey) return;
+      if (event.key === 'Enter') {
+        const line = typed;
+        typed = '';
+        commitLine(line);
+      } else if (event.key === 'Backspace') {
+        typed = typed.slice(0, -1);
+        drawPanel();
+      } else if (event.key.length === 1 && !event.altKey) {
+        if (typed.length < 255) typed += event.key;
+        drawPanel();
+      } else {
+        return;
+      }
+      event.preventDefault();
+      return;
+    }
+    keys.push({code: event.code, down});
+    if (!browserKey) event.preventDefault();
+  }
+
+  // ---- The program -----------------------------------------------------------------------
+
+  let musicFile = null;    // bytes of the user's module, or null for the shipped one
+  let musicName = 'vecballs.MOD';
+  let stopWanted = false;
+  let restartWanted = false;
+  let settings = null;
+  let shippedMusic = null;
+
+  const host = {
+    wait(ms) {
+      return new Promise((resolve) => {
+        const done = () => {
+          wakeConsole = null;
+          resolve();
+        };
+        wakeConsole = done;
+        setTimeout(done, ms);
+      });
+    },
+    consoleWrite(bytes) {
+      // The program's characters are bytes of the PC's character set; its texts are ASCII.
+      putText(String.fromCharCode(...bytes));
+    },
+    consoleTakeLine() {
+      wakeConsole = null;
+      if (pendingLines.length > 0) return pendingLines.shift();
+      if (preAnswers.length > 0 && typed === '') {
+        const line = preAnswers.shift();
+        putText(line + '\n');
+        return line;
+      }
+      return null;
+    },
+    consoleClear() {
+      lines = [''];
+      column = 0;
+      drawPanel();
+    },
+    audio(bytes, rate, channels) {
+      playSound(bytes, rate, channels);
+    },
+    frame(pointer, number) {
+      framePointer = pointer;
+      frameNumber = number;
+      ++state.framesShown;
+    },
+    takeKey() {
+      return keys.length > 0 ? keys.shift() : null;
+    },
+    stopRequested() {
+      return stopWanted;
+    },
+    videoMode(mode) {
+      showMode(mode);
+    },
+    error(message) {
+      fail(message);
+    },
+    ended(code) {
+      state.ended = code;
+      showMode(kTextMode);
+      notice.hidden = true;
+      if (restartWanted) {
+        restartWanted = false;
+        start();
+        return;
+      }
+      // A message stays; otherwise the status says how the program ended.
+      if (state.errors.length === 0) {
+        status.textContent = 'The program ended with status ' + code + '. Reload the page to run it again.';
+      }
+    },
+  };
+
+  function fail(message) {
+    state.errors.push(message);
+    panel.hidden = false;
+    canvas.hidden = true;
+    panel.classList.add('failed');
+    lines = [''];
+    column = 0;
+    putText('vecballs: ' + message + '\n');
+    status.textContent = message;
+    status.className = 'error';
+  }
+
+  async function fetchShippedMusic() {
+    const response = await fetch('vecballs.MOD');
+    if (!response.ok) throw new Error('vecballs.MOD: ' + response.status + ' ' + response.statusText);
+    return new Uint8Array(await response.arrayBuffer());
+  }
+
+  async function start() {
+    state.ended = null;
+    stopWanted = false;
+    lines = [''];
+    column = 0;
+    typed = '';
+    pendingLines = [];
+    keys = [];
+    preAnswers = settings.answers.slice();
+    frameNumber = drawnNumber = -1;
+    showMode(kTextMode);
+    const music = musicFile || shippedMusic;
+    const program = await createVecballs({
+      vbHost: host,
+      print: (line) => console.log(line),
+      printErr: (line) => console.warn(line),
+      onAbort: (what) => fail('the program stopped unexpectedly (' + what + ')'),
+      preRun: [(m) => m.FS.writeFile('/vecballs.MOD', music)],
+    });
+    heap = () => program.HEAPU8;
+    if (state.loadMs === null) state.loadMs = performance.now() - loadStart;
+    status.textContent = 'Music: ' + musicName + ' (' + music.length + ' bytes). Loaded in ' +
+        Math.round(state.loadMs) + ' ms.';
+    status.className = '';
+    program.callMain(settings.args);
+  }
+
+  function useMusic(file) {
+    file.arrayBuffer().then((buffer) => {
+      musicFile = new Uint8Array(buffer);
+      musicName = file.name;
+      if (state.ended === null) {
+        // The program may have read its music already: it starts again with the new one.
+        restartWanted = true;
+        stopWanted = true;
+        if (wakeConsole) wakeConsole();
+      } else {
+        start();
+      }
+    });
+  }
+
+  function saveScreenshot() {
+    canvas.toBlob((blob) => {
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = 'vecballs-' + new Date().toISOString().replace(/[:.]/g, '-') + '.png';
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+    }, 'image/png');
+  }
+
+  function wire() {
+    window.addEventListener('keydown', (e) => onKey(e, true));
+    window.addEventListener('keyup', (e) => onKey(e, false));
+    window.addEventListener('pointerdown', startAudio);
+    window.addEventListener('resize', fit);
+    document.addEventListener('fullscreenchange', fit);
+    notice.addEventListener('click', startAudio);
+    $('fullscreen').addEventListener('click', toggleFullscreen);
+    $('screenshot').addEventListener('click', saveScreenshot);
+    $('music').addEventListener('change', (e) => {
+      if (e.target.files.length > 0) useMusic(e.target.files[0]);
+      e.target.value = '';
+    });
+    const drop = $('drop');
+    window.addEventListener('dragover', (e) => {
+      e.preventDefault();
+      drop.hidden = false;
+    });
+    window.addEventListener('dragleave', () => { drop.hidden = true; });
+    window.addEventListener('drop', (e) => {
+      e.preventDefault();
+      drop.hidden = true;
+      if (e.dataTransfer.files.length > 0) useMusic(e.dataTransfer.files[0]);
+    });
+  }
+
+  async function main() {
+    wire();
+    fit();
+    drawPanel();
+    requestAnimationFrame(present);
+    settings = readSettings();
+    if (settings.error) {
+      fail(settings.error);
+      return;
+    }
+    if (typeof createVecballs !== 'function') {
+      fail('vecballs.js did not load; the page needs it beside index.html');
+      return;
+    }
+    try {
+      shippedMusic = await fetchShippedMusic();
+    } catch (e) {
+      fail('the music file could not be loaded: ' + e.message);
+      return;
+    }
+    openAudio();
+    await start();
+  }
+
+  main().catch((e) => fail(String(e && e.message || e)));
+})();

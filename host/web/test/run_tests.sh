@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The web page's tests: the same show from both builds, then the page in headless chromium.
+#   run_tests.sh SITE_DIR NATIVE_BIN_DIR
+set -euo pipefail
+site=$(cd "$1" && pwd)
+native=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+
+bash "$here/same_show.sh" "$site" "$native"
+
+# puppeteer-core only, from the lock file; it drives the system's chromium and downloads none.
+(cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
+mkdir -p "$site/../web-test"
+node "$here/browser_test.mjs" "$site" "$site/../web-test/page.png"
