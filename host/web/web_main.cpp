@@ -23,7 +23,6 @@
 #include "host/run_hash.h"
 #include "host/web/web_host.h"
 #include "pc/machine.h"
-#include "pc/vga.h"
 
 namespace {
 
@@ -39,11 +38,12 @@ int RunVirtual(const host::HeadlessOptions& o, const std::optional<pc::BlasterSe
   config.program_path = o.program_path.value_or(kProgramPath);
   config.args = o.args;
   config.card = card;
-  config.console = &console;
-  pc::Machine machine(config);
   host::RunHash hash(stdout);
-  machine.audio_sink = &hash;
-  machine.vga().on_frame = [&hash](const pc::Frame& frame) { hash.OnFrame(frame); };
+  pc::HostHooks hooks;
+  hooks.console = &console;
+  hooks.sound = &hash;
+  hooks.frame_shown = [&hash](const pc::Frame& frame) { hash.OnFrame(frame); };
+  pc::Machine machine(config, hooks);
   pc::Keyboard& keyboard = machine.keyboard();
   for (const host::ScriptedKey& key : o.keys) {
     uint8_t code = key.make_code;
@@ -52,8 +52,7 @@ int RunVirtual(const host::HeadlessOptions& o, const std::optional<pc::BlasterSe
   }
   machine.Schedule(o.limit, [] { throw host::HostStop{host::kLimitStatus, "no end in time"}; });
   int status = host::RunProgram([] { driver::ProgramMain(); });
-  machine.vga().on_frame = nullptr;
-  machine.audio_sink = nullptr;
+  machine.hooks = {};
   hash.Finish();
   return status;
 }
@@ -66,11 +65,12 @@ int RunPage(const host::HeadlessOptions& o, const std::optional<pc::BlasterSetti
   config.program_path = o.program_path.value_or(kProgramPath);
   config.args = o.args;
   config.card = card;
-  config.console = &console;
   pc::Machine machine(config);
   host::web::PageAudio audio;
   host::web::PagePicture picture;
-  machine.audio_sink = &audio;
+  pc::HostHooks& hooks = machine.hooks;
+  hooks.console = &console;
+  hooks.sound = &audio;
 
   bool stopping = false;
   pc::Keyboard& keyboard = machine.keyboard();
@@ -81,25 +81,23 @@ int RunPage(const host::HeadlessOptions& o, const std::optional<pc::BlasterSetti
     if (host::web::StopRequested()) throw host::HostStop{0, ""};
     host::web::PumpKeys(keyboard);
   };
-  machine.sleep_for = [&](pc::Time how_long) {
+  // The one place the model waits: the page gets its turn (drawing, sound, input) instead.
+  hooks.sleep = [&](pc::Time how_long) {
     host::web::Wait(static_cast<double>(how_long) / 1e6);
     poll();
   };
-  machine.vga().on_frame = [&](const pc::Frame& frame) {
+  hooks.frame_shown = [&](const pc::Frame& frame) {
     if (stopping) return;
     picture.Show(frame);
     poll();
   };
-  machine.on_video_mode = [&](uint8_t mode) { host::web::VideoModeChanged(mode); };
+  hooks.video_mode_changed = [](uint8_t mode) { host::web::VideoModeChanged(mode); };
 
   host::RunOptions run;
   run.exit_chain_on_stop = true;
   run.on_stop = [&] { stopping = true; };
   int status = host::RunProgram([] { driver::ProgramMain(); }, run);
-  machine.vga().on_frame = nullptr;
-  machine.on_video_mode = nullptr;
-  machine.audio_sink = nullptr;
-  machine.sleep_for = nullptr;
+  machine.hooks = {};
   return status;
 }
 
