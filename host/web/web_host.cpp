@@ -47,6 +47,9 @@ EM_JS(void, vb_video_mode, (int mode), {
 EM_JS(void, vb_error, (const char* text), {
   Module.vbHost.error(UTF8ToString(text));
 });
+EM_JS(void, vb_warning, (const char* text), {
+  Module.vbHost.warning(UTF8ToString(text));
+});
 EM_JS(void, vb_ended, (int status), {
   Module.vbHost.ended(status);
 });
@@ -120,6 +123,10 @@ void VideoModeChanged(uint8_t mode) {
 
 void ShowError(const std::string& message) {
   vb_error(message.c_str());
+}
+
+void ShowWarning(const std::string& message) {
+  vb_warning(message.c_str());
 }
 
 void Ended(int status) {

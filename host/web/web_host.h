@@ -54,6 +54,7 @@ bool StopRequested();
 
 void VideoModeChanged(uint8_t mode);
 void ShowError(const std::string& message);
+void ShowWarning(const std::string& message);
 void Ended(int status);
 
 }  // namespace host::web

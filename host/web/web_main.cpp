@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "driver/program.h"
+#include "host/card_warning.h"
 #include "host/headless.h"
 #include "host/host_console.h"
 #include "host/options.h"
@@ -38,6 +39,7 @@ int RunVirtual(const host::HeadlessOptions& o, const std::optional<pc::BlasterSe
   config.program_path = o.program_path.value_or(kProgramPath);
   config.args = o.args;
   config.card = card;
+  config.machine_class = o.machine;
   host::RunHash hash(stdout);
   pc::HostHooks hooks;
   hooks.console = &console;
@@ -65,6 +67,7 @@ int RunPage(const host::HeadlessOptions& o, const std::optional<pc::BlasterSetti
   config.program_path = o.program_path.value_or(kProgramPath);
   config.args = o.args;
   config.card = card;
+  config.machine_class = o.machine;
   pc::Machine machine(config);
   host::web::PageAudio audio;
   host::web::PagePicture picture;
@@ -128,6 +131,11 @@ int main(int argc, char** argv) {
       host::web::Ended(2);
     }
     return 2;
+  }
+  std::string warning = host::UndrivableCardWarning(card);
+  if (!warning.empty()) {
+    std::fprintf(stderr, "vecballs: %s\n", warning.c_str());
+    if (!o.hash) host::web::ShowWarning(warning);
   }
   if (o.hash) return RunVirtual(o, card);
   int status = RunPage(o, card);

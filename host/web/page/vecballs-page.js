@@ -7,7 +7,7 @@
 (() => {
   const kColumns = 80;
   const kRows = 25;
-  const kParameters = ['answers', 'blaster', 'args', 'seed'];
+  const kParameters = ['answers', 'blaster', 'args', 'seed', 'machine'];
   const kTextMode = 0x03;
   const loadStart = performance.now();
 
@@ -28,6 +28,7 @@
     framesDrawn: 0,
     ended: null,         // the exit status once the program ended
     errors: [],
+    warnings: [],
     audio: null,         // the worklet's last report
     audioState: 'none',
     soundGapMs: 0,       // the longest time between two deliveries of sound
@@ -53,6 +54,7 @@
       args.push('--seed', params.get('seed'));
     }
     if (params.has('blaster')) args.push('--blaster', params.get('blaster'));
+    if (params.has('machine')) args.push('--machine', params.get('machine'));
     const command = params.has('args') ? params.get('args').split(' ').filter((w) => w) : [];
     args.push('--', ...command);
     const answers = params.has('answers') ? params.get('answers').split(',') : [];
@@ -264,6 +266,7 @@
 
   // ---- The program -----------------------------------------------------------------------
 
+  let warningText = '';   // shown beside the status while the program runs
   let musicFile = null;    // bytes of the user's module, or null for the shipped one
   let musicName = 'vecballs.MOD';
   let stopWanted = false;
@@ -320,6 +323,10 @@
     },
     error(message) {
       fail(message);
+    },
+    warning(message) {
+      state.warnings.push(message);
+      warningText = 'vecballs: ' + message;
     },
     ended(code) {
       state.ended = code;
@@ -379,7 +386,9 @@
     status.textContent = 'Music: ' + musicName + ' (' + music.length + ' bytes). Loaded in ' +
         Math.round(state.loadMs) + ' ms.';
     status.className = '';
+    warningText = '';
     program.callMain(settings.args);
+    if (warningText) status.textContent += ' ' + warningText;
   }
 
   function useMusic(file) {

@@ -183,6 +183,7 @@ test('bad settings in the address get a clear message, never a blank page', asyn
     {query: '?blaster=A220+I7+D9+T4', message: /BLASTER/},
     {query: '?blaster=hello', message: /BLASTER/},
     {query: '?seed=-1', message: /seed wants a number/},
+    {query: '?machine=z80', message: /unknown machine "z80"/},
   ];
   for (const c of cases) {
     const {page} = await open(c.query);

@@ -15,7 +15,8 @@ cases=(
   "--seed 1 --answers n\\ny\\n7 --key 9:space --key 12:space --key 20:esc -- bps"
   "--seed 7 --blaster A220_I5_D1_T3 --answers y\\ny\\n5 --key 15:esc"
   "--seed 3 --answers n\\nn --key 14:esc -- bps"
-  "--seed 11 --blaster none --key 10:esc"
+  "--seed 11 --blaster none --answers y --key 10:esc"
+  "--seed 2 --machine 386sx-16 --answers n\\ny\\n7 --key 15:esc -- bps"
 )
 failed=0
 n=0
