@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/window/audio_out.h"
+#include "host/audio_out.h"
 
 namespace {
 

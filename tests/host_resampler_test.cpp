@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <cstdio>
+#include <numbers>
 #include <vector>
 
 #include "host/resampler.h"
@@ -24,49 +27,149 @@ TEST(Resampler, OutputCountFollowsTheRatioAcrossChunks) {
     std::vector<uint8_t> input(c.chunk * static_cast<size_t>(c.channels), 0x80);
     std::vector<float> out;
     for (size_t i = 0; i < calls; ++i) r.Process(input.data(), c.chunk, &out);
-    double expected = static_cast<double>(calls * c.chunk) * c.out_rate / c.in_rate;
+    // All of it comes out but what the filter holds back, a few milliseconds.
+    EXPECT_GT(r.delay_seconds(), 0);
+    EXPECT_LE(r.delay_seconds(), 0.005);
+    double expected =
+        (static_cast<double>(calls * c.chunk) / c.in_rate - r.delay_seconds()) * c.out_rate;
     double frames = static_cast<double>(out.size()) / c.channels;
-    EXPECT_NEAR(frames, expected, 1.0);
+    EXPECT_NEAR(frames, expected, 2.0);
   }
 }
 
-TEST(Resampler, LevelsChannelsAndContinuity) {
-  // A stereo ramp up on the left and down on the right, fed in uneven pieces.
-  const size_t n = 200;
+// One stereo frame of a left level rising and a right level falling.
+std::vector<uint8_t> Ramps(size_t frames) {
   std::vector<uint8_t> input;
-  for (size_t i = 0; i < n; ++i) {
-    input.push_back(static_cast<uint8_t>(28 + i));
-    input.push_back(static_cast<uint8_t>(228 - i));
+  for (size_t i = 0; i < frames; ++i) {
+    input.push_back(static_cast<uint8_t>(28 + i % 200));
+    input.push_back(static_cast<uint8_t>(228 - i % 200));
   }
-  host::Resampler r(8000, 48000, 2);
-  std::vector<float> out;
-  const size_t pieces[] = {1, 13, 2, 90, 94};
+  return input;
+}
+
+TEST(Resampler, HowTheInputIsCutIntoCallsChangesNothing) {
+  const size_t n = 2000;
+  const std::vector<uint8_t> input = Ramps(n);
+  host::Resampler whole(8000, 48000, 2);
+  std::vector<float> at_once;
+  whole.Process(input.data(), n, &at_once);
+
+  host::Resampler cut(8000, 48000, 2);
+  std::vector<float> in_pieces;
+  const size_t pieces[] = {1, 13, 2, 90, 94, 1000, 800};
   size_t at = 0;
   for (size_t p : pieces) {
-    r.Process(input.data() + 2 * at, p, &out);
+    cut.Process(input.data() + 2 * at, p, &in_pieces);
     at += p;
   }
   ASSERT_EQ(at, n);
-  ASSERT_EQ(out.size() % 2, 0u);
-  // After the first frame (which starts from silence) both ramps move by 1/6 step per frame.
-  const float step = 1.0f / 128.0f / 6.0f;
-  size_t first = 6 * 2;  // the output frame at input frame 1, the ramps' start
-  EXPECT_NEAR(out[first], (28.0f - 128.0f) / 128.0f, 1e-5);
-  EXPECT_NEAR(out[first + 1], (228.0f - 128.0f) / 128.0f, 1e-5);
-  for (size_t i = first + 2; i < out.size(); i += 2) {
-    ASSERT_NEAR(out[i] - out[i - 2], step, 1e-4) << "left, frame " << i / 2;
-    ASSERT_NEAR(out[i + 1] - out[i - 1], -step, 1e-4) << "right, frame " << i / 2;
+  ASSERT_EQ(in_pieces.size(), at_once.size());
+  for (size_t i = 0; i < at_once.size(); ++i) ASSERT_FLOAT_EQ(in_pieces[i], at_once[i]) << i;
+}
+
+TEST(Resampler, LevelsAndChannelsStayApart) {
+  // Held levels come out as the card's levels, each channel its own.
+  struct Case {
+    uint8_t left, right;
+  };
+  const Case cases[] = {{0x80, 0x80}, {0x00, 0xFF}, {0xFF, 0x00}, {0xC0, 0x40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.left));
+    host::Resampler r(8000, 48000, 2);
+    std::vector<uint8_t> input;
+    for (int i = 0; i < 800; ++i) {
+      input.push_back(c.left);
+      input.push_back(c.right);
+    }
+    std::vector<float> out;
+    r.Process(input.data(), 800, &out);
+    ASSERT_GT(out.size(), 2000u);
+    // Past the filter's start, where it has only the held level.
+    for (size_t i = 1000; i < out.size(); i += 2) {
+      ASSERT_NEAR(out[i], (c.left - 128.0f) / 128.0f, 1e-3) << i;
+      ASSERT_NEAR(out[i + 1], (c.right - 128.0f) / 128.0f, 1e-3) << i;
+    }
   }
-  // Silence and the extremes map onto 0 and about +-1.
-  host::Resampler same(8000, 8000, 1);
-  const uint8_t levels[] = {0x80, 0x00, 0xFF, 0x80};
-  std::vector<float> l;
-  same.Process(levels, 4, &l);
-  ASSERT_EQ(l.size(), 4u);
-  EXPECT_FLOAT_EQ(l[0], 0.0f);  // the frame carried in: silence before the first call
-  EXPECT_FLOAT_EQ(l[1], 0.0f);  // 0x80
-  EXPECT_FLOAT_EQ(l[2], -1.0f);
-  EXPECT_NEAR(l[3], 127.0f / 128.0f, 1e-6);
+}
+
+// The power spectrum |X[k]|^2 of a real signal whose length is a power of two (an iterative
+// radix-2 FFT).
+std::vector<double> PowerSpectrum(const std::vector<double>& x) {
+  const size_t n = x.size();
+  std::vector<std::complex<double>> a(x.begin(), x.end());
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    const std::complex<double> w =
+        std::polar(1.0, -2 * std::numbers::pi / static_cast<double>(len));
+    for (size_t i = 0; i < n; i += len) {
+      std::complex<double> wk = 1;
+      for (size_t k = 0; k < len / 2; ++k) {
+        const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * wk;
+        a[i + k] = u + v;
+        a[i + k + len / 2] = u - v;
+        wk *= w;
+      }
+    }
+  }
+  std::vector<double> power(n / 2);
+  for (size_t k = 0; k < n / 2; ++k) power[k] = std::norm(a[k]);
+  return power;
+}
+
+TEST(Resampler, AddsNothingAboveTheCardsBandToASine) {
+  // A full-scale sine as the card plays it, 8-bit, through the path to the device's rate:
+  // what lies above half the card's rate (its images, and anything the filter adds) must be
+  // at least 80 dB below the tone. The tones are chosen so that their 8-bit rounding repeats
+  // every 8 samples and has no part at 4000 Hz itself: everything above 4 kHz in the output
+  // is the resampler's doing.
+  struct Case {
+    double tone, out_rate;
+  };
+  const Case cases[] = {{1000, 48000}, {3000, 48000}, {1000, 44100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tone << " Hz to " << c.out_rate);
+    const double in_rate = 8000;
+    const size_t frames = 16000;  // 2 s
+    std::vector<uint8_t> input(frames);
+    for (size_t n = 0; n < frames; ++n) {
+      const double s = std::sin(2 * std::numbers::pi * c.tone * static_cast<double>(n) / in_rate);
+      input[n] = static_cast<uint8_t>(128 + std::lround(127 * s));
+    }
+    host::Resampler r(in_rate, c.out_rate, 1);
+    std::vector<float> out;
+    // In the card's 5 ms pieces.
+    for (size_t at = 0; at < frames; at += 40) r.Process(input.data() + at, 40, &out);
+
+    // 65536 samples past the start, through a Blackman-Harris window, whose side lobes lie
+    // below -92 dB and fall away from the tone.
+    const size_t size = 65536, skip = 8000;
+    ASSERT_GE(out.size(), skip + size);
+    std::vector<double> x(size);
+    for (size_t n = 0; n < size; ++n) {
+      const double t = 2 * std::numbers::pi * static_cast<double>(n) / static_cast<double>(size);
+      x[n] = out[skip + n] * (0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) -
+                              0.01168 * std::cos(3 * t));
+    }
+    const std::vector<double> power = PowerSpectrum(x);
+    const double bin_hz = c.out_rate / static_cast<double>(size);
+    double tone = 0, above = 0;
+    for (size_t k = 0; k < power.size(); ++k) {
+      const double hz = static_cast<double>(k) * bin_hz;
+      if (std::abs(hz - c.tone) < 10) tone += power[k];
+      // Past the window's spread of anything at 4000 Hz itself.
+      if (hz > 4000 + 8 * bin_hz) above += power[k];
+    }
+    const double db = 10 * std::log10(above / tone);
+    RecordProperty("images_db", std::to_string(db));
+    EXPECT_LT(db, -80) << "energy above 4 kHz: " << db << " dB against the tone";
+    std::printf("[ measured ] %.0f Hz to %.0f Hz: energy above 4 kHz %.1f dB against the tone\n",
+                c.tone, c.out_rate, db);
+  }
 }
 
 }  // namespace

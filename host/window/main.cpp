@@ -8,17 +8,17 @@
 #include <vector>
 
 #include "driver/program.h"
+#include "host/audio_out.h"
 #include "host/card_warning.h"
 #include "host/data_dir.h"
 #include "host/host_console.h"
 #include "host/interrupt.h"
 #include "host/options.h"
+#include "host/quiet_stderr.h"
 #include "host/run.h"
 #include "host/scan_codes.h"
 #include "host/show_stats.h"
-#include "host/window/audio_out.h"
 #include "host/window/frame_pacer.h"
-#include "host/window/quiet_stderr.h"
 #include "host/window/window.h"
 #include "host/window_options.h"
 #include "pc/machine.h"
@@ -226,12 +226,14 @@ int main(int argc, char** argv) {
       const host::FramePacer& pacer = host.pacer();
       std::fprintf(stderr,
                    "vecballs: %llu frames through %s%s; %llu skipped as late, %llu late ones "
-                   "presented; %llu sound bytes dropped\n",
+                   "presented; %llu sound bytes dropped; sound latency %.1f ms mean, %.1f ms "
+                   "at most\n",
                    static_cast<unsigned long long>(pacer.frames()), window.presenter_name().c_str(),
                    host.gave_up_refresh() ? " (stopped waiting for the refresh)" : "",
                    static_cast<unsigned long long>(pacer.skipped()),
                    static_cast<unsigned long long>(pacer.late_presented()),
-                   static_cast<unsigned long long>(audio.dropped_bytes()));
+                   static_cast<unsigned long long>(audio.dropped_bytes()), audio.mean_latency_ms(),
+                   audio.max_latency_ms());
       host::PrintShowStats(stderr, "vecballs", machine.vga().display_counts());
     }
   }

@@ -16,7 +16,8 @@
 #include "tools/modplay/signature.h"
 #include "vecballs/version.h"
 #ifdef MODPLAY_HAVE_SDL
-#include "tools/modplay/sdl_sink.h"
+#include "host/audio_out.h"
+#include "host/quiet_stderr.h"
 #endif
 
 namespace {
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<host::WavSink> wav;
 #ifdef MODPLAY_HAVE_SDL
-  std::unique_ptr<modplay::SdlSink> speaker;
+  std::unique_ptr<host::AudioOut> speaker;
 #endif
   if (!options.out.empty()) {
     session.open_sink = [&wav, &options](std::string* why) -> pc::AudioSink* {
@@ -120,8 +121,14 @@ int main(int argc, char** argv) {
 #ifdef MODPLAY_HAVE_SDL
     session.clock = pc::ClockMode::Real;
     session.open_sink = [&speaker](std::string* why) -> pc::AudioSink* {
-      speaker = std::make_unique<modplay::SdlSink>();
-      if (speaker->Open(why)) return speaker.get();
+      speaker = std::make_unique<host::AudioOut>();
+      bool open;
+      {
+        // The sound library's chatter while it probes for devices stays off the terminal.
+        host::QuietStderr quiet;
+        open = speaker->Open(why);
+      }
+      if (open) return speaker.get();
       *why += " (use --out FILE.wav)";
       return nullptr;
     };
@@ -152,7 +159,7 @@ int main(int argc, char** argv) {
     return Fail(128 + signal, message);
   }
 #ifdef MODPLAY_HAVE_SDL
-  if (speaker) speaker->Drain();
+  if (speaker) speaker->Close();
 #endif
   if (wav && !wav->Close()) return Finish(Fail(kOutputError, wav->error()));
   std::fprintf(stderr, "modplay: %.1f s, %llu bytes played%s\n", outcome.seconds_played,

@@ -1,4 +1,4 @@
-#include "host/window/audio_out.h"
+#include "host/audio_out.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,8 +85,20 @@ void AudioOut::QueueConverted() {
   uint32_t room = queued < ceiling ? ceiling - queued : 0;
   uint32_t frame = SDL_AUDIO_BITSIZE(spec_.format) / 8 * spec_.channels;
   uint32_t take = std::min(size, room) / frame * frame;
-  if (take > 0) SDL_QueueAudio(device_, out_.data(), take);
+  if (take > 0) {
+    const double bytes_per_ms = static_cast<double>(BytesForMs(1000)) / 1000;
+    const double latency = queued / bytes_per_ms + 1000.0 * spec_.samples / spec_.freq +
+                           1000 * resampler_->delay_seconds();
+    latency_sum_ms_ += latency;
+    latency_max_ms_ = std::max(latency_max_ms_, latency);
+    ++latency_count_;
+    SDL_QueueAudio(device_, out_.data(), take);
+  }
   dropped_bytes_ += size - take;
+}
+
+double AudioOut::mean_latency_ms() const {
+  return latency_count_ ? latency_sum_ms_ / static_cast<double>(latency_count_) : 0;
 }
 
 void AudioOut::Close() {
