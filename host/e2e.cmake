@@ -145,3 +145,7 @@ vb_e2e(window_bad_scale PROGRAM vecballs STATUS 2
 vb_e2e(window_bad_scale_environment PROGRAM vecballs STATUS 2
   STDERR "^vecballs: VECBALLS_SCALE wants a whole number from 1 to 16, not \"big\"\n$"
   ENV VECBALLS_SCALE=big)
+# modplay's status display is for terminals only: into a pipe or a file, nothing of it.
+vb_e2e(modplay_quiet_when_not_a_terminal PROGRAM modplay STATUS 0 NOT_STDOUT "."
+  STDERR "^modplay: 2\\.0 s, [0-9]+ bytes played\n$" FILES x.wav
+  ARGS $<TARGET_FILE_DIR:modplay>/vecballs.MOD --out x.wav --seconds 2)

@@ -33,10 +33,15 @@ uint16_t HeaderWord(uint32_t offset) {
   return static_cast<uint16_t>(HeaderByte(offset) << 8 | HeaderByte(offset + 1));
 }
 
+// Instrument k's 30-byte record in the header: name, length, fine tune, volume, loop.
+uint32_t InstrumentRecord(int k) {
+  return 20 + 30u * static_cast<uint32_t>(k - 1);
+}
+
 // Loads instrument k from its record; the file position steps over all of its bytes.
 // Returns false when the heap cannot hold the sample.
 bool LoadSample(pc::DosFile& file, int k, uint32_t& position) {
-  const uint32_t record = 20 + 30u * static_cast<uint32_t>(k - 1);
+  const uint32_t record = InstrumentRecord(k);
   const uint32_t words = HeaderWord(record + 22);
   const uint32_t fileBytes = 2 * words;
   if (words <= 2) {
@@ -95,6 +100,44 @@ void FreeModule() {
   ReleaseModule();
 }
 
+namespace {
+
+constexpr uint32_t kTitleBytes = 20;
+constexpr uint32_t kNameBytes = 22;
+
+bool WideSignature(uint8_t a, uint8_t b) {
+  return (a == 'M' && b == '.') || (a == 'F' && b == 'L');
+}
+
+std::string HeaderText(uint32_t offset, uint32_t size) {
+  std::string text;
+  for (uint32_t i = 0; i < size; ++i) {
+    const uint8_t c = HeaderByte(offset + i);
+    if (c == 0) break;
+    text += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : ' ';
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::string ModuleTitle() {
+  return ModuleHeader.IsNil() ? std::string() : HeaderText(0, kTitleBytes);
+}
+
+int InstrumentCount() {
+  if (ModuleHeader.IsNil()) return 0;
+  return WideSignature(HeaderByte(kSignatureOffset), HeaderByte(kSignatureOffset + 1))
+             ? kLayout31.instruments
+             : kLayout15.instruments;
+}
+
+std::string InstrumentName(int k) {
+  if (k < 1 || k > InstrumentCount()) return std::string();
+  return HeaderText(InstrumentRecord(k), kNameBytes);
+}
+
 uint8_t LoadModule(const std::string& name, uint16_t rate) {
   ComputeTimingConstants(rate);
   if (DetectBlaster() == 0) return kNoSoundCard;
@@ -114,8 +157,7 @@ uint8_t LoadModule(const std::string& name, uint16_t rate) {
   uint8_t signature[2] = {0, 0};
   pc::SeekFile(file, kSignatureOffset);
   pc::ReadFile(file, signature, 2);
-  const bool wide =
-      (signature[0] == 'M' && signature[1] == '.') || (signature[0] == 'F' && signature[1] == 'L');
+  const bool wide = WideSignature(signature[0], signature[1]);
   const Layout& layout = wide ? kLayout31 : kLayout15;
   pc::SeekFile(file, layout.songLength);
   pc::ReadFile(file, &SongLength, 1);

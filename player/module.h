@@ -20,4 +20,11 @@ void FreeModule();
 // The same releases, whatever ModuleLoaded says.
 void ReleaseModule();
 
+// For the developer's tools, from the loaded module's header: its title, its instrument
+// count (31 or 15) and instrument k's name, as the file has them up to the first NUL, with
+// anything unprintable shown as a blank.
+std::string ModuleTitle();
+int InstrumentCount();
+std::string InstrumentName(int k);
+
 }  // namespace player

@@ -11,6 +11,7 @@
 #include "player_fixture.h"
 #include "tools/modplay/options.h"
 #include "tools/modplay/session.h"
+#include "tools/modplay/status_line.h"
 
 namespace {
 
@@ -267,3 +268,33 @@ TEST(ModplayRowTiming, MatchesReferenceTracer) {
 }
 
 }  // namespace
+
+TEST(ModplayStatus, TitleInstrumentsAndALineThatFollowsThePlayer) {
+  ModuleFile mod = TwoPatternSong();
+  mod.instruments[0].name = "square\x01lead";  // unprintable bytes show as blanks
+  mod.instruments[4].name = "bass";
+  mod.SetSample(5, 400, 40, 32, 0, 400);  // looped: it sounds on
+  mod.SetCell(0, 0, 3, 428, 5);
+  std::vector<uint8_t> bytes = mod.Bytes();
+  const std::string title = "two patterns  ";
+  std::copy(title.begin(), title.end(), bytes.begin());
+  CaptureSink sink;
+  modplay::Session session;
+  session.module = player_test::WriteTemp(bytes, "titled.mod");
+  session.card = pc::BlasterSettings{0x220, 7, 1, 3};
+  session.seconds = 3;
+  session.open_sink = [&sink](std::string*) { return &sink; };
+  std::string summary;
+  std::vector<std::string> lines;
+  session.on_loaded = [&summary] { summary = modplay::ModuleSummary(); };
+  session.on_progress = [&lines](double seconds) { lines.push_back(modplay::StatusText(seconds)); };
+  modplay::Outcome outcome;
+  RunTraced(session, &outcome);
+  EXPECT_EQ(summary, "Module: two patterns\n   1 square lead\n   5 bass\n");
+  ASSERT_FALSE(lines.empty());
+  // Position, row, time and a meter for each of the four channels: channel 3 at half volume
+  // all along; at 3 s the sequencer, which mixes ahead, has started the second position,
+  // where channel 2 plays; channel 1's looped note sounds on.
+  EXPECT_EQ(lines.back(),
+            "pos   2/2   row  0  0:03  1 [########] 2 [########] 3 [####    ] 4 [        ]");
+}

@@ -1,4 +1,6 @@
 // modplay FILE [--out FILE.wav] [--seconds S] [--blaster SPEC] [--trace]
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "tools/modplay/options.h"
 #include "tools/modplay/session.h"
 #include "tools/modplay/signature.h"
+#include "tools/modplay/status_line.h"
 #include "vecballs/version.h"
 #ifdef MODPLAY_HAVE_SDL
 #include "host/audio_out.h"
@@ -105,6 +108,13 @@ int main(int argc, char** argv) {
   ToolConsole console;
   session.console = &console;
   if (options.trace) session.trace = stdout;
+  // On a terminal, unless the trace or the sound goes there, what players show as they play.
+  std::unique_ptr<modplay::StatusLine> status;
+  if (!options.trace && options.out != "-" && isatty(STDOUT_FILENO)) {
+    status = std::make_unique<modplay::StatusLine>(stdout);
+    session.on_loaded = [&status] { status->Start(); };
+    session.on_progress = [&status](double seconds) { status->Update(seconds); };
+  }
 
   std::unique_ptr<host::WavSink> wav;
 #ifdef MODPLAY_HAVE_SDL
@@ -141,6 +151,7 @@ int main(int argc, char** argv) {
   session.should_stop = [&wav] { return host::CaughtSignal() != 0 || (wav && !wav->ok()); };
 
   const modplay::Outcome outcome = modplay::Run(session);
+  if (status) status->Finish();
   if (outcome.exit_code == modplay::kSinkError) {
     return Finish(Fail(outcome.exit_code, outcome.error));
   }

@@ -83,6 +83,7 @@ Outcome Run(const Session& session) {
   const int channels = player::BlasterPro == 1 ? 2 : 1;
   std::optional<uint64_t> end_of_song;  // bytes the card has to play to finish the song
 
+  if (session.on_loaded) session.on_loaded();
   player::MixChunk = 40000;
   player::ServiceOutput();
   player::MixChunk = 800;
@@ -123,6 +124,7 @@ Outcome Run(const Session& session) {
     }
     frame = std::max(frame + kFrame, machine.Now());
     machine.AdvanceTo(frame);
+    if (session.on_progress) session.on_progress(pc::ToSeconds(frame - first));
   }
 
   outcome.bytes_played = played();

@@ -27,6 +27,10 @@ struct Session {
   pc::Console* console = nullptr;
   // Asked once a frame: true ends the play there (an interrupt, a failed output).
   std::function<bool()> should_stop;
+  // Called once the module has loaded and the sink is open, and after each step of the play
+  // with the seconds played so far (for a status display; may be empty).
+  std::function<void()> on_loaded;
+  std::function<void(double seconds)> on_progress;
 };
 
 struct Outcome {
