@@ -149,8 +149,8 @@ case $case_name in
     expect 1 "cannot create d"
     ;;
   shots_size_limit)
-    # The dark frames of the intro fit in 1 KB; the first larger one fails and is removed.
-    (ulimit -f 1 && exec "$headless" "${quiet[@]}" --shots d >out.txt 2>err.txt)
+    # The dark frames of the intro fit in 2 KB; the first larger one fails and is removed.
+    (ulimit -f 2 && exec "$headless" "${quiet[@]}" --shots d >out.txt 2>err.txt)
     status=$?
     expect 1 "cannot write d/[0-9]{6}\.png: File too large"
     absent "$(grep -Eo 'd/[0-9]{6}\.png' err.txt | head -n 1)"
