@@ -39,6 +39,10 @@ constexpr uint8_t kEndingDelay = 20;
 // Processor cycles (docs/processor_time.md): the frame's own steps (page number, tests,
 // flip, keys, ending); the mix count's three long divisions through the run-time library.
 constexpr pc::Cycles kFrameSteps = {80, 35};
+// Per row of a latched copy: its offsets, the call and rep movsb's start (the bytes are
+// video accesses).
+constexpr pc::Cycles kCopyRow = {45, 25};
+constexpr uint32_t kReflectionRows = 39;
 constexpr pc::Cycles kMixCount = {450, 220};
 
 uint16_t PageOffset() {
@@ -58,6 +62,7 @@ void SetFullRestore() {
 void CopyReflection(int16_t source_row, int16_t first_column, int16_t width) {
   uint16_t page = PageOffset();
   int32_t row = source_row;
+  pc::Charge(kCopyRow, kReflectionRows);
   gfx::LatchBegin();
   for (int band_row = 38; band_row >= 0; --band_row) {
     auto source = static_cast<uint16_t>(page + row * gfx::BytesPerLine + first_column);
@@ -74,6 +79,7 @@ void RestoreBackground() {
   int16_t column = static_cast<int16_t>(r.XMin / 4);
   int16_t width = static_cast<int16_t>(std::min((r.XMax - r.XMin + 1) / 4 + 1, 80));
   uint16_t page = PageOffset();
+  pc::Charge(kCopyRow, static_cast<uint32_t>(std::max(r.YMax - r.YMin + 1, 0)));
   gfx::LatchBegin();
   for (int32_t y = r.YMin; y <= r.YMax; ++y) {
     auto row = static_cast<uint16_t>((y + 40) * gfx::BytesPerLine + column);
@@ -85,6 +91,7 @@ void RestoreBackground() {
 
 void EraseScript() {
   if (ScriptEraseFrames <= 0) return;
+  pc::Charge(kCopyRow);
   gfx::LatchBegin();
   gfx::LatchCopy(kBackgroundOffset + kScriptOffset,
                  static_cast<uint16_t>(PageOffset() + kScriptOffset),

@@ -20,7 +20,7 @@ constexpr int kLongestSkip = 250;
 // Processor cycles (docs/processor_time.md); the port and video accesses are the bus's time.
 constexpr pc::Cycles kMaskedCall = {40, 20};      // the bit mask, the index, the pointers
 constexpr pc::Cycles kMaskRecord = {25, 13};      // fetch, test, step both pointers, count, loop
-constexpr pc::Cycles kBlockCopyCall = {45, 25};   // the caller's offsets, the call, rep's start
+constexpr pc::Cycles kBlockCopy = {45, 25};       // the offsets, the call, rep's start
 constexpr pc::Cycles kMaskPosition = {400, 220};  // about eight pixel reads and two masks
 
 void LatchCopyMasked(const MaskStream& stream, uint16_t source, uint16_t dest, uint16_t count) {
@@ -59,7 +59,6 @@ void LatchBegin() {
 
 void LatchCopy(uint16_t source, uint16_t dest, uint16_t count) {
   // ds = es = A000h: each byte read loads the latches, its write stores them.
-  pc::Charge(kBlockCopyCall);
   pc::RepMovsb(kVideoSegment, source, kVideoSegment, dest, count);
 }
 
@@ -124,6 +123,7 @@ void LatchCopyTrail(uint16_t source, uint16_t dest, uint16_t count) {
 }
 
 void LatchCopyBlock(uint16_t source, uint16_t dest) {
+  pc::Charge(kBlockCopy);
   LatchBegin();
   LatchCopy(source, dest, kMaskPositions);
   LatchEnd();
