@@ -8,6 +8,7 @@
 #include "balls/sprite_pictures.h"
 #include "gfx/modex.h"
 #include "pc/memory.h"
+#include "pc/port_names.h"
 #include "pc/ports.h"
 #include "pc/processor.h"
 
@@ -127,7 +128,8 @@ inline void StoreGroup([[maybe_unused]] uint16_t page, [[maybe_unused]] uint16_t
 
 template <int Size, int G>
 inline void DrawPlane(int16_t x, uint16_t row) {
-  pc::outpw(0x3C4, static_cast<uint16_t>((1 << ((x + G) & 3)) << 8 | 0x02));
+  pc::outpw(pc::ports::kSequencerIndex,
+            static_cast<uint16_t>((1 << ((x + G) & 3)) << 8 | pc::ports::kSeqMapMask));
   StoreGroup<Size, G>(gfx::DrawPage, static_cast<uint16_t>(row + (x + G) / 4),
                       std::make_index_sequence<kGroup<Size, G>.size()>{});
 }

@@ -1,5 +1,6 @@
 #include "driver/hooks.h"
 
+#include "pc/port_names.h"
 #include "pc/ports.h"
 
 namespace driver {
@@ -14,30 +15,26 @@ pc::ExitProcType SavedExitProc = nullptr;
 namespace {
 constexpr uint8_t kTimerVector = 0x08;
 constexpr uint8_t kKeyboardVector = 0x09;
-constexpr uint16_t kPicCommand = 0x20;
-constexpr uint8_t kEndOfInterrupt = 0x20;
-constexpr uint16_t kKeyboardData = 0x60;
-constexpr uint16_t kKeyboardControl = 0x61;
 }  // namespace
 
 // Not chained to the BIOS: its time-of-day count stands still while the show runs.
 void TimerHook() {
   ++TickCount;
   ++PaletteTicks;
-  pc::outp(kPicCommand, kEndOfInterrupt);
+  pc::outp(pc::ports::kPicCommand, pc::ports::kEndOfInterrupt);
 }
 
 // Not chained either, so no key reaches the BIOS buffer during the show.
 void KeyboardHook() {
-  uint8_t code = pc::inp(kKeyboardData);
+  uint8_t code = pc::inp(pc::ports::kKeyboardData);
   if (!(code & 0x80)) {
     LastScanCode = code;
     // Pulse bit 7 of the control port: the keyboard interface then accepts the next code.
-    uint8_t control = pc::inp(kKeyboardControl);
-    pc::outp(kKeyboardControl, static_cast<uint8_t>(control | 0x80));
-    pc::outp(kKeyboardControl, control);
+    uint8_t control = pc::inp(pc::ports::kKeyboardControl);
+    pc::outp(pc::ports::kKeyboardControl, static_cast<uint8_t>(control | 0x80));
+    pc::outp(pc::ports::kKeyboardControl, control);
   }
-  pc::outp(kPicCommand, kEndOfInterrupt);
+  pc::outp(pc::ports::kPicCommand, pc::ports::kEndOfInterrupt);
 }
 
 void InstallHooks() {

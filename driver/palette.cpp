@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "gfx/modex.h"
+#include "pc/port_names.h"
 #include "pc/ports.h"
 #include "pc/processor.h"
 
@@ -16,9 +17,6 @@ uint8_t ShadowPalette[256][3];
 uint8_t TargetPalette[256][3];
 
 namespace {
-
-constexpr uint16_t kDacWriteIndex = 0x3C8;
-constexpr uint16_t kDacData = 0x3C9;
 
 // Processor cycles (docs/processor_time.md): a rotation's set-up and per entry its three
 // bytes moved and its upload loop (the port writes are the bus's time); per component of a
@@ -55,9 +53,9 @@ void RotatePalette(uint8_t first, uint8_t last, uint8_t mode) {
     std::memmove(p + 3 * (first + 1), p + 3 * first, count);
     std::memcpy(p + 3 * first, saved, 3);
   }
-  pc::outp(kDacWriteIndex, first);
+  pc::outp(pc::ports::kDacWriteIndex, first);
   for (int i = first; i <= last; ++i) {
-    for (uint8_t component : ShadowPalette[i]) pc::outp(kDacData, component);
+    for (uint8_t component : ShadowPalette[i]) pc::outp(pc::ports::kDacData, component);
   }
 }
 

@@ -2,8 +2,10 @@
 // them into the planes the Map Mask enables. Transparency comes from coded plane masks.
 #include "gfx/latch.h"
 
+#include "gfx/modex.h"
 #include "gfx/pixels.h"
 #include "pc/memory.h"
+#include "pc/port_names.h"
 #include "pc/ports.h"
 #include "pc/processor.h"
 
@@ -13,7 +15,6 @@ MaskStream PictureMask{};
 MaskStream TrailMask{};
 
 namespace {
-constexpr uint16_t kVideoSegment = 0xA000;
 constexpr uint8_t kSkipFlag = 0x10;
 constexpr int kLongestSkip = 250;
 
@@ -24,16 +25,16 @@ constexpr pc::Cycles kBlockCopy = {45, 25};       // the offsets, the call, rep'
 constexpr pc::Cycles kMaskPosition = {400, 220};  // about eight pixel reads and two masks
 
 void LatchCopyMasked(const MaskStream& stream, uint16_t source, uint16_t dest, uint16_t count) {
-  pc::outpw(0x3CE, 0x0008);
+  pc::outpw(pc::ports::kGraphicsIndex, pc::ports::kGcBitMask);
   // The index stays on the Map Mask, so each copy record costs one data port write.
-  pc::outp(0x3C4, 0x02);
+  pc::outp(pc::ports::kSequencerIndex, pc::ports::kSeqMapMask);
   uint16_t s = source, d = dest, left = count;
   size_t i = 0;
   // A stream without an end record stops at the end of its array.
   while (i < stream.size()) {
     uint8_t b = stream[i++];
     if (!(b & kSkipFlag)) {
-      pc::outp(0x3C5, b);
+      pc::outp(pc::ports::kSequencerData, b);
       uint8_t ignored = pc::peekb(kVideoSegment, s);
       pc::pokeb(kVideoSegment, d, ignored);
       ++s;
@@ -47,14 +48,14 @@ void LatchCopyMasked(const MaskStream& stream, uint16_t source, uint16_t dest, u
     }
     if (--left == 0) break;
   }
-  pc::outp(0x3CF, 0xFF);
+  pc::outp(pc::ports::kGraphicsData, 0xFF);
   pc::Charge(kMaskedCall + kMaskRecord * static_cast<uint32_t>(count - left));
 }
 }  // namespace
 
 void LatchBegin() {
-  pc::outpw(0x3C4, 0xFF02);
-  pc::outpw(0x3CE, 0x0008);
+  pc::outpw(pc::ports::kSequencerIndex, 0xFF00 | pc::ports::kSeqMapMask);
+  pc::outpw(pc::ports::kGraphicsIndex, pc::ports::kGcBitMask);
 }
 
 void LatchCopy(uint16_t source, uint16_t dest, uint16_t count) {
@@ -63,7 +64,7 @@ void LatchCopy(uint16_t source, uint16_t dest, uint16_t count) {
 }
 
 void LatchEnd() {
-  pc::outpw(0x3CE, 0xFF08);
+  pc::outpw(pc::ports::kGraphicsIndex, 0xFF00 | pc::ports::kGcBitMask);
 }
 
 void RunLengthCode(MaskStream& stream) {

@@ -5,6 +5,7 @@
 
 #include "gfx/modex.h"
 #include "pc/memory.h"
+#include "pc/port_names.h"
 #include "pc/ports.h"
 #include "pc/processor.h"
 
@@ -24,12 +25,14 @@ uint16_t PixelOffset(int16_t x, int16_t y) {
 
 void PutPixel(int16_t x, int16_t y, uint8_t colour) {
   uint16_t plane_mask = static_cast<uint16_t>(1u << (x & 3));
-  pc::outpw(0x3C4, static_cast<uint16_t>(plane_mask << 8 | 0x02));
+  pc::outpw(pc::ports::kSequencerIndex,
+            static_cast<uint16_t>(plane_mask << 8 | pc::ports::kSeqMapMask));
   pc::pokeb(DrawPage, PixelOffset(x, y), colour);
 }
 
 uint8_t GetPixel(int16_t x, int16_t y) {
-  pc::outpw(0x3CE, static_cast<uint16_t>((x & 3) << 8 | 0x04));
+  pc::outpw(pc::ports::kGraphicsIndex,
+            static_cast<uint16_t>((x & 3) << 8 | pc::ports::kGcReadMapSelect));
   return pc::peekb(DrawPage, PixelOffset(x, y));
 }
 

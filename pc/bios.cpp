@@ -2,6 +2,7 @@
 
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/port_names.h"
 #include "pc/ports.h"
 #include "pc/vga.h"
 
@@ -28,11 +29,11 @@ void TimerInterrupt() {
     pokeb(kBiosDataSegment, 0x70, 1);
   }
   poked(kBiosDataSegment, kTickCountOffset, ticks);
-  outp(0x20, 0x20);
+  outp(ports::kPicCommand, ports::kEndOfInterrupt);
 }
 
 void KeyboardInterrupt() {
-  uint8_t code = inp(0x60);
+  uint8_t code = inp(ports::kKeyboardData);
   if (!(code & 0x80)) {
     uint16_t head = peekw(kBiosDataSegment, kKeyboardHeadOffset);
     uint16_t tail = peekw(kBiosDataSegment, kKeyboardTailOffset);
@@ -43,11 +44,11 @@ void KeyboardInterrupt() {
       pokew(kBiosDataSegment, kKeyboardTailOffset, next);
     }
   }
-  outp(0x20, 0x20);
+  outp(ports::kPicCommand, ports::kEndOfInterrupt);
 }
 
 void SpuriousInterrupt() {
-  outp(0x20, 0x20);
+  outp(ports::kPicCommand, ports::kEndOfInterrupt);
 }
 
 int BufferedKeys() {

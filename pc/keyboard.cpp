@@ -1,13 +1,14 @@
 #include "pc/keyboard.h"
 
 #include "pc/machine.h"
+#include "pc/port_names.h"
 
 namespace pc {
 
 namespace {
 // The controller needs about this long to pass on the next byte after the last was read.
 constexpr Time kByteDelay = Microseconds(500);
-}
+}  // namespace
 
 void Keyboard::Push(uint8_t scan_code) {
   queue_.push_back(scan_code);
@@ -25,7 +26,7 @@ void Keyboard::LoadNext() {
 
 uint8_t Keyboard::In(uint16_t port, Time now, Time*) {
   switch (port) {
-    case 0x60:
+    case ports::kKeyboardData:
       if (full_) {
         full_ = false;
         if (!queue_.empty() && !load_scheduled_) {
@@ -34,16 +35,16 @@ uint8_t Keyboard::In(uint16_t port, Time now, Time*) {
         }
       }
       return data_;
-    case 0x61:
+    case ports::kKeyboardControl:
       return port61_;
-    case 0x64:
+    case ports::kKeyboardStatus:
       return static_cast<uint8_t>(0x1C | (full_ ? 1 : 0));
   }
   return 0xFF;
 }
 
 void Keyboard::Out(uint16_t port, uint8_t value, Time) {
-  if (port == 0x61) {
+  if (port == ports::kKeyboardControl) {
     // Bit 7 raised and lowered again: the acknowledge pulse of the XT keyboard interface.
     if ((port61_ & 0x80) && !(value & 0x80)) ++pulses_;
     port61_ = value;

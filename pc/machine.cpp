@@ -7,6 +7,7 @@
 
 #include "pc/bios.h"
 #include "pc/dma.h"
+#include "pc/port_names.h"
 #include "pc/soundblaster.h"
 #include "pc/vga.h"
 
@@ -39,18 +40,19 @@ Machine::Machine(MachineConfig config, HostHooks host_hooks)
   vectors_[0x09] = bios::KeyboardInterrupt;
   for (int v = 0x0A; v <= 0x0F; ++v) vectors_[v] = bios::SpuriousInterrupt;
 
-  MapPorts(0x20, 0x21, &pic_);
-  MapPorts(0x60, 0x60, &keyboard_);
-  MapPorts(0x61, 0x61, &keyboard_);
-  MapPorts(0x64, 0x64, &keyboard_);
+  MapPorts(ports::kPicCommand, ports::kPicMask, &pic_);
+  MapPorts(ports::kKeyboardData, ports::kKeyboardData, &keyboard_);
+  MapPorts(ports::kKeyboardControl, ports::kKeyboardControl, &keyboard_);
+  MapPorts(ports::kKeyboardStatus, ports::kKeyboardStatus, &keyboard_);
   vga_ = std::make_unique<Vga>(*this);
-  MapPorts(0x3C0, 0x3DF, vga_.get());
+  MapPorts(ports::kVgaFirst, ports::kVgaLast, vga_.get());
   dma_ = std::make_unique<Dma>(*this);
-  MapPorts(0x00, 0x0F, dma_.get());
-  MapPorts(0x80, 0x8F, dma_.get());
+  MapPorts(ports::kDmaFirst, ports::kDmaLast, dma_.get());
+  MapPorts(ports::kDmaPageFirst, ports::kDmaPageLast, dma_.get());
   if (config_.card) {
     sound_card_ = std::make_unique<SoundBlaster>(*this, *config_.card);
-    MapPorts(config_.card->base, static_cast<uint16_t>(config_.card->base + 0x0F),
+    MapPorts(config_.card->base,
+             static_cast<uint16_t>(config_.card->base + ports::kBlasterPorts - 1),
              sound_card_.get());
   }
 

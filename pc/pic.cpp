@@ -1,5 +1,7 @@
 #include "pc/pic.h"
 
+#include "pc/port_names.h"
+
 namespace pc {
 
 void Pic::Raise(int line) {
@@ -25,16 +27,16 @@ uint8_t Pic::Acknowledge(int line) {
 }
 
 uint8_t Pic::In(uint16_t port, Time, Time*) {
-  if (port == 0x21) return imr_;
+  if (port == ports::kPicMask) return imr_;
   return read_isr_ ? isr_ : irr_;
 }
 
 void Pic::Out(uint16_t port, uint8_t value, Time) {
-  if (port == 0x21) {
+  if (port == ports::kPicMask) {
     imr_ = value;
     return;
   }
-  if (value & 0x10) return;  // initialisation words: the BIOS programming stays
+  if (value & 0x10) return;      // initialisation words: the BIOS programming stays
   if ((value & 0x18) == 0x08) {  // OCW3: which register port 20h reads
     if (value & 0x02) read_isr_ = (value & 0x01) != 0;
     return;

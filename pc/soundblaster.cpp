@@ -4,6 +4,7 @@
 
 #include "pc/dma.h"
 #include "pc/machine.h"
+#include "pc/port_names.h"
 
 namespace pc {
 
@@ -112,9 +113,9 @@ uint8_t SoundBlaster::In(uint16_t port, Time now, Time* stable_until) {
   // Nothing changes before the reset's answer but the program's own accesses.
   Time answer = reset_answer_due_ ? reset_done_ : kNever;
   switch (port - settings_.base) {
-    case 0x05:
+    case ports::kMixerData:
       return has_mixer_ ? mixer_[mixer_index_] : 0xFF;
-    case 0x0A:
+    case ports::kDspReadData:
       if (!read_buffer_.empty()) {
         last_read_ = read_buffer_.front();
         read_buffer_.pop_front();
@@ -122,10 +123,10 @@ uint8_t SoundBlaster::In(uint16_t port, Time now, Time* stable_until) {
         *stable_until = answer;
       }
       return last_read_;
-    case 0x0C:
+    case ports::kDspWrite:
       if (stable_until) *stable_until = answer;
       return Resetting(now) ? 0xFF : 0x7F;
-    case 0x0E:
+    case ports::kDspReadStatus:
       irq_pending_ = false;  // acknowledges the 8-bit DMA interrupt
       if (read_buffer_.empty() && stable_until) *stable_until = answer;
       return read_buffer_.empty() ? 0x7F : 0xFF;
@@ -137,13 +138,13 @@ uint8_t SoundBlaster::In(uint16_t port, Time now, Time* stable_until) {
 void SoundBlaster::Out(uint16_t port, uint8_t value, Time now) {
   FinishReset(now);
   switch (port - settings_.base) {
-    case 0x04:
+    case ports::kMixerIndex:
       mixer_index_ = value;
       break;
-    case 0x05:
+    case ports::kMixerData:
       if (has_mixer_) MixerWrite(value);
       break;
-    case 0x06:
+    case ports::kDspReset:
       if (value & 1) {
         Reset(now);
       } else if (reset_high_) {
@@ -153,7 +154,7 @@ void SoundBlaster::Out(uint16_t port, uint8_t value, Time now) {
         reset_done_ = now + kResetTime;
       }
       break;
-    case 0x0C:
+    case ports::kDspWrite:
       WriteDsp(value, now);
       break;
     default:

@@ -3,6 +3,7 @@
 #include "pc/vga.h"
 
 #include "pc/machine.h"
+#include "pc/port_names.h"
 
 namespace pc {
 
@@ -14,37 +15,37 @@ Vga::~Vga() = default;
 
 uint8_t Vga::In(uint16_t port, Time now, Time* stable_until) {
   switch (port) {
-    case 0x3C0:
+    case ports::kAttributeIndex:
       return attr_index_;
-    case 0x3C1:
+    case ports::kAttributeRead:
       return attr_[attr_index_ & 0x1F];
-    case 0x3C2:
+    case ports::kMiscWrite:
       return 0x00;  // input status 0: no vertical interrupt pending
-    case 0x3C4:
+    case ports::kSequencerIndex:
       return seq_index_;
-    case 0x3C5:
+    case ports::kSequencerData:
       return seq_[seq_index_];
-    case 0x3C6:
+    case ports::kPelMask:
       return pel_mask_;
-    case 0x3C7:
+    case ports::kDacReadIndex:
       return dac_reading_ ? 0x03 : 0x00;
-    case 0x3C8:
+    case ports::kDacWriteIndex:
       return dac_write_index_;
-    case 0x3C9:
+    case ports::kDacData:
       return ReadDacData();
-    case 0x3CA:
+    case ports::kFeatureRead:
       return feature_;
-    case 0x3CC:
+    case ports::kMiscRead:
       return misc_;
-    case 0x3CE:
+    case ports::kGraphicsIndex:
       return gc_index_;
-    case 0x3CF:
+    case ports::kGraphicsData:
       return gc_[gc_index_];
-    case 0x3D4:
+    case ports::kCrtcIndex:
       return crtc_index_;
-    case 0x3D5:
+    case ports::kCrtcData:
       return crtc_index_ <= 0x18 ? crtc_[crtc_index_] : 0xFF;
-    case 0x3DA:
+    case ports::kInputStatus1:
       return ReadInputStatus1(now, stable_until);
     default:
       return 0xFF;
@@ -53,48 +54,48 @@ uint8_t Vga::In(uint16_t port, Time now, Time* stable_until) {
 
 void Vga::OutSlow(uint16_t port, uint8_t value, Time now) {
   switch (port) {
-    case 0x3C0:
+    case ports::kAttributeIndex:
       WriteAttribute(value);
       break;
-    case 0x3C2:
+    case ports::kMiscWrite:
       misc_ = value;
       Retime(now);
       break;
-    case 0x3C4:
+    case ports::kSequencerIndex:
       seq_index_ = value & 0x07;
       break;
-    case 0x3C5:
+    case ports::kSequencerData:
       WriteSequencer(seq_index_, value, now);
       break;
-    case 0x3C6:
+    case ports::kPelMask:
       pel_mask_ = value;
       break;
-    case 0x3C7:
+    case ports::kDacReadIndex:
       dac_read_index_ = value;
       dac_read_step_ = 0;
       dac_reading_ = true;
       break;
-    case 0x3C8:
+    case ports::kDacWriteIndex:
       dac_write_index_ = value;
       dac_write_step_ = 0;
       dac_reading_ = false;
       break;
-    case 0x3C9:
+    case ports::kDacData:
       WriteDacData(value);
       break;
-    case 0x3CE:
+    case ports::kGraphicsIndex:
       gc_index_ = value & 0x0F;
       break;
-    case 0x3CF:
+    case ports::kGraphicsData:
       WriteGraphics(gc_index_, value);
       break;
-    case 0x3D4:
+    case ports::kCrtcIndex:
       crtc_index_ = value & 0x1F;
       break;
-    case 0x3D5:
+    case ports::kCrtcData:
       WriteCrtc(crtc_index_, value, now);
       break;
-    case 0x3DA:
+    case ports::kInputStatus1:
       feature_ = value;
       break;
     default:

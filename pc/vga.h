@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "pc/frame.h"
+#include "pc/port_names.h"
 #include "pc/ports.h"
 
 namespace pc {
@@ -206,20 +207,20 @@ constexpr std::array<uint32_t, 256> kReplicate = [] {
 
 inline void Vga::Out(uint16_t port, uint8_t value, Time now) {
   switch (port) {
-    case 0x3C4:
+    case ports::kSequencerIndex:
       seq_index_ = value & 0x07;
       return;
-    case 0x3C5:
+    case ports::kSequencerData:
       if (seq_index_ != 0x02) break;
       // The Map Mask alone: the fast-path choice does not depend on it.
       seq_[2] = value & 0x0F;
       map_mask32_ = vga_detail::kPlaneMask[seq_[2]];
       FoldWriteMasks();
       return;
-    case 0x3CE:
+    case ports::kGraphicsIndex:
       gc_index_ = value & 0x0F;
       return;
-    case 0x3CF:
+    case ports::kGraphicsData:
       if (gc_index_ != 0x08) break;
       // The Bit Mask alone, as for the Map Mask.
       gc_[8] = value;

@@ -1,10 +1,13 @@
 #include "player/blaster.h"
 
 #include "pc/cpu.h"
+#include "pc/port_names.h"
 #include "pc/ports.h"
 #include "player/state.h"
 
 namespace player {
+
+using namespace pc::ports;
 
 namespace {
 
@@ -21,8 +24,8 @@ uint16_t Base(uint16_t port) {
 
 int ReadDspData(uint16_t base) {
   for (int poll = 0; poll < 512; ++poll) {
-    if (pc::inp(static_cast<uint16_t>(base + 0x0E)) & 0x80) {
-      return pc::inp(static_cast<uint16_t>(base + 0x0A));
+    if (pc::inp(static_cast<uint16_t>(base + kDspReadStatus)) & kDspDataReady) {
+      return pc::inp(static_cast<uint16_t>(base + kDspReadData));
     }
   }
   return -1;
@@ -31,14 +34,14 @@ int ReadDspData(uint16_t base) {
 bool WaitDspWrite(uint16_t port) {
   for (int round = 0; round < 10; ++round) {
     for (int poll = 0; poll < 255; ++poll) {
-      if (!(pc::inp(port) & 0x80)) return true;
+      if (!(pc::inp(port) & kDspBusy)) return true;
     }
   }
   return false;
 }
 
 bool ProbeDsp(uint16_t base) {
-  const uint16_t reset = static_cast<uint16_t>(base + 6);
+  const uint16_t reset = static_cast<uint16_t>(base + kDspReset);
   pc::outp(reset, 0x01);
   for (int i = 0; i < 4; ++i) pc::inp(reset);  // the reads are the pulse's length
   pc::outp(reset, 0x00);
@@ -83,11 +86,11 @@ uint16_t DetectBlaster() {
 
   // Second reset, held for the DSP's minimum of 3 us whatever the processor's speed; its AAh
   // answer is skipped by the version read.
-  pc::outp(static_cast<uint16_t>(base + 6), 0x01);
+  pc::outp(static_cast<uint16_t>(base + kDspReset), 0x01);
   pc::Spin(pc::Microseconds(3));
-  pc::outp(static_cast<uint16_t>(base + 6), 0x00);
+  pc::outp(static_cast<uint16_t>(base + kDspReset), 0x00);
 
-  const uint16_t port = static_cast<uint16_t>(base + 0x0C);
+  const uint16_t port = static_cast<uint16_t>(base + kDspWrite);
   if (!WaitDspWrite(port)) return 0;
   pc::outp(port, kSpeakerOn);
   if (!WaitDspWrite(port)) return 0;
@@ -98,7 +101,7 @@ uint16_t DetectBlaster() {
 
 void WriteDsp(uint8_t value) {
   for (uint32_t poll = 0; poll < 60000; ++poll) {
-    if (!(pc::inp(DspPort) & 0x80)) {
+    if (!(pc::inp(DspPort) & kDspBusy)) {
       pc::outp(DspPort, value);
       return;
     }

@@ -7,6 +7,7 @@
 #include "pc/cpu.h"
 #include "pc/dos.h"
 #include "pc/heap.h"
+#include "pc/port_names.h"
 #include "pc/ports.h"
 #include "pc/processor.h"
 #include "player/blaster.h"
@@ -15,6 +16,8 @@
 #include "player/state.h"
 
 namespace player {
+
+using namespace pc::ports;
 
 namespace {
 
@@ -53,14 +56,14 @@ Block Reserve(uint32_t bytes) {
 }
 
 void SetMixerBits(uint8_t reg, uint8_t bits, uint8_t& saved) {
-  pc::outp(static_cast<uint16_t>(Base() + 4), reg);
-  saved = pc::inp(static_cast<uint16_t>(Base() + 5));
-  pc::outp(static_cast<uint16_t>(Base() + 5), static_cast<uint8_t>(saved | bits));
+  pc::outp(static_cast<uint16_t>(Base() + kMixerIndex), reg);
+  saved = pc::inp(static_cast<uint16_t>(Base() + kMixerData));
+  pc::outp(static_cast<uint16_t>(Base() + kMixerData), static_cast<uint8_t>(saved | bits));
 }
 
 void RestoreMixer(uint8_t reg, uint8_t saved) {
-  pc::outp(static_cast<uint16_t>(Base() + 4), reg);
-  pc::outp(static_cast<uint16_t>(Base() + 5), saved);
+  pc::outp(static_cast<uint16_t>(Base() + kMixerIndex), reg);
+  pc::outp(static_cast<uint16_t>(Base() + kMixerData), saved);
 }
 
 }  // namespace
@@ -106,7 +109,7 @@ bool SetUpOutput(uint16_t rate) {
   TimeConstant = static_cast<uint8_t>(256 - divisor);
   MixProc = BlasterPro == 1 ? MixStereo : MixMono;
   HalfReady = 0;
-  pc::outp(0x21, 0x00);  // every line of the first controller, not only the card's
+  pc::outp(kPicMask, 0x00);  // every line of the first controller, not only the card's
   return true;
 }
 
@@ -114,15 +117,15 @@ void StartBlock() {
   const auto count = static_cast<uint16_t>(DmaLength - 1);
   const auto low = static_cast<uint8_t>(count);
   const auto high = static_cast<uint8_t>(count >> 8);
-  pc::outp(0x0A, 0x05);  // mask channel 1
-  pc::outp(0x0C, 0x00);  // clear the byte flip-flop
-  pc::outp(0x0B, 0x49);  // channel 1, single, increment, memory to device
-  pc::outp(0x02, static_cast<uint8_t>(DmaAddress));
-  pc::outp(0x02, static_cast<uint8_t>(DmaAddress >> 8));
-  pc::outp(0x83, DmaPage);
-  pc::outp(0x03, low);
-  pc::outp(0x03, high);
-  pc::outp(0x0A, 0x01);  // unmask channel 1
+  pc::outp(kDmaSingleMask, 0x05);     // mask channel 1
+  pc::outp(kDmaClearFlipFlop, 0x00);  // clear the byte flip-flop
+  pc::outp(kDmaMode, 0x49);           // channel 1, single, increment, memory to device
+  pc::outp(kDmaAddress1, static_cast<uint8_t>(DmaAddress));
+  pc::outp(kDmaAddress1, static_cast<uint8_t>(DmaAddress >> 8));
+  pc::outp(kDmaPage1, DmaPage);
+  pc::outp(kDmaCount1, low);
+  pc::outp(kDmaCount1, high);
+  pc::outp(kDmaSingleMask, 0x01);  // unmask channel 1
   WriteDsp(0x40);
   WriteDsp(TimeConstant);
   WriteDsp(0x14);
@@ -131,14 +134,14 @@ void StartBlock() {
 }
 
 void BlasterIsr() {
-  pc::inp(static_cast<uint16_t>(Base() + 0x0E));  // acknowledges the card
+  pc::inp(static_cast<uint16_t>(Base() + kDspReadStatus));  // acknowledges the card
   BlockDone = 1;
   if (HalfReady == 1) {
     StartBlock();
   } else {
     OutputStalled = 1;
   }
-  pc::outp(0x20, 0x20);
+  pc::outp(kPicCommand, kEndOfInterrupt);
 }
 
 void ServiceOutput() {
