@@ -28,8 +28,7 @@ int16_t ScriptEraseFrames = 0;
 
 namespace {
 
-constexpr uint16_t kBackgroundOffset = 38400;  // BackgroundArea in the A000h window
-constexpr uint16_t kScriptOffset = 10400;      // page row 130, where the script picture lies
+constexpr uint16_t kScriptOffset = 10400;  // page row 130, where the script picture lies
 constexpr uint16_t kScriptRows = 51;
 constexpr int16_t kReflectionSourceRow = 143;
 constexpr uint8_t kScanEsc = 0x01;
@@ -82,8 +81,8 @@ void RestoreBackground() {
   pc::Charge(kCopyRow, static_cast<uint32_t>(std::max(r.YMax - r.YMin + 1, 0)));
   gfx::LatchBegin();
   for (int32_t y = r.YMin; y <= r.YMax; ++y) {
-    auto row = static_cast<uint16_t>((y + 40) * gfx::BytesPerLine + column);
-    gfx::LatchCopy(static_cast<uint16_t>(kBackgroundOffset + row),
+    auto row = static_cast<uint16_t>((y + gfx::kShownTopRow) * gfx::BytesPerLine + column);
+    gfx::LatchCopy(static_cast<uint16_t>(gfx::kBackgroundOffset + row),
                    static_cast<uint16_t>(page + row), static_cast<uint16_t>(width));
   }
   gfx::LatchEnd();
@@ -93,7 +92,7 @@ void EraseScript() {
   if (ScriptEraseFrames <= 0) return;
   pc::Charge(kCopyRow);
   gfx::LatchBegin();
-  gfx::LatchCopy(kBackgroundOffset + kScriptOffset,
+  gfx::LatchCopy(gfx::kBackgroundOffset + kScriptOffset,
                  static_cast<uint16_t>(PageOffset() + kScriptOffset),
                  kScriptRows * gfx::BytesPerLine);
   gfx::LatchEnd();
@@ -193,8 +192,7 @@ bool RunFrame() {
   balls::TransformBalls(page);
   if (balls::BallCount >= 1) balls::SortBalls(1, balls::BallCount);
   // Wait for the vertical retrace; go on at once if it is already active.
-  while (!(pc::inp(0x3DA) & 0x08)) {
-  }
+  gfx::WaitUntilRetrace();
   if (PaletteTicks > 0) {
     PaletteStep(EndingActive);
     PaletteTicks = 0;

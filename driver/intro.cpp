@@ -15,21 +15,11 @@ namespace driver {
 
 namespace {
 
-constexpr int16_t kPictureTop = 760;  // PictureArea's first row in the A000h window
+constexpr int16_t kPictureTop = gfx::kPictureAreaRow;
 constexpr int16_t kReflectionSourceRow = 142;
 constexpr int kFadeHold = 140;  // retraces, about two seconds
 constexpr char kTitleGlyph[] = "\x01";
 constexpr char kScriptCharacter[] = "\xFA";
-
-void WaitUntilRetrace() {
-  while (!(pc::inp(0x3DA) & 0x08)) {
-  }
-}
-
-void WaitUntilRetraceOver() {
-  while (pc::inp(0x3DA) & 0x08) {
-  }
-}
 
 }  // namespace
 
@@ -49,19 +39,21 @@ void RollTitleLogo() {
   // Nothing waits on an interrupt during the roll: no hook is installed and the music has
   // not started yet.
   pc::DisableInterrupts();
-  uint16_t trail_source = 57680;
-  uint16_t trail_dest = 19280;
-  uint16_t picture_dest = 19200;
+  // The logo starts just below the page's last row; its trail one row lower, taken from
+  // the same place in the background.
+  uint16_t picture_dest = gfx::kPageBytes;
+  uint16_t trail_dest = gfx::kPageBytes + gfx::BytesPerLine;
+  uint16_t trail_source = gfx::kBackgroundOffset + trail_dest;
   uint16_t count = 1;
   for (int n = 200; n >= 10; --n) {
-    uint16_t page = gfx::DrawPage == gfx::kPage1 ? 19200 : 0;
-    WaitUntilRetrace();
+    uint16_t page = gfx::DrawPageOffset();
+    gfx::WaitUntilRetrace();
     gfx::LatchCopyTrail(trail_source, static_cast<uint16_t>(page + trail_dest), count);
     count = n > 170 ? static_cast<uint16_t>((201 - n) * 50) : 4480;
     gfx::LatchCopyPicture(gfx::kPictureAreaOffset, static_cast<uint16_t>(page + picture_dest),
                           count);
     CopyReflection(kReflectionSourceRow, 0, 80);
-    WaitUntilRetraceOver();
+    gfx::WaitUntilRetraceOver();
     trail_source = static_cast<uint16_t>(trail_source - 80);
     trail_dest = static_cast<uint16_t>(trail_dest - 80);
     picture_dest = static_cast<uint16_t>(picture_dest - 80);
@@ -81,10 +73,15 @@ void RunIntro() {
 
   gfx::SetSplitScreen(400);
 
-  static constexpr uint16_t kBlocks[4][2] = {
-      {41600, 3200}, {46080, 7680}, {50560, 12160}, {55040, 16640}};
-  for (const auto& b : kBlocks) gfx::LatchCopyBlock(b[0], b[1]);
-  for (const auto& b : kBlocks) gfx::LatchCopyBlock(b[0], static_cast<uint16_t>(b[1] + 19200));
+  // The background's shown rows into both pages, in four blocks of 56 rows.
+  constexpr uint16_t kBlockBytes = 56 * gfx::BytesPerLine;
+  for (uint16_t page : {gfx::kPage0Offset, gfx::kPage1Offset}) {
+    for (uint16_t block = 0; block < 4; ++block) {
+      const auto offset = static_cast<uint16_t>(gfx::kShownOffset + block * kBlockBytes);
+      gfx::LatchCopyBlock(static_cast<uint16_t>(gfx::kBackgroundOffset + offset),
+                          static_cast<uint16_t>(page + offset));
+    }
+  }
 
   CopyReflection(kReflectionSourceRow, 0, 80);
   FadeInBackground();

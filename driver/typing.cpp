@@ -21,7 +21,6 @@ int16_t ScrollPause = 0;
 
 namespace {
 
-constexpr uint16_t kBackgroundOffset = 38400;
 constexpr int16_t kClearFirstRow = 224;
 constexpr int16_t kClearLastRow = 240;
 
@@ -68,13 +67,13 @@ void ClearTextLine() {
   pc::Charge(kClearRow, kClearLastRow - kClearFirstRow + 1);
   gfx::LatchBegin();
   for (int16_t row = kClearFirstRow; row <= kClearLastRow; ++row) {
-    auto background = static_cast<uint16_t>(kBackgroundOffset + row * gfx::BytesPerLine);
+    auto background = static_cast<uint16_t>(gfx::kBackgroundOffset + row * gfx::BytesPerLine);
     auto target = static_cast<uint16_t>(page + row * gfx::BytesPerLine);
-    pc::peekb(0xA000, background);
+    pc::peekb(gfx::kVideoSegment, background);
     for (uint16_t i = 0; i < gfx::BytesPerLine; ++i)
-      pc::pokeb(0xA000, static_cast<uint16_t>(background + i), 0);
+      pc::pokeb(gfx::kVideoSegment, static_cast<uint16_t>(background + i), 0);
     for (uint16_t i = 0; i < gfx::BytesPerLine; ++i)
-      pc::pokeb(0xA000, static_cast<uint16_t>(target + i), 0);
+      pc::pokeb(gfx::kVideoSegment, static_cast<uint16_t>(target + i), 0);
   }
   gfx::LatchEnd();
 }

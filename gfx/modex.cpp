@@ -4,6 +4,7 @@
 #include "gfx/latch.h"
 #include "pc/cpu.h"
 #include "pc/memory.h"
+#include "pc/port_names.h"
 #include "pc/ports.h"
 
 namespace gfx {
@@ -14,22 +15,26 @@ using pc::outpw;
 
 uint16_t DrawPage = kPage0;
 
+using namespace pc::ports;
+
 namespace {
-constexpr uint16_t kSeqIndex = 0x3C4, kSeqData = 0x3C5;
-constexpr uint16_t kCrtcIndex = 0x3D4, kCrtcData = 0x3D5;
-constexpr uint16_t kMiscWrite = 0x3C2;
-constexpr uint16_t kInputStatus1 = 0x3DA;
-constexpr uint16_t kDacWriteIndex = 0x3C8, kDacData = 0x3C9;
-constexpr uint8_t kRetraceBit = 0x08;
 constexpr uint8_t kScreenOffBit = 0x20;
 }  // namespace
 
+void WaitUntilRetrace() {
+  while (!(inp(kInputStatus1) & kVerticalRetrace)) {
+  }
+}
+
+void WaitUntilRetraceOver() {
+  while (inp(kInputStatus1) & kVerticalRetrace) {
+  }
+}
+
 void WaitRetrace() {
   // Let a retrace in progress pass first, so that we return at the start of one.
-  while (inp(kInputStatus1) & kRetraceBit) {
-  }
-  while (!(inp(kInputStatus1) & kRetraceBit)) {
-  }
+  WaitUntilRetraceOver();
+  WaitUntilRetrace();
 }
 
 void SetModeX() {
@@ -40,18 +45,18 @@ void SetModeX() {
   WaitRetrace();
 
   // Blank the screen while the DAC goes black.
-  outp(kSeqIndex, 0x01);
-  outp(kSeqData, static_cast<uint8_t>(inp(kSeqData) | kScreenOffBit));
+  outp(kSequencerIndex, 0x01);
+  outp(kSequencerData, static_cast<uint8_t>(inp(kSequencerData) | kScreenOffBit));
   outp(kDacWriteIndex, 0);
   for (int i = 0; i < 768; ++i) outp(kDacData, 0);
-  outp(kSeqIndex, 0x01);
-  outp(kSeqData, static_cast<uint8_t>(inp(kSeqData) & ~kScreenOffBit));
+  outp(kSequencerIndex, 0x01);
+  outp(kSequencerData, static_cast<uint8_t>(inp(kSequencerData) & ~kScreenOffBit));
 
   // Unchain the planes; the clock change needs the sequencer held in synchronous reset.
-  outpw(kSeqIndex, 0x0604);
-  outpw(kSeqIndex, 0x0100);
+  outpw(kSequencerIndex, 0x0604);
+  outpw(kSequencerIndex, 0x0100);
   outp(kMiscWrite, 0xE3);
-  outpw(kSeqIndex, 0x0300);
+  outpw(kSequencerIndex, 0x0300);
 
   // Registers 0-7 are write-protected until bit 7 of the retrace end register is cleared.
   outp(kCrtcIndex, 0x11);
@@ -59,7 +64,7 @@ void SetModeX() {
   for (uint16_t word : ModeXCrtcTable) outpw(kCrtcIndex, word);
 
   // With all planes enabled, 64 KB of writes clear all 256 KB.
-  outpw(kSeqIndex, 0x0F02);
+  outpw(kSequencerIndex, 0x0F02);
   for (uint32_t i = 0; i < 32768; ++i) pc::pokew(DrawPage, static_cast<uint16_t>(i * 2), 0);
 }
 
