@@ -1,6 +1,7 @@
 #include "pc/dma.h"
 
 #include "pc/machine.h"
+#include "pc/port_names.h"
 
 namespace pc {
 
@@ -40,23 +41,32 @@ void Dma::MasterClear() {
 inline bool Dma::Cycle(int channel, uint8_t* value, bool* terminal_count) {
   int n = channel & 3;
   Channel& c = channels_[n];
-  // Bit 2 of the command register disables the whole controller.
-  if (c.masked || (command_ & 0x04) || (c.mode & kTransferMask) != kTransferRead) return false;
+  if (!ReadyForDevice(c)) return false;
   *value = machine_.ReadByte(NextAddress(n));
   // The address runs within its 64 KB page: the page register is never carried into.
   c.address = static_cast<uint16_t>(c.mode & kDecrement ? c.address - 1 : c.address + 1);
   *terminal_count = false;
   if (c.count-- == 0) {
     *terminal_count = true;
-    status_ |= static_cast<uint8_t>(1u << n);
-    if (c.mode & kAutoInit) {
-      c.address = c.base_address;
-      c.count = c.base_count;
-    } else {
-      c.masked = true;
-    }
+    ReachTerminalCount(n);
   }
   return true;
+}
+
+bool Dma::ReadyForDevice(const Channel& c) const {
+  // Bit 2 of the command register disables the whole controller.
+  return !c.masked && !(command_ & 0x04) && (c.mode & kTransferMask) == kTransferRead;
+}
+
+void Dma::ReachTerminalCount(int n) {
+  Channel& c = channels_[n];
+  status_ |= static_cast<uint8_t>(1u << n);
+  if (c.mode & kAutoInit) {
+    c.address = c.base_address;
+    c.count = c.base_count;
+  } else {
+    c.masked = true;
+  }
 }
 
 DmaByte Dma::ReadForDevice(int channel) {
@@ -77,7 +87,7 @@ uint32_t Dma::ReadBlockForDevice(int channel, uint8_t* out, uint32_t count) {
   uint32_t given = 0;
   bool terminal_count = false;
   while (given < count) {
-    if (c.masked || (command_ & 0x04) || (c.mode & kTransferMask) != kTransferRead) break;
+    if (!ReadyForDevice(c)) break;
     if (machine_.probes.on_read) {
       if (!Cycle(n, &out[given], &terminal_count)) break;
       ++given;
@@ -104,13 +114,7 @@ uint32_t Dma::ReadBlockForDevice(int channel, uint8_t* out, uint32_t count) {
     c.address = address;
     c.count = left;
     if (reached_end) {
-      status_ |= static_cast<uint8_t>(1u << n);
-      if (c.mode & kAutoInit) {
-        c.address = c.base_address;
-        c.count = c.base_count;
-      } else {
-        c.masked = true;
-      }
+      ReachTerminalCount(n);
     } else if (given < count) {
       // The next byte lies in the video window: the single-cycle way.
       if (!Cycle(n, &out[given], &terminal_count)) break;
@@ -127,13 +131,13 @@ uint8_t Dma::In(uint16_t port, Time, Time*) {
     uint16_t word = (port & 1) ? c.count : c.address;
     return static_cast<uint8_t>(FlipFlop() ? word >> 8 : word);
   }
-  if (port == 0x08) {
+  if (port == ports::kDmaStatus) {
     // Terminal count bits clear on read; the request bits are not modelled.
     uint8_t value = status_;
     status_ &= 0xF0;
     return value;
   }
-  if (port == 0x0D) return 0;  // temporary register: memory-to-memory only
+  if (port == ports::kDmaTemporary) return 0;  // temporary register: memory-to-memory only
   return 0xFF;
 }
 
@@ -156,25 +160,25 @@ void Dma::Out(uint16_t port, uint8_t value, Time) {
     return;
   }
   switch (port) {
-    case 0x08:
+    case ports::kDmaCommand:
       command_ = value;
       break;
-    case 0x0A:
+    case ports::kDmaSingleMask:
       channels_[value & 3].masked = (value & 0x04) != 0;
       break;
-    case 0x0B:
+    case ports::kDmaMode:
       channels_[value & 3].mode = value;
       break;
-    case 0x0C:
+    case ports::kDmaClearFlipFlop:
       high_byte_ = false;
       break;
-    case 0x0D:
+    case ports::kDmaMasterClear:
       MasterClear();
       break;
-    case 0x0E:
+    case ports::kDmaClearMask:
       for (Channel& c : channels_) c.masked = false;
       break;
-    case 0x0F:
+    case ports::kDmaAllMask:
       for (int n = 0; n < 4; ++n) channels_[n].masked = (value >> n & 1) != 0;
       break;
     default:  // 09h, software requests: no memory-to-memory transfers here

@@ -52,6 +52,10 @@ class Dma : public PortDevice {
  private:
   // One cycle: false when the channel is not ready.
   bool Cycle(int channel, uint8_t* value, bool* terminal_count);
+  // Unmasked, the controller enabled, programmed for memory-to-device transfers.
+  bool ReadyForDevice(const Channel& c) const;
+  // The count has run out: the status bit, then auto-initialise or mask the channel.
+  void ReachTerminalCount(int n);
   // Which byte of a 16-bit register the next access reaches; flips on each.
   bool FlipFlop();
   void MasterClear();
