@@ -4,17 +4,8 @@
 #include <filesystem>
 
 #include "pc/dos.h"
-#include "pc/machine.h"
 
 namespace host {
-
-void RunExitChain() {
-  pc::Machine& m = pc::M();
-  while (pc::ExitProcType proc = m.exit_proc) {
-    m.exit_proc = nullptr;
-    proc();
-  }
-}
 
 int RunProgram(const std::function<void()>& program, const RunOptions& options,
                std::FILE* messages) {
@@ -28,7 +19,7 @@ int RunProgram(const std::function<void()>& program, const RunOptions& options,
     if (!stop.message.empty()) std::fprintf(messages, "%s\n", stop.message.c_str());
     if (options.exit_chain_on_stop) {
       try {
-        RunExitChain();
+        pc::RunExitChain();
       } catch (const pc::ProgramExit&) {
         // An exit procedure that halts again ends the chain; the stop's status stands.
       } catch (const HostStop&) {

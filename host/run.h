@@ -25,9 +25,6 @@ struct RunOptions {
 int RunProgram(const std::function<void()>& program, const RunOptions& options = {},
                std::FILE* messages = stderr);
 
-// Calls ExitProc while it is set, clearing it before each call, as the runtime does.
-void RunExitChain();
-
 // The running executable's full path; empty if unknown.
 std::string ExecutablePath();
 

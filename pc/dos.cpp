@@ -143,12 +143,16 @@ ExitProcType& ExitProc() {
   return M().exit_proc;
 }
 
-void Halt(int code) {
+void RunExitChain() {
   Machine& m = M();
   while (ExitProcType proc = m.exit_proc) {
     m.exit_proc = nullptr;
     proc();
   }
+}
+
+void Halt(int code) {
+  RunExitChain();
   throw ProgramExit{code};
 }
 

@@ -40,6 +40,9 @@ uint32_t ReadFile(DosFile& file, void* dest, uint32_t count);
 // clearing it before each call, so each procedure may install the one it saved.
 using ExitProcType = void (*)();
 ExitProcType& ExitProc();
+// Calls ExitProc while it is set, clearing it before each call, as the runtime does at
+// program end (and a front end when it ends the program itself).
+void RunExitChain();
 
 // Ends the program: runs the exit chain, then unwinds to the front end with the code.
 [[noreturn]] void Halt(int code);
