@@ -132,10 +132,7 @@ uint16_t MixCountFor(uint32_t ticks, uint32_t frames, bool fast, bool ending) {
 void ServiceMusic() {
   if (!MusicEnabled) return;
   player::ServiceOutput();
-  if (player::SongLength < player::SongPosition) {
-    player::RowCounter = 1024;
-    player::SongPosition = 0;
-  }
+  player::RestartSongIfEnded();
   player::MixChunk = MixCountFor(ReadTickCount(), FrameCount, FastMachine, EndingActive);
   pc::Charge(kMixCount);
 }

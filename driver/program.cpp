@@ -49,9 +49,7 @@ void SetUp() {
   balls::CentreX = static_cast<int16_t>(balls::CentreX - 30);
 
   if (MusicEnabled) {
-    player::MixChunk = 40000;
-    player::ServiceOutput();
-    player::MixChunk = FastMachine ? 800 : 600;
+    player::PrimeOutput(FastMachine ? 800 : 600);
   }
 
   gfx::DrawPage = gfx::kPage0;

@@ -25,6 +25,7 @@ constexpr uint32_t kProbeBytes = 1000;
 constexpr uint32_t kReserveBytes = 16384;
 constexpr uint32_t kBufferBytes = 65536;
 constexpr uint16_t kSecondHalf = 0x8000;
+constexpr uint16_t kPrimeChunk = 40000;  // more than a half holds: the mixer stops there
 // Processor cycles (docs/processor_time.md): the service's flag tests and the call.
 constexpr pc::Cycles kServiceCall = {40, 20};
 
@@ -169,6 +170,19 @@ void ServiceOutput() {
   } else {
     NextHalf = 2;
   }
+}
+
+void PrimeOutput(uint16_t chunk) {
+  MixChunk = kPrimeChunk;
+  ServiceOutput();
+  MixChunk = chunk;
+}
+
+bool RestartSongIfEnded() {
+  if (SongLength >= SongPosition) return false;
+  RowCounter = 1024;
+  SongPosition = 0;
+  return true;
 }
 
 const char* LoadErrorText(uint8_t code) {

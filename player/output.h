@@ -10,6 +10,12 @@ namespace player {
 void StartPlayer(const std::string& name, uint16_t rate, uint16_t port, uint16_t irq);
 // Once per frame: mixes up to MixChunk samples and keeps the transfers going.
 void ServiceOutput();
+// The first service, before the frames start: one big chunk fills the first half and
+// starts the music; then each frame mixes `chunk`.
+void PrimeOutput(uint16_t chunk);
+// After a frame's service: once the position has passed the song length, the song starts
+// again from position 0 at its next row. True when it did.
+bool RestartSongIfEnded();
 // Puts the old handler back, frees the module and restores the Pro's mixer chip.
 void StopPlayer();
 

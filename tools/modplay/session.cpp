@@ -14,26 +14,42 @@ namespace modplay {
 
 namespace {
 
-std::FILE* g_trace = nullptr;
-uint32_t g_trace_limit = 0;  // rows from this sample on are not printed
+// What one play keeps besides the player's own state.
+struct PlayContext {
+  std::FILE* trace = nullptr;
+  uint32_t trace_limit = 0;  // rows from this sample on are not printed
+  // A song that loops by jumping back never passes its length: its end is the first row
+  // of a position it has played before.
+  std::vector<bool> started;  // song positions whose first row has been decoded
+  std::optional<uint32_t> loop_sample;
+  bool until_restart = false;  // the play (and the trace) end at the loop
+};
 
-// A song that loops by jumping back never passes its length: its end is the first row of
-// a position it has played before.
-std::vector<bool> g_started;  // song positions whose first row has been decoded
-std::optional<uint32_t> g_loop_sample;
-bool g_until_restart = false;  // the play (and the trace) end at the loop
+// The play that the player's row hook reports to (a plain function has no other way in).
+PlayContext* g_play = nullptr;
 
 void OnRow(uint32_t samples, int order, int row) {
-  if (row == 0 && order >= 0 && !g_loop_sample) {
+  PlayContext& play = *g_play;
+  if (row == 0 && order >= 0 && !play.loop_sample) {
     auto at = static_cast<size_t>(order);
-    if (at >= g_started.size()) g_started.resize(at + 1);
-    if (g_started[at]) {
-      g_loop_sample = samples;
-      if (g_until_restart) g_trace_limit = std::min(g_trace_limit, samples);
+    if (at >= play.started.size()) play.started.resize(at + 1);
+    if (play.started[at]) {
+      play.loop_sample = samples;
+      if (play.until_restart) play.trace_limit = std::min(play.trace_limit, samples);
     }
-    g_started[at] = true;
+    play.started[at] = true;
   }
-  if (g_trace && samples < g_trace_limit) std::fprintf(g_trace, "%u %d %d\n", samples, order, row);
+  if (play.trace && samples < play.trace_limit) {
+    std::fprintf(play.trace, "%u %d %d\n", samples, order, row);
+  }
+}
+
+// Bytes the card has played once the song's first `samples` are out: every half sent in
+// stereo drops a byte.
+uint64_t CardBytesFor(uint64_t samples, int channels) {
+  uint64_t mixed = samples * static_cast<uint64_t>(channels);
+  if (channels == 2) mixed -= mixed / (uint64_t{player::HalfLength} + 1);
+  return mixed;
 }
 
 }  // namespace
@@ -48,15 +64,15 @@ Outcome Run(const Session& session) {
 
   const double limit = session.seconds.value_or(kMaxSeconds);
   const bool until_restart = !session.seconds;
-  g_trace = session.trace;
-  g_trace_limit = static_cast<uint32_t>(std::min(limit * kRate, 4294967295.0));
+  PlayContext play;
+  play.trace = session.trace;
+  play.trace_limit = static_cast<uint32_t>(std::min(limit * kRate, 4294967295.0));
+  play.until_restart = until_restart;
+  g_play = &play;
 
   player::ResetProgramState();
   player::InitPlayerDefaults();
-  g_started.clear();
-  g_loop_sample.reset();
-  g_until_restart = until_restart;
-  if (g_trace || until_restart) player::RowTrace = OnRow;
+  if (play.trace || until_restart) player::RowTrace = OnRow;
 
   Outcome outcome;
   const uint16_t port = player::DetectBlaster();
@@ -65,6 +81,8 @@ Outcome Run(const Session& session) {
     player::StartPlayer(session.module, kRate, port, irq);
   } catch (const pc::ProgramExit& exit) {
     outcome.exit_code = exit.code;
+    player::RowTrace = nullptr;
+    g_play = nullptr;
     return outcome;
   }
   if (session.open_sink) {
@@ -72,6 +90,8 @@ Outcome Run(const Session& session) {
     if (!machine.hooks.sound) {
       outcome.exit_code = kSinkError;
       player::StopPlayer();
+      player::RowTrace = nullptr;
+      g_play = nullptr;
       return outcome;
     }
   }
@@ -84,9 +104,7 @@ Outcome Run(const Session& session) {
   std::optional<uint64_t> end_of_song;  // bytes the card has to play to finish the song
 
   if (session.on_loaded) session.on_loaded();
-  player::MixChunk = 40000;
-  player::ServiceOutput();
-  player::MixChunk = 800;
+  player::PrimeOutput(800);
   // A frame every kFrame from here, as the show's loop would call the service; the play's
   // length and its end are judged as each frame starts, before the processor mixes in it,
   // so that neither depends on how fast the processor mixes.
@@ -100,26 +118,17 @@ Outcome Run(const Session& session) {
       break;
     }
     player::ServiceOutput();
-    if (player::SongLength < player::SongPosition) {
-      if (until_restart && !end_of_song) {
-        // The song ends where the next row would start; the card plays up to there. Every
-        // half sent in stereo drops a byte.
-        const uint64_t samples = uint64_t{player::SamplesMixed} + player::SamplesToTick +
-                                 uint64_t{player::SamplesPerTick} *
-                                     static_cast<uint64_t>(std::max(player::TickCounter - 1, 0));
-        uint64_t mixed = samples * static_cast<uint64_t>(channels);
-        if (channels == 2) mixed -= mixed / (uint64_t{player::HalfLength} + 1);
-        end_of_song = mixed;
-        outcome.restarted = true;
-        g_trace_limit = 0;
-      }
-      player::RowCounter = 1024;
-      player::SongPosition = 0;
+    if (player::RestartSongIfEnded() && until_restart && !end_of_song) {
+      // The song ended where the next row would have started; the card plays up to there.
+      const uint64_t samples = uint64_t{player::SamplesMixed} + player::SamplesToTick +
+                               uint64_t{player::SamplesPerTick} *
+                                   static_cast<uint64_t>(std::max(player::TickCounter - 1, 0));
+      end_of_song = CardBytesFor(samples, channels);
+      outcome.restarted = true;
+      play.trace_limit = 0;
     }
-    if (until_restart && g_loop_sample && !end_of_song) {
-      uint64_t mixed = uint64_t{*g_loop_sample} * static_cast<uint64_t>(channels);
-      if (channels == 2) mixed -= mixed / (uint64_t{player::HalfLength} + 1);
-      end_of_song = mixed;
+    if (until_restart && play.loop_sample && !end_of_song) {
+      end_of_song = CardBytesFor(*play.loop_sample, channels);
       outcome.restarted = true;
     }
     frame = std::max(frame + kFrame, machine.Now());
@@ -132,7 +141,7 @@ Outcome Run(const Session& session) {
   player::HalfReady = 0;
   player::StopPlayer();
   player::RowTrace = nullptr;
-  g_trace = nullptr;
+  g_play = nullptr;
   return outcome;
 }
 
