@@ -60,13 +60,11 @@ void BM_MixStereo(benchmark::State& state) {
 }
 BENCHMARK(BM_MixStereo);
 
-// A module of 319 KB from the shared folder; skipped when that is absent.
+// A module of 319 KB from the shared folder; the shipped module (73 KB) when that is absent.
 void BM_LoadModule(benchmark::State& state) {
-  const std::string path = std::string(VECBALLS_SHARED_DIR) + "/mods/circuslinux-klovninarki.mod";
-  if (!std::filesystem::exists(path)) {
-    state.SkipWithError("no shared module folder");
-    return;
-  }
+  std::string path = std::string(VECBALLS_SHARED_DIR) + "/mods/circuslinux-klovninarki.mod";
+  if (!std::filesystem::exists(path)) path = VECBALLS_SHIPPED_MODULE;
+  state.SetLabel(std::filesystem::path(path).filename().string());
   for (auto _ : state) {
     state.PauseTiming();
     {

@@ -9,6 +9,11 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bin="${1:-$here/build/bin}"
 module="${2:-$here/../shared/mods/circuslinux-klovninarki.mod}"
+# Without the shared module corpus (a plain clone), the module the build ships.
+if [[ -z "${2:-}" && ! -f "$module" ]]; then
+  module="$bin/vecballs.MOD"
+  echo "no shared module corpus: measuring with the shipped $module" >&2
+fi
 seconds="${SECONDS_OF_MUSIC:-60}"
 runs="${RUNS:-5}"
 [[ -x "$bin/modplay" ]] || { echo "no $bin/modplay; build first or pass the bin folder" >&2; exit 1; }

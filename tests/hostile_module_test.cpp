@@ -19,15 +19,18 @@ namespace {
 using player_test::ModuleFile;
 using player_test::WriteTemp;
 
+// The shared corpus's modules by name, or the shipped module when the corpus is absent.
 std::vector<std::string> SharedModNames() {
   std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(player_test::SharedMods(), ec)) {
-    if (e.path().extension() == ".mod") names.push_back(e.path().filename().string());
+  for (const std::string& path : player_test::CorpusOrShipped()) {
+    names.push_back(std::filesystem::path(path).filename().string());
   }
-  std::sort(names.begin(), names.end());
-  if (names.empty()) names.push_back("none");  // reported as skipped
   return names;
+}
+
+std::string SharedModPath(const std::string& name) {
+  const std::string corpus = player_test::SharedMods() + "/" + name;
+  return std::filesystem::exists(corpus) ? corpus : player_test::ShippedModule();
 }
 
 void ExpectCleanPlay(const hostile::PlayResult& r, double seconds, int channels) {
@@ -42,10 +45,10 @@ void ExpectCleanPlay(const hostile::PlayResult& r, double seconds, int channels)
 
 class HostileCorpus : public ::testing::TestWithParam<std::string> {};
 
-// A minute of each shared module in mono on a Sound Blaster 2.0 and in stereo on a Pro.
+// A minute of each shared module (or of the shipped one) in mono on a Sound Blaster 2.0 and
+// in stereo on a Pro.
 TEST_P(HostileCorpus, PlaysAMinuteInMonoAndStereoInsideItsBlocks) {
-  const std::string path = player_test::SharedMods() + "/" + GetParam();
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no shared modules";
+  const std::string path = SharedModPath(GetParam());
   for (uint8_t type : {uint8_t{3}, uint8_t{4}}) {
     SCOPED_TRACE(type == 3 ? "mono" : "stereo");
     const hostile::PlayResult r = hostile::PlayFile(path, type, 60);

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -121,6 +122,24 @@ inline std::string WriteModule(const ModuleFile& module, const std::string& name
 
 inline std::string SharedMods() {
   return std::string(VECBALLS_SHARED_DIR) + "/mods";
+}
+
+// The module the build composes and ships, which the tests of real modules play when the
+// shared module corpus is absent (a plain clone).
+inline std::string ShippedModule() {
+  return VECBALLS_BINARY_DIR "/bin/vecballs.MOD";
+}
+
+// Every module of the shared corpus, sorted, or else the shipped module alone.
+inline std::vector<std::string> CorpusOrShipped() {
+  std::vector<std::string> paths;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(SharedMods(), ec)) {
+    if (e.path().extension() == ".mod") paths.push_back(e.path().string());
+  }
+  std::sort(paths.begin(), paths.end());
+  if (paths.empty()) paths.push_back(ShippedModule());
+  return paths;
 }
 
 // Keeps every byte the card plays.

@@ -289,13 +289,12 @@ TEST_F(PlayerLoad, TimingConstantsFor8000) {
   EXPECT_EQ(player::StepNumerator, 114432u);
 }
 
-// Every shared module loads, at the program's start state, with its patterns and samples.
+// Every shared module (or the shipped one, without the corpus) loads, at the program's start
+// state, with its patterns and samples.
 TEST(PlayerSharedMods, EveryFileLoads) {
-  const std::filesystem::path dir = player_test::SharedMods();
-  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no shared modules";
   int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().extension() != ".mod") continue;
+  for (const std::filesystem::path path : player_test::CorpusOrShipped()) {
+    const std::filesystem::directory_entry entry(path);
     ++files;
     pc::Machine m(WithCard());
     FreshPlayer();

@@ -397,10 +397,11 @@ TEST(PlayerOutputMemory, BufferOverForeignBlockIsError2) {
   }
 }
 
-// A real module plays through to its end and restarts, and the card never starves.
+// A real module (the shipped one without the shared corpus) plays through to its end and
+// restarts, and the card never starves.
 TEST(PlayerSharedRun, PlaysSongToRestart) {
-  const std::string path = player_test::SharedMods() + "/circuslinux-kaupunki.mod";
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no shared modules";
+  std::string path = player_test::SharedMods() + "/circuslinux-kaupunki.mod";
+  if (!std::filesystem::exists(path)) path = player_test::ShippedModule();
   pc::Machine m(WithCard(Card(0x220, 5, 3)));
   CaptureSink sink;
   m.hooks.sound = &sink;
@@ -408,10 +409,13 @@ TEST(PlayerSharedRun, PlaysSongToRestart) {
   player::StartPlayer(path, 8000, player::DetectBlaster(), 5);
   player::ServiceOutput();
   player::MixChunk = 800;
+  // Past the song's length, or back by a jump (as the shipped song loops).
   bool restarted = false;
+  uint16_t last = player::SongPosition;
   for (int frame = 0; frame < 60 * 600 && !restarted; ++frame) {
     player::ServiceOutput();
-    if (player::SongLength < player::SongPosition) restarted = true;
+    if (player::SongLength < player::SongPosition || player::SongPosition < last) restarted = true;
+    last = player::SongPosition;
     pc::Spin(kFrame);
   }
   EXPECT_TRUE(restarted);
