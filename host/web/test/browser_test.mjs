@@ -176,6 +176,42 @@ test('answers in the address start the show at once', async () => {
   await page.close();
 });
 
+// A four-channel module whose ten samples of 128 KB each cannot fit in the PC's 550 KB heap.
+function tooBigModule() {
+  const kSamples = 10;
+  const kSampleBytes = 0xFFFF * 2;
+  const header = Buffer.alloc(1084);
+  header.write('too big', 0, 'latin1');
+  for (let i = 0; i < kSamples; ++i) {
+    const at = 20 + i * 30;
+    header.write('sample ' + i, at, 'latin1');
+    header.writeUInt16BE(0xFFFF, at + 22);  // length in words
+    header[at + 25] = 64;                    // volume
+    header.writeUInt16BE(1, at + 28);        // no loop
+  }
+  header[950] = 1;  // one position: pattern 0
+  header.write('M.K.', 1080, 'latin1');
+  return Buffer.concat([header, Buffer.alloc(1024), Buffer.alloc(kSamples * kSampleBytes, 0x10)]);
+}
+
+test('a module chosen on the page becomes the music file, with the loader\'s own errors', async () => {
+  const {page, problems} = await open('?answers=n,y,7');
+  await waitFor(page, 'the first run to start', (s) => s.framesShown > 0 || /loading/.test(s.text), 30);
+  const file = path.join(profile, 'TOOBIG.MOD');
+  fs.writeFileSync(file, tooBigModule());
+  const input = await page.$('#music');
+  await input.uploadFile(file);
+  // The program starts again with it, answers the questions again and cannot load it.
+  const seen = await waitFor(page, 'the loader\'s error', (s) => s.ended !== null &&
+      /not enough memory/.test(s.text), 40);
+  assert.match(seen.text, /An error occured : not enough memory to load module!/);
+  assert.equal(seen.ended, 2);
+  const status = await page.$eval('#status', (e) => e.textContent);
+  assert.match(status, /ended with status 2/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('bad settings in the address get a clear message, never a blank page', async () => {
   const cases = [
     {query: '?answer=n,y,7', message: /Unknown parameter in the address: "answer"/},
