@@ -5,16 +5,16 @@
 // The card runs on the page's clock, the output on the sound device's: the buffer absorbs
 // the difference between a small cushion (waited for after running dry, so that a late
 // delivery does not crackle) and a ceiling (beyond which the oldest sound is dropped), which
-// keeps the delay from the card to the speaker under 60 ms.
+// keeps the buffer's part of the delay from the card to the speaker at 15 to 45 ms.
 'use strict';
 
 const kCapacity = 1 << 15;  // frames: 4 s at 8000 Hz, far above the ceiling
 // The cushion starts small and grows after each time the buffer ran dry, up to a limit.
 const kCushionSeconds = 0.015;
-const kMaxCushionSeconds = 0.035;
+const kMaxCushionSeconds = 0.030;
 const kCushionStepSeconds = 0.005;
 // Above the cushion, the ceiling's margin; a trim leaves the cushion and half the margin.
-const kCeilingMarginSeconds = 0.020;
+const kCeilingMarginSeconds = 0.015;
 // The two clocks drift apart a little: the read speeds up or slows down by at most this
 // much (inaudible), in proportion to how far the buffer is from its cushion.
 const kMaxSpeedChange = 0.005;

@@ -32,6 +32,7 @@
     audio: null,         // the worklet's last report
     audioState: 'none',
     soundGapMs: 0,       // the longest time between two deliveries of sound
+    latencyMs: null,     // the sound's delay at the worklet's last report
     panelText: () => screenLines().join('\n'),
   };
   window.vecballs = state;
@@ -188,7 +189,12 @@
     try {
       await audio.audioWorklet.addModule('vecballs-audio.js');
       worklet = new AudioWorkletNode(audio, 'card-output', {outputChannelCount: [2]});
-      worklet.port.onmessage = (event) => { state.audio = event.data; };
+      worklet.port.onmessage = (event) => {
+        state.audio = event.data;
+        // From the card's byte to the speaker: the ring buffer, then the browser's own path.
+        state.latencyMs = 1000 * (event.data.buffered + (audio.baseLatency || 0) +
+            (audio.outputLatency || 0));
+      };
       worklet.connect(audio.destination);
       for (const m of earlySound) worklet.port.postMessage(m, [m.samples.buffer]);
       earlySound = [];

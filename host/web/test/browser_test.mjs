@@ -5,65 +5,29 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+import {launch, serve} from './browser.mjs';
 
 const site = path.resolve(process.argv[2] || 'build/web');
 const screenshotFile = process.argv[3] || '';
-const kTypes = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript',
-  '.css': 'text/css',
-  '.wasm': 'application/wasm',
-};
 
 let server;
 let origin;
+let chromium;
 let browser;
 let profile;
 
-function serve() {
-  return new Promise((resolve) => {
-    server = http.createServer((request, response) => {
-      const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-      const file = path.join(site, name === '/' ? 'index.html' : name);
-      if (!file.startsWith(site) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-        response.writeHead(404);
-        response.end();
-        return;
-      }
-      response.writeHead(200, {'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream'});
-      fs.createReadStream(file).pipe(response);
-    });
-    server.listen(0, '127.0.0.1', () => {
-      origin = 'http://127.0.0.1:' + server.address().port;
-      resolve();
-    });
-  });
-}
-
 before(async () => {
-  await serve();
-  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vecballs-chromium-'));
-  const args = ['--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--disable-background-timer-throttling', '--disable-renderer-backgrounding'];
-  // The sandbox cannot work for root; anyone else keeps it.
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    userDataDir: profile,
-    args,
-  });
+  server = await serve(site);
+  origin = server.origin;
+  chromium = await launch();
+  browser = chromium.browser;
+  profile = chromium.profile;
 });
 
 after(async () => {
-  if (browser) await browser.close();
+  if (chromium) await chromium.close();
   if (server) server.close();
-  if (profile) fs.rmSync(profile, {recursive: true, force: true});
 });
 
 async function open(query) {
