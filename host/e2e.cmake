@@ -116,6 +116,14 @@ vb_script_test(window_show window_test.sh vecballs default)
 vb_script_test(window_show_opengl window_test.sh vecballs opengl)
 vb_script_test(window_show_software window_test.sh vecballs software)
 vb_script_test(video video_test.sh vecballs-headless)
+# Closing the window in the intro and in the show, by a close request as a window manager sends.
+find_package(X11 QUIET)
+if(X11_FOUND AND TARGET vecballs)
+  add_executable(x_close_request ${PROJECT_SOURCE_DIR}/tests/x_close_request.cpp)
+  target_include_directories(x_close_request PRIVATE ${X11_INCLUDE_DIR})
+  target_link_libraries(x_close_request PRIVATE ${X11_LIBRARIES})
+  vb_script_test(window_close window_close_test.sh vecballs $<TARGET_FILE:x_close_request>)
+endif()
 vb_e2e(video_without_ffmpeg STATUS 2 STDERR "^vecballs-headless: --video needs the ffmpeg program"
   NOT_STDOUT "." ENV PATH=/nonexistent ARGS --answers n --video x.mp4)
 vb_e2e(video_without_extension STATUS 2 STDERR "--video wants a file name with an extension"

@@ -21,12 +21,15 @@
 #include "host/window/frame_pacer.h"
 #include "host/window/window.h"
 #include "host/window_options.h"
+#include "pc/cpu.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
 #include "vecballs/version.h"
 
 namespace {
 
+// The keyboard controller's interrupt (IRQ 1).
+constexpr uint8_t kKeyboardVector = 0x09;
 // How often a run in text mode looks for Ctrl+C.
 constexpr pc::Time kPollPeriod = pc::Milliseconds(20);
 
@@ -60,17 +63,24 @@ bool HaveDisplay(std::string* error) {
 class Host {
  public:
   Host(pc::Machine& machine, host::Window& window, host::PollingConsole& console)
-      : machine_(machine), window_(window), console_(console) {}
+      : machine_(machine),
+        window_(window),
+        console_(console),
+        bios_keyboard_(machine.vector(kKeyboardVector)) {}
 
   // Ends the run once the terminal was interrupted or the window closed twice; the first
-  // close stands for Esc, so the show ends the way it was meant to.
+  // close stands for Esc, so the show ends the way it was meant to. While the program's own
+  // keyboard handler is not in place (the intro, the ending) it cannot see Esc: a close then
+  // ends the run at once, through the program's exit procedures.
   void Poll() {
     if (stopping_) return;
     if (int signal = host::CaughtSignal()) {
       throw host::HostStop{128 + signal, "vecballs: interrupted"};
     }
     if (window_.is_open() && window_.Pump(machine_.keyboard())) {
-      if (closed_once_) throw host::HostStop{0, ""};
+      if (closed_once_ || machine_.vector(kKeyboardVector) == bios_keyboard_) {
+        throw host::HostStop{0, ""};
+      }
       closed_once_ = true;
       machine_.keyboard().Press(host::kScanEsc);
       machine_.keyboard().Release(host::kScanEsc);
@@ -126,6 +136,7 @@ class Host {
   host::Window& window_;
   host::PollingConsole& console_;
   host::FramePacer pacer_;
+  pc::Isr bios_keyboard_;  // the keyboard vector before the program hooks it
   bool closed_once_ = false;
   bool stopping_ = false;
   bool gave_up_refresh_ = false;
