@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # fuzz/run.sh BUILD_DIR SECONDS [JOBS]
-# Runs each fuzz target of a -DVECBALLS_FUZZ=ON build for SECONDS from the hand-made seeds
-# (and the shared modules, when they are there). Any crash, leak, sanitizer report or
-# broken check fails the run and leaves the input in BUILD_DIR/fuzz-findings.
+# Runs each fuzz target of a -DVECBALLS_FUZZ=ON build for SECONDS from the hand-made seeds,
+# the corpus kept in fuzz/corpus (and the shared modules, when they are there). Any
+# crash, leak, sanitizer report or broken check fails the run and leaves the input in
+# BUILD_DIR/fuzz-findings. FUZZ_TARGETS="a b" runs only those.
 set -euo pipefail
 
 build=$1
@@ -20,17 +21,22 @@ mkdir -p "$findings"
 "$bin/fuzz_seeds" "$work/seeds"
 
 status=0
-for target in module dialogue masks; do
+targets=${FUZZ_TARGETS:-module_load module_play dialogue masks blaster headless_args}
+for target in $targets; do
   corpus=$work/corpus-$target
   mkdir -p "$corpus"
+  # The two module targets share the seeds and the corpus of modules.
+  kind=${target/#module_*/module}
+  seeds=$work/seeds/$kind
   extra=()
-  [ "$target" = module ] && [ -d "$shared_mods" ] && extra=("$shared_mods")
+  [ -d "$here/corpus/$kind" ] && extra+=("$here/corpus/$kind")
+  case $target in module_*) [ -d "$shared_mods" ] && extra+=("$shared_mods") ;; esac
   echo "fuzz_$target: $seconds s, $jobs job(s)"
   parallel=()
   [ "$jobs" -gt 1 ] && parallel=(-jobs="$jobs" -workers="$jobs")
   if ! (cd "$work" && "$bin/fuzz_$target" -max_total_time="$seconds" "${parallel[@]}" \
         -print_final_stats=1 -artifact_prefix="$findings/$target-" \
-        "$corpus" "$work/seeds/$target" "${extra[@]}" >"$work/$target.log" 2>&1); then
+        "$corpus" "$seeds" "${extra[@]}" >"$work/$target.log" 2>&1); then
     status=1
   fi
   # With -jobs the workers write their own logs.

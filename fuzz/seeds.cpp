@@ -1,5 +1,6 @@
-// Writes the hand-made seed inputs of the fuzz targets into DIR/module, DIR/dialogue and
-// DIR/masks. The real modules are added to the module corpus from where they lie.
+// Writes the hand-made seed inputs of the fuzz targets into DIR/module (for both module
+// targets), DIR/dialogue, DIR/masks, DIR/blaster and DIR/headless_args. The real modules are
+// added to the module corpus from where they lie.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -152,6 +153,39 @@ void MaskSeeds(const std::filesystem::path& dir) {
   Save(dir, "one_pixel", seed(2, 60800, 320 * 57 - 1, {5}));
 }
 
+Bytes Text(const std::string& text) {
+  return Bytes(text.begin(), text.end());
+}
+
+void BlasterSeeds(const std::filesystem::path& dir) {
+  const char* const settings[] = {"A220 I7 D1 T4", "A220 I5 D1 T3", "a240 i10 d3 t6 h5 p330",
+                                  "none",          "A2Z0",          "I9 D0",
+                                  "A220  I7\tD1", "T4 T4",         "A280 I2 D1 T1 E620 M220"};
+  int n = 0;
+  for (const char* s : settings) Save(dir, "setting" + std::to_string(++n), Text(s));
+}
+
+// Arguments separated by NUL bytes, as the target splits them.
+void HeadlessArgsSeeds(const std::filesystem::path& dir) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"--answers", "n\\ny\\n7", "--seed", "1", "--key", "60:esc", "--shot", "12:show.png",
+       "--wav", "show.wav", "--", "bps"},
+      {"--shots=frames", "--limit=30.5", "--blaster", "A220 I5 D1 T3", "--key", "0.25:0x1c"},
+      {"--video", "x.mp4", "--program-path", "C:\\VB\\VB.EXE", "--help"},
+      {"--shot", "1e3:x.png", "--key", "3:f13", "--seed", "4294967296"},
+      {"--wav", "-", "--answers", "y", "--answers", "n", "--limit", "0"},
+  };
+  int n = 0;
+  for (const auto& line : lines) {
+    Bytes b;
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (i) b.push_back(0);
+      b.insert(b.end(), line[i].begin(), line[i].end());
+    }
+    Save(dir, "line" + std::to_string(++n), b);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,5 +197,7 @@ int main(int argc, char** argv) {
   ModuleSeeds(dir / "module");
   DialogueSeeds(dir / "dialogue");
   MaskSeeds(dir / "masks");
+  BlasterSeeds(dir / "blaster");
+  HeadlessArgsSeeds(dir / "headless_args");
   return 0;
 }

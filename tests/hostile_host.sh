@@ -361,9 +361,33 @@ case $case_name in
       fi
     done
     ;;
+  terminal_echo)
+    # On a terminal (a pseudo-terminal of script(1)) the terminal echoes what is typed: the
+    # program adds no second copy. Answers from --answers are echoed by the program, their
+    # control bytes shown as ^X.
+    command -v script >/dev/null || {
+      echo "hostile $case_name: no script(1), skipped"
+      exit 77
+    }
+    printf 'nope\n' | script -qec "$headless --blaster none --key 20:esc --limit 60" /dev/null \
+      >out.txt 2>err.txt
+    status=$?
+    expect 0
+    shown=$(grep -o nope out.txt | wc -l)
+    [ "$shown" -eq 1 ] || fail "the typed answer is shown $shown times"
+    printf 'n\001\033[2J' >answer.txt
+    printf '%s\n' '#!/bin/sh' "exec \"$headless\" --blaster none --key 20:esc --limit 60 \\" \
+      '  --answers "$(cat answer.txt)"' >typed.sh
+    script -qec "sh ./typed.sh" /dev/null </dev/null >out.txt 2>err.txt
+    status=$?
+    expect 0
+    grep -qF '? n^A^[[2J' out.txt || fail "the control bytes of the answer are not shown as ^X"
+    ! grep -q $'\x1b\[2J' out.txt || fail "an escape sequence of the answer reached the terminal"
+    ;;
   card_undrivable)
     # The modelled PC keeps what such a card did (no music); the front end says why, once.
-    for setting in "A220 I7 D0 T4:DMA channel 0" "A220 I5 D3 T3:DMA channel 3"                    "A220 I9 D1 T4:interrupt line 9" "A220 I10 D1 T1:interrupt line 10"; do
+    for setting in "A220 I7 D0 T4:DMA channel 0" "A220 I5 D3 T3:DMA channel 3" \
+                   "A220 I9 D1 T4:interrupt line 9" "A220 I10 D1 T1:interrupt line 10"; do
       run --answers 'n\ny\n7' --key 20:esc --limit 60 --blaster "${setting%:*}"
       expect 0 "^vecballs-headless: warning: the card is set to ${setting#*:} .*the music stops"
       [ "$(grep -c warning err.txt)" -eq 1 ] || fail "not one warning for ${setting%:*}"

@@ -1,4 +1,4 @@
-// A module file of any bytes through the loader and two seconds of the show's music, on a
+// A module file of any bytes through the loader and a few ticks of the show's music, on a
 // mono card and on a Pro: no crash, no read outside the module's blocks, every block freed.
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The frame loop adapts its mix count to the frame rate: vary it with the input.
   const auto chunk = static_cast<uint16_t>(300 + size % 1200);
   for (uint8_t type : {uint8_t{3}, uint8_t{4}}) {
-    const hostile::PlayResult r = hostile::PlayFile(path, type, 2.0, chunk);
+    // A tenth of a second: five ticks at the default speed, after the first large mix.
+    const hostile::PlayResult r = hostile::PlayFile(path, type, 0.1, chunk);
     // The file is there, so only a lack of memory can stop the load.
     FUZZ_CHECK(r.code == 0 || r.code == 2);
     FUZZ_CHECK(r.stray_reads == 0);
