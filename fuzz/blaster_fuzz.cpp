@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::snprintf(again, sizeof again, "A%X I%u D%u T%u", card->base, unsigned{card->irq},
                 unsigned{card->dma}, unsigned{card->type});
   const auto back = pc::ParseBlaster(again, &error);
-  FUZZ_CHECK(back && back->base == card->base && back->irq == card->irq &&
-             back->dma == card->dma && back->type == card->type);
+  FUZZ_CHECK(back && back->base == card->base && back->irq == card->irq && back->dma == card->dma &&
+             back->type == card->type);
   return 0;
 }

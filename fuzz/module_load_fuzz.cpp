@@ -1,8 +1,8 @@
 // A module file of any bytes through the loader alone, thousands a second: the module loads
 // or is refused for lack of memory; every pattern and sample lies in a block of its own size
 // inside the machine's memory, every sample's bounds inside its block; freeing returns them.
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "fuzz_util.h"

@@ -160,7 +160,7 @@ Bytes Text(const std::string& text) {
 void BlasterSeeds(const std::filesystem::path& dir) {
   const char* const settings[] = {"A220 I7 D1 T4", "A220 I5 D1 T3", "a240 i10 d3 t6 h5 p330",
                                   "none",          "A2Z0",          "I9 D0",
-                                  "A220  I7\tD1", "T4 T4",         "A280 I2 D1 T1 E620 M220"};
+                                  "A220  I7\tD1",  "T4 T4",         "A280 I2 D1 T1 E620 M220"};
   int n = 0;
   for (const char* s : settings) Save(dir, "setting" + std::to_string(++n), Text(s));
 }
@@ -168,8 +168,8 @@ void BlasterSeeds(const std::filesystem::path& dir) {
 // Arguments separated by NUL bytes, as the target splits them.
 void HeadlessArgsSeeds(const std::filesystem::path& dir) {
   const std::vector<std::vector<std::string>> lines = {
-      {"--answers", "n\\ny\\n7", "--seed", "1", "--key", "60:esc", "--shot", "12:show.png",
-       "--wav", "show.wav", "--", "bps"},
+      {"--answers", "n\\ny\\n7", "--seed", "1", "--key", "60:esc", "--shot", "12:show.png", "--wav",
+       "show.wav", "--", "bps"},
       {"--shots=frames", "--limit=30.5", "--blaster", "A220 I5 D1 T3", "--key", "0.25:0x1c"},
       {"--video", "x.mp4", "--program-path", "C:\\VB\\VB.EXE", "--help"},
       {"--shot", "1e3:x.png", "--key", "3:f13", "--seed", "4294967296"},
