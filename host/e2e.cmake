@@ -42,14 +42,16 @@ endfunction()
 
 # The headless front end's own behaviour.
 vb_e2e(help STATUS 0 STDOUT "^usage: vecballs-headless" ARGS --help)
-vb_e2e(bad_option STATUS 2 STDERR "unknown option --frobnicate\nusage:" ARGS --frobnicate)
+vb_e2e(bad_option STATUS 2
+  STDERR "^vecballs-headless: unknown option --frobnicate \\(see vecballs-headless --help\\)\n$"
+  NOT_STDOUT "." ARGS --frobnicate)
 vb_e2e(bad_key STATUS 2 STDERR "unknown key name \"f13\"" ARGS --key 3:f13)
 vb_e2e(bad_blaster STATUS 2 STDERR "BLASTER" ARGS --blaster A2Z0 --answers n)
 vb_e2e(bad_blaster_environment STATUS 2 STDERR "BLASTER" ENV BLASTER=I99 ARGS --answers n)
 vb_e2e(unwritable_wav STATUS 1 STDERR "no_such_folder" ARGS --answers n --wav no_such_folder/x.wav)
 # Times are decimal numbers; an exponent form is refused by the option that has it.
 vb_e2e(time_in_exponent_form STATUS 2
-  STDERR "^vecballs-headless: --shot wants T:FILE.png with T in decimal seconds, not 1e3:x.png\n"
+  STDERR "^vecballs-headless: --shot wants T:FILE.png with T in decimal seconds, not 1e3:x.png \\(see vecballs-headless --help\\)\n$"
   ARGS --shot 1e3:x.png)
 vb_e2e(run_ends STATUS 0,124 ARGS --answers n --blaster none --limit 5)
 
@@ -137,7 +139,7 @@ foreach(program vecballs-headless vecballs modplay compose glyphart)
   vb_e2e(${program}_version PROGRAM ${program} STATUS 0 STDOUT "^${program} ${PROJECT_VERSION}\n$"
     NOTHING_WRITTEN ARGS --version)
 endforeach()
-foreach(program vecballs compose glyphart)
+foreach(program vecballs modplay compose glyphart)
   vb_e2e(${program}_unknown_option PROGRAM ${program} STATUS 2
     STDERR "^${program}: unknown option --frobnicate[^\n]*\n$" NOT_STDOUT "." NOTHING_WRITTEN
     ARGS --frobnicate)

@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   host::HeadlessParse parse = host::ParseHeadlessArgs(args);
   if (!parse.error.empty()) {
-    std::fprintf(stderr, "vecballs-headless: %s\n%s", parse.error.c_str(),
-                 host::HeadlessUsage().c_str());
+    std::fprintf(stderr, "vecballs-headless: %s (see vecballs-headless --help)\n",
+                 parse.error.c_str());
     return 2;
   }
   const host::HeadlessOptions& options = parse.options;

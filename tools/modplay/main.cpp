@@ -66,10 +66,7 @@ int main(int argc, char** argv) {
     std::puts("modplay " VECBALLS_VERSION);
     return 0;
   }
-  if (!parse.error.empty()) {
-    std::fputs(modplay::Usage().c_str(), stderr);
-    return Fail(kUsageError, parse.error);
-  }
+  if (!parse.error.empty()) return Fail(kUsageError, parse.error + " (see modplay --help)");
   const modplay::Options& options = parse.options;
 
   modplay::Session session;
