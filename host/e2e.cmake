@@ -92,11 +92,13 @@ vb_e2e(window_bad_blaster PROGRAM vecballs STATUS 2 STDERR "BLASTER" ENV BLASTER
 vb_e2e(window_no_display PROGRAM vecballs STATUS 1 STDERR "^vecballs: no display[^\n]*\n$"
   ENV --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER)
 # Ctrl+C ends it wherever it is: in the dialogue, loading, or the show. (The drivers SDL
-# loads keep some memory to the end, which a leak-checking build would report.)
+# loads keep some memory to the end, which a leak-checking build would report.) One
+# interrupt, as Ctrl+C sends: timeout without --foreground also signals its own process
+# group, and the second interrupt would end the window at once.
 vb_e2e(window_interrupted SHOW PROGRAM vecballs STATUS 130 INPUT "n\\nn\\n"
   STDOUT "Do you have an IBM PC 386" STDERR "vecballs: interrupted\n$"
   ENV SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0
-  WRAP timeout --preserve-status -s INT 4)
+  WRAP timeout --foreground --preserve-status -s INT 4)
 
 # Runs by scripts of their own: the window on an X server it starts (Xvfb), and the video
 # through ffmpeg (without it on PATH, the refusal). Status 77 means a tool is missing.
