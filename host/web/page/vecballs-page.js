@@ -160,6 +160,7 @@
   }
 
   function showMode(mode) {
+    if (mode === kTextMode) held.clear();
     state.mode = mode;
     const text = mode === kTextMode;
     panel.hidden = !text;
@@ -227,13 +228,25 @@
   // ---- Keys ------------------------------------------------------------------------------
 
   let keys = [];
+  const held = new Set();  // the PC keys down, released when the page loses the keyboard
 
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen();
     } else if (monitor.requestFullscreen) {
-      monitor.requestFullscreen().catch(() => {});
+      monitor.requestFullscreen().then(() => {
+        // Esc is the show's key: where the browser can, a short press reaches the program
+        // and only holding it leaves fullscreen.
+        if (navigator.keyboard && navigator.keyboard.lock) {
+          navigator.keyboard.lock(['Escape']).catch(() => {});
+        }
+      }).catch(() => {});
     }
+  }
+
+  function releaseHeld() {
+    for (const code of held) keys.push({code, down: false});
+    held.clear();
   }
 
   function onKey(event, down) {
@@ -265,6 +278,11 @@
       }
       event.preventDefault();
       return;
+    }
+    if (down) {
+      held.add(event.code);
+    } else if (!held.delete(event.code)) {
+      return;  // pressed while the dialogue had the keyboard
     }
     keys.push({code: event.code, down});
     if (!browserKey) event.preventDefault();
@@ -426,6 +444,7 @@
     window.addEventListener('keydown', (e) => onKey(e, true));
     window.addEventListener('keyup', (e) => onKey(e, false));
     window.addEventListener('pointerdown', startAudio);
+    window.addEventListener('blur', releaseHeld);
     window.addEventListener('resize', fit);
     document.addEventListener('fullscreenchange', fit);
     notice.addEventListener('click', startAudio);
