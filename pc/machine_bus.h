@@ -82,9 +82,10 @@ class MachineBus {
   Time now_ = 0;
   Time due_ = 0;
   int last_in_port_ = -1;
-  Time port_cost_ = Microseconds(1);
-  Time vga_port_cost_ = Microseconds(1);
-  Time video_cost_ = Nanoseconds(100);
+  // Set by the machine from its class.
+  Time port_cost_ = 0;
+  Time vga_port_cost_ = 0;
+  Time video_cost_ = 0;
   std::vector<RamByte> ram_;
   std::unique_ptr<Vga> vga_;
   static inline MachineBus* current_ = nullptr;
