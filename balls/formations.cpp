@@ -33,7 +33,7 @@ struct PlacedGlyph {
 
 // Entry 20 + i = (base + step x i) per component for i = 0..20; entry 41 the highlight.
 struct ColourRamp {
-  int16_t redBase, redStep, greenBase, greenStep, blueBase, blueStep;
+  int16_t red_base, red_step, green_base, green_step, blue_base, blue_step;
   int16_t highlight[3];
 };
 
@@ -69,9 +69,9 @@ void SetRamp(const ColourRamp& ramp) {
   gfx::WaitRetrace();
   for (int16_t i = 0; i <= 20; ++i) {
     driver::SetPaletteEntry(static_cast<int16_t>(20 + i),
-                            static_cast<int16_t>(ramp.redBase + ramp.redStep * i),
-                            static_cast<int16_t>(ramp.greenBase + ramp.greenStep * i),
-                            static_cast<int16_t>(ramp.blueBase + ramp.blueStep * i));
+                            static_cast<int16_t>(ramp.red_base + ramp.red_step * i),
+                            static_cast<int16_t>(ramp.green_base + ramp.green_step * i),
+                            static_cast<int16_t>(ramp.blue_base + ramp.blue_step * i));
   }
   driver::SetPaletteEntry(41, ramp.highlight[0], ramp.highlight[1], ramp.highlight[2]);
 }

@@ -19,7 +19,7 @@ int16_t Rand(uint32_t n) {
   return static_cast<int16_t>(pc::Random(n));
 }
 
-void AnimateAxis(int16_t& angle, int16_t& spin, int16_t& time, int16_t& nextSpin) {
+void AnimateAxis(int16_t& angle, int16_t& spin, int16_t& time, int16_t& next_spin) {
   angle = static_cast<int16_t>(angle + spin);
   if (angle < 0) angle = static_cast<int16_t>(angle + 360);
   --time;
@@ -28,7 +28,7 @@ void AnimateAxis(int16_t& angle, int16_t& spin, int16_t& time, int16_t& nextSpin
       spin = static_cast<int16_t>((Rand(3) - 1) * 2);
       time = static_cast<int16_t>(Rand(250) + 50);
     } while (spin == 0);
-    nextSpin = 0;
+    next_spin = 0;
   }
 }
 

@@ -133,13 +133,13 @@ int FadeInBackground() {
   return passes;
 }
 
-void PaletteStep(bool endingActive) {
+void PaletteStep(bool ending_active) {
   // Entries 120 and 140 stay in place; 160 and 180 take part.
   RotatePalette(101, 119, 1);
   RotatePalette(121, 139, 0);
   RotatePalette(141, 160, 1);
   RotatePalette(161, 180, 0);
-  if (endingActive) {
+  if (ending_active) {
     // With the rotated ranges these cover every colour the pictures use.
     RotatePalette(10, 41, 2);
     RotatePalette(42, 70, 2);

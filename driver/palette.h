@@ -31,7 +31,7 @@ int FadeInBackground();
 
 // The frame loop's palette step (the caller tests and clears PaletteTicks): the four ramp
 // rotations and, while the ending runs, the uploads that carry the fade to the screen.
-void PaletteStep(bool endingActive);
+void PaletteStep(bool ending_active);
 
 // One pass of the ending's fade: lowers every non-zero byte of entries 1..255. Returns
 // whether any was above 0 (false: the fade is complete). Entry 0 stays as it is.

@@ -16,8 +16,8 @@ namespace {
 // Where the parts of the file lie for 31 and for 15 instrument records.
 struct Layout {
   int instruments;
-  uint16_t songLength;
-  uint16_t orderTable;
+  uint16_t song_length;
+  uint16_t order_table;
   uint16_t patterns;
 };
 constexpr Layout kLayout31{31, 950, 952, 1084};
@@ -43,35 +43,35 @@ uint32_t InstrumentRecord(int k) {
 bool LoadSample(pc::DosFile& file, int k, uint32_t& position) {
   const uint32_t record = InstrumentRecord(k);
   const uint32_t words = HeaderWord(record + 22);
-  const uint32_t fileBytes = 2 * words;
+  const uint32_t file_bytes = 2 * words;
   if (words <= 2) {
     SampleTable[k].volume = 0;
-    position += fileBytes;
+    position += file_bytes;
     return true;
   }
   // Every offset of a sample has to fit in 16 bits.
-  const uint16_t bytes = static_cast<uint16_t>(std::min<uint32_t>(fileBytes, 0xFFFF));
+  const uint16_t bytes = static_cast<uint16_t>(std::min<uint32_t>(file_bytes, 0xFFFF));
   if (bytes >= pc::MaxAvail()) return false;
   pc::FarPtr block = pc::GetMem(bytes);
   SampleBlocks[k] = block;
   SampleBlockSize[k] = bytes;
   pc::SeekFile(file, position);
   pc::ReadFile(file, block, bytes);
-  position += fileBytes;
+  position += file_bytes;
 
   SampleInfo& info = SampleTable[k];
   info.volume = std::min<uint16_t>(HeaderByte(record + 25), 64);
-  uint32_t loopFrom = 2u * HeaderWord(record + 26);
-  uint32_t loopTo = std::min<uint32_t>(loopFrom + 2u * HeaderWord(record + 28), bytes);
+  uint32_t loop_from = 2u * HeaderWord(record + 26);
+  uint32_t loop_to = std::min<uint32_t>(loop_from + 2u * HeaderWord(record + 28), bytes);
   info.segment = block.seg;
   info.startOffset = block.off;
   info.endOffset = static_cast<uint16_t>(block.off + bytes);
   // A loop starting at or past its clipped end would play bytes outside the sample.
-  if (loopTo >= 10 && loopFrom < loopTo) {
+  if (loop_to >= 10 && loop_from < loop_to) {
     // A loop start of 0 would mean "no loop".
-    if (loopFrom == 0) loopFrom = 1;
-    info.loopStart = static_cast<uint16_t>(block.off + loopFrom);
-    info.loopEnd = static_cast<uint16_t>(block.off + loopTo);
+    if (loop_from == 0) loop_from = 1;
+    info.loopStart = static_cast<uint16_t>(block.off + loop_from);
+    info.loopEnd = static_cast<uint16_t>(block.off + loop_to);
   } else {
     info.loopStart = 0;
     info.loopEnd = info.endOffset;
@@ -159,7 +159,7 @@ uint8_t LoadModule(const std::string& name, uint16_t rate) {
   pc::ReadFile(file, signature, 2);
   const bool wide = WideSignature(signature[0], signature[1]);
   const Layout& layout = wide ? kLayout31 : kLayout15;
-  pc::SeekFile(file, layout.songLength);
+  pc::SeekFile(file, layout.song_length);
   pc::ReadFile(file, &SongLength, 1);
 
   pc::SeekFile(file, 0);
@@ -167,7 +167,7 @@ uint8_t LoadModule(const std::string& name, uint16_t rate) {
 
   uint8_t highest = 0;
   for (int i = 0; i < kOrderEntries; ++i) {
-    highest = std::max(highest, HeaderByte(layout.orderTable + static_cast<uint32_t>(i)));
+    highest = std::max(highest, HeaderByte(layout.order_table + static_cast<uint32_t>(i)));
   }
   PatternCount = static_cast<uint16_t>(highest + 1);
   uint32_t position = layout.patterns + uint32_t{kPatternBytes} * PatternCount;
@@ -184,7 +184,7 @@ uint8_t LoadModule(const std::string& name, uint16_t rate) {
   }
 
   for (int i = 1; i <= kOrderEntries; ++i) {
-    OrderTable[i] = HeaderByte(layout.orderTable + static_cast<uint32_t>(i - 1));
+    OrderTable[i] = HeaderByte(layout.order_table + static_cast<uint32_t>(i - 1));
   }
 
   // The table holds 128 patterns; positions naming a higher one play an empty pattern.

@@ -59,9 +59,9 @@ void SetStep(ChannelRecord& channel) {
   channel.stepFraction = static_cast<uint8_t>(step);
 }
 
-pc::FarPtr PatternAt(uint16_t songPosition) {
-  if (songPosition < 1 || songPosition > kOrderEntries) return {};
-  const int pattern = OrderTable[songPosition] + 1;
+pc::FarPtr PatternAt(uint16_t song_position) {
+  if (song_position < 1 || song_position > kOrderEntries) return {};
+  const int pattern = OrderTable[song_position] + 1;
   if (pattern > kMaxPatterns) return {};
   return PatternTable[pattern];
 }

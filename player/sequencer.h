@@ -16,7 +16,7 @@ void SetStartState();
 void SetStep(ChannelRecord& channel);
 // The pattern at a song position (1-based); nil when the position or its pattern was not
 // loaded, which plays as an empty pattern.
-pc::FarPtr PatternAt(uint16_t songPosition);
+pc::FarPtr PatternAt(uint16_t song_position);
 
 void DecodeNote(ChannelRecord& channel);
 void TickEffects(ChannelRecord& channel);
