@@ -46,8 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{{"a.mod", "--seconds", "1x"}, "--seconds needs a positive number, not \"1x\""},
         // Decimal only, as the headless front end's times.
         ArgsCase{{"a.mod", "--seconds", "1e3"}, "--seconds needs a positive number, not \"1e3\""},
-        ArgsCase{{"a.mod", "--seconds", "0x10"},
-                 "--seconds needs a positive number, not \"0x10\""},
+        ArgsCase{{"a.mod", "--seconds", "0x10"}, "--seconds needs a positive number, not \"0x10\""},
         ArgsCase{{"a.mod", "--out", ""}, "--out needs a file name"}));
 
 TEST(ModplayCard, OptionThenEnvironmentThenDefault) {
@@ -287,14 +286,17 @@ TEST(ModplayStatus, TitleInstrumentsAndALineThatFollowsThePlayer) {
   std::string summary;
   std::vector<std::string> lines;
   session.on_loaded = [&summary] { summary = modplay::ModuleSummary(); };
-  session.on_progress = [&lines](double seconds) { lines.push_back(modplay::StatusText(seconds)); };
+  session.on_progress = [&lines](const modplay::Progress& p) {
+    lines.push_back(modplay::StatusText(p));
+  };
   modplay::Outcome outcome;
   RunTraced(session, &outcome);
   EXPECT_EQ(summary, "Module: two patterns\n   1 square lead\n   5 bass\n");
   ASSERT_FALSE(lines.empty());
-  // Position, row, time and a meter for each of the four channels: channel 3 at half volume
-  // all along; at 3 s the sequencer, which mixes ahead, has started the second position,
-  // where channel 2 plays; channel 1's looped note sounds on.
+  // Position, row, time and a meter for each of the four channels, as heard: at 3 s the card
+  // plays row 24 of the first position (rows of 6 ticks at 50 Hz, 0.12 s, after the first
+  // 801 samples), although the sequencer, which mixes ahead, has reached the second, where
+  // channel 2 plays. Channels 1 and 3 sound at full and half volume.
   EXPECT_EQ(lines.back(),
-            "pos   2/2   row  0  0:03  1 [########] 2 [########] 3 [####    ] 4 [        ]");
+            "pos   1/2   row 24  0:03  1 [########] 2 [        ] 3 [####    ] 4 [        ]");
 }

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   if (!options.trace && options.out != "-" && isatty(STDOUT_FILENO)) {
     status = std::make_unique<modplay::StatusLine>(stdout);
     session.on_loaded = [&status] { status->Start(); };
-    session.on_progress = [&status](double seconds) { status->Update(seconds); };
+    session.on_progress = [&status](const modplay::Progress& p) { status->Update(p); };
   }
 
   std::unique_ptr<host::WavSink> wav;

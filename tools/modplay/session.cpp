@@ -1,6 +1,7 @@
 #include "tools/modplay/session.h"
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -23,7 +24,26 @@ struct PlayContext {
   std::vector<bool> started;  // song positions whose first row has been decoded
   std::optional<uint32_t> loop_sample;
   bool until_restart = false;  // the play (and the trace) end at the loop
+  // The rows mixed and not yet all heard, oldest first, while a status display wants them.
+  struct MixedRow {
+    uint32_t samples = 0;  // mixed before the row started
+    int order = 0, row = 0;
+    std::array<int, 4> volumes{};  // as the row ended
+  };
+  bool keep_rows = false;
+  std::deque<MixedRow> rows;
 };
+
+// The channels' volumes as the mixer plays them now; 0 for a silent channel.
+std::array<int, 4> ChannelVolumes() {
+  std::array<int, 4> volumes{};
+  for (int c = 1; c <= player::kChannels; ++c) {
+    const player::ChannelRecord& channel = player::ChannelState[c];
+    volumes[static_cast<size_t>(c - 1)] =
+        channel.segment != 0 ? std::min<int>(channel.volume, 64) : 0;
+  }
+  return volumes;
+}
 
 // The play that the player's row hook reports to (a plain function has no other way in).
 PlayContext* g_play = nullptr;
@@ -41,6 +61,11 @@ void OnRow(uint32_t samples, int order, int row) {
   }
   if (play.trace && samples < play.trace_limit) {
     std::fprintf(play.trace, "%u %d %d\n", samples, order, row);
+  }
+  if (play.keep_rows) {
+    // Before this row's notes: the state the last row ended with.
+    if (!play.rows.empty()) play.rows.back().volumes = ChannelVolumes();
+    play.rows.push_back({samples, std::max(order, 0), row, {}});
   }
 }
 
@@ -68,11 +93,12 @@ Outcome Run(const Session& session) {
   play.trace = session.trace;
   play.trace_limit = static_cast<uint32_t>(std::min(limit * kRate, 4294967295.0));
   play.until_restart = until_restart;
+  play.keep_rows = static_cast<bool>(session.on_progress);
   g_play = &play;
 
   player::ResetProgramState();
   player::InitPlayerDefaults();
-  if (play.trace || until_restart) player::RowTrace = OnRow;
+  if (play.trace || until_restart || play.keep_rows) player::RowTrace = OnRow;
 
   Outcome outcome;
   const uint16_t port = player::DetectBlaster();
@@ -133,7 +159,20 @@ Outcome Run(const Session& session) {
     }
     frame = std::max(frame + kFrame, machine.Now());
     machine.AdvanceTo(frame);
-    if (session.on_progress) session.on_progress(pc::ToSeconds(frame - first));
+    if (session.on_progress) {
+      // The row whose start the card has reached; the newest row's volumes are the mixer's.
+      const uint64_t heard = played() / static_cast<uint64_t>(channels);
+      while (play.rows.size() > 1 && play.rows[1].samples <= heard) play.rows.pop_front();
+      Progress progress;
+      progress.seconds = pc::ToSeconds(frame - first);
+      if (!play.rows.empty()) {
+        const PlayContext::MixedRow& now = play.rows.front();
+        progress.order = now.order;
+        progress.row = now.row;
+        progress.volumes = play.rows.size() > 1 ? now.volumes : ChannelVolumes();
+      }
+      session.on_progress(progress);
+    }
   }
 
   outcome.bytes_played = played();

@@ -1,5 +1,6 @@
 // One run of the player on a modelled PC, driven the way the demo's frame loop drives it.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -13,6 +14,15 @@
 #include "pc/processor.h"
 
 namespace modplay {
+
+// Where the play is as heard: the row the card is playing now (the sequencer mixes ahead of
+// it by up to half the output buffer), and the channels' volumes at the end of that row.
+struct Progress {
+  double seconds = 0;            // of the play
+  int order = 0;                 // song position, 0-based
+  int row = 0;                   // 0..63
+  std::array<int, 4> volumes{};  // 0..64 each; 0 for a silent channel
+};
 
 struct Session {
   std::string module;
@@ -28,9 +38,9 @@ struct Session {
   // Asked once a frame: true ends the play there (an interrupt, a failed output).
   std::function<bool()> should_stop;
   // Called once the module has loaded and the sink is open, and after each step of the play
-  // with the seconds played so far (for a status display; may be empty).
+  // with where it is (for a status display; may be empty).
   std::function<void()> on_loaded;
-  std::function<void(double seconds)> on_progress;
+  std::function<void(const Progress&)> on_progress;
 };
 
 struct Outcome {

@@ -29,21 +29,17 @@ std::string ModuleSummary() {
   return text;
 }
 
-std::string StatusText(double seconds) {
-  // The sequencer moves its row counter past a row as it decodes it.
-  const int row = std::clamp((player::RowCounter - 1) / 16 - 1, 0, 63);
-  const long whole = std::lround(std::floor(std::max(0.0, seconds)));
+std::string StatusText(const Progress& progress) {
+  const long whole = std::lround(std::floor(std::max(0.0, progress.seconds)));
   char head[64];
-  std::snprintf(head, sizeof head, "pos %3u/%-3u row %2d  %ld:%02ld ",
-                static_cast<unsigned>(player::SongPosition),
-                static_cast<unsigned>(player::SongLength), row, whole / 60, whole % 60);
+  std::snprintf(head, sizeof head, "pos %3d/%-3u row %2d  %ld:%02ld ", progress.order + 1,
+                static_cast<unsigned>(player::SongLength), progress.row, whole / 60, whole % 60);
   std::string text = head;
-  for (int c = 1; c <= player::kChannels; ++c) {
-    const player::ChannelRecord& channel = player::ChannelState[c];
-    const int volume = channel.segment != 0 ? std::min<int>(channel.volume, kFullVolume) : 0;
+  for (size_t c = 0; c < progress.volumes.size(); ++c) {
+    const int volume = std::clamp(progress.volumes[c], 0, kFullVolume);
     const int bars = (volume * kMeterWidth + kFullVolume - 1) / kFullVolume;
     char meter[24];
-    std::snprintf(meter, sizeof meter, " %d [%-*.*s]", c, kMeterWidth, bars, "########");
+    std::snprintf(meter, sizeof meter, " %zu [%-*.*s]", c + 1, kMeterWidth, bars, "########");
     text += meter;
   }
   return text;
@@ -54,20 +50,20 @@ void StatusLine::Start() {
   std::fflush(out_);
 }
 
-void StatusLine::Update(double seconds) {
-  seconds_ = seconds;
+void StatusLine::Update(const Progress& progress) {
+  progress_ = progress;
   const auto now = std::chrono::steady_clock::now();
   if (shown_ && now - last_ < kRefresh) return;
   last_ = now;
   shown_ = true;
   // Back to the line's start, the line, and the rest of the old one cleared.
-  std::fprintf(out_, "\r%s\033[K", StatusText(seconds).c_str());
+  std::fprintf(out_, "\r%s\033[K", StatusText(progress).c_str());
   std::fflush(out_);
 }
 
 void StatusLine::Finish() {
   if (!shown_) return;
-  std::fprintf(out_, "\r%s\033[K\n", StatusText(seconds_).c_str());
+  std::fprintf(out_, "\r%s\033[K\n", StatusText(progress_).c_str());
   std::fflush(out_);
   shown_ = false;
 }

@@ -6,25 +6,27 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/modplay/session.h"
+
 namespace modplay {
 
 // The module's title and its named instruments, one a line.
 std::string ModuleSummary();
-// The status line for the player's present state: "pos  3/17  row 12  0:42  1 [####    ] ..."
-std::string StatusText(double seconds);
+// The status line for where the play is: "pos   3/17  row 12  0:42  1 [####    ] ..."
+std::string StatusText(const Progress& progress);
 
 class StatusLine {
  public:
   explicit StatusLine(std::FILE* out) : out_(out) {}
   void Start();
   // Redraws the line at most ten times a second.
-  void Update(double seconds);
+  void Update(const Progress& progress);
   // The last state, and the line ended.
   void Finish();
 
  private:
   std::FILE* out_;
-  double seconds_ = 0;
+  Progress progress_;
   bool shown_ = false;
   std::chrono::steady_clock::time_point last_{};
 };
