@@ -87,8 +87,22 @@ vb_e2e(same_seed_same_show SHOW TWICE STATUS 0 FILES frames/000600.png show.png 
   ARGS --answers "y\\ny\\n7" --seed 99 --shots frames --shot 14.5:show.png --wav music.wav
        --key 12:space --key 16:esc --limit 120)
 
+# Machine classes: an unknown one is refused with the names; the slow one shows a lower rate
+# and keeps the music going; the figures of --stats.
+vb_e2e(bad_machine STATUS 2
+  STDERR "unknown machine \"8088-4\"; the machines are 386sx-16, [^\n]*486dx2-66"
+  NOT_STDOUT "." ARGS --machine 8088-4)
+vb_e2e(stats_on_the_slow_machine SHOW STATUS 0
+  STDOUT ">>> (5[0-8]|[1-4][0-9])\\.[0-9] frames per second on this system <<<\n$"
+  STDERR "program frames: [0-9]+\nvecballs-headless: retraces in graphics modes: [0-9]+\nvecballs-headless: retraces with no new frame: [0-9]+\nvecballs-headless: retraces with more than one flip: 0\nvecballs-headless: frames per second: (5[0-8]|[1-4][0-9])\\.[0-9][0-9]\nvecballs-headless: gaps of more than 1 ms in the sound after it started: 0\n$"
+  ARGS --machine 386sx-16 --stats --answers "n\\ny\\n7" --seed 5 --key 30:esc --limit 120 -- bps)
+vb_e2e(modplay_bad_machine PROGRAM modplay STATUS 2 STDERR "unknown machine \"x\"; the machines are"
+  ARGS --machine x ${CMAKE_BINARY_DIR}/bin/vecballs.MOD --out never.wav)
+
 # The window front end, where it can run without a screen or a sound card.
 vb_e2e(window_bad_blaster PROGRAM vecballs STATUS 2 STDERR "BLASTER" ENV BLASTER=I99)
+vb_e2e(window_bad_machine PROGRAM vecballs STATUS 2 STDERR "VECBALLS_MACHINE: unknown machine"
+  ENV VECBALLS_MACHINE=pentium)
 vb_e2e(window_no_display PROGRAM vecballs STATUS 1 STDERR "^vecballs: no display[^\n]*\n$"
   ENV --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER)
 # Ctrl+C ends it wherever it is: in the dialogue, loading, or the show. (The drivers SDL
