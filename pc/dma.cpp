@@ -1,5 +1,8 @@
 #include "pc/dma.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "pc/machine.h"
 #include "pc/port_names.h"
 
@@ -93,8 +96,8 @@ uint32_t Dma::ReadBlockForDevice(int channel, uint8_t* out, uint32_t count) {
       ++given;
       continue;
     }
-    // Reads of RAM that nobody watches cannot run anything between two cycles: the address
-    // and the count stay in registers up to the terminal count or the video window.
+    // Reads of RAM that nobody watches cannot run anything between two cycles: the bytes up
+    // to the terminal count, the end of the page or the video window go in one copy.
     const uint32_t page = uint32_t{this->page(n)} << 16;
     const bool down = c.mode & kDecrement;
     const uint8_t* ram = machine_.ram();
@@ -104,9 +107,21 @@ uint32_t Dma::ReadBlockForDevice(int channel, uint8_t* out, uint32_t count) {
     while (given < count) {
       const uint32_t linear = (page | address) & (kMemorySize - 1);
       if (linear - kVideoWindow < kVideoWindowSize) break;
-      out[given++] = ram[linear];
-      address = static_cast<uint16_t>(down ? address - 1 : address + 1);
-      if (left-- == 0) {
+      // The bytes before the address wraps within its page (a 64 KB page is the video
+      // window as a whole or not at all), up to the terminal count.
+      uint32_t run = down ? uint32_t{address} + 1 : 0x10000u - address;
+      run = std::min(run, count - given);
+      run = std::min(run, uint32_t{left} + 1);
+      if (down) {
+        for (uint32_t i = 0; i < run; ++i) out[given + i] = ram[linear - i];
+      } else {
+        std::memcpy(out + given, ram + linear, run);
+      }
+      given += run;
+      address = static_cast<uint16_t>(down ? address - run : address + run);
+      const bool last = run == uint32_t{left} + 1;
+      left = static_cast<uint16_t>(left - run);
+      if (last) {
         reached_end = true;
         break;
       }

@@ -104,9 +104,19 @@ void MachineBus::SpendPastDue(Time t) {
   if (now_ >= due_) Service();
 }
 
+namespace {
+// The queue is kept latest first, so that the next event is at the back: taking it and
+// finding its time cost nothing, and a new event (mostly the soonest) goes in near the end.
+bool Later(Time at_a, uint64_t seq_a, Time at_b, uint64_t seq_b) {
+  return at_a != at_b ? at_a > at_b : seq_a > seq_b;
+}
+}  // namespace
+
 Machine::EventId Machine::Schedule(Time at, std::function<void()> fn) {
   EventId id = ++next_seq_;
-  events_.push_back(Event{at, id, id, std::move(fn)});
+  auto pos = std::upper_bound(events_.begin(), events_.end(), at,
+                              [id](Time t, const Event& e) { return Later(t, id, e.at, e.seq); });
+  events_.insert(pos, Event{at, id, id, std::move(fn)});
   if (at < due_) due_ = at;
   return id;
 }
@@ -116,9 +126,7 @@ void Machine::Cancel(EventId id) {
 }
 
 Time Machine::NextEventTime() const {
-  Time t = kNever;
-  for (const Event& e : events_) t = std::min(t, e.at);
-  return t;
+  return events_.empty() ? kNever : events_.back().at;
 }
 
 void Machine::UpdateDue() {
@@ -127,13 +135,9 @@ void Machine::UpdateDue() {
 }
 
 void Machine::RunEventsUntil(Time t) {
-  for (;;) {
-    auto it = std::min_element(events_.begin(), events_.end(), [](const Event& a, const Event& b) {
-      return a.at != b.at ? a.at < b.at : a.seq < b.seq;
-    });
-    if (it == events_.end() || it->at > t) break;
-    Event e = std::move(*it);
-    events_.erase(it);
+  while (!events_.empty() && events_.back().at <= t) {
+    Event e = std::move(events_.back());
+    events_.pop_back();
     if (e.at > now_) now_ = e.at;
     e.fn();
     DeliverInterrupts();

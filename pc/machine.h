@@ -160,7 +160,7 @@ class Machine : public MachineBus {
     EventId id;
     std::function<void()> fn;
   };
-  std::vector<Event> events_;
+  std::vector<Event> events_;  // latest first: the next one at the back
   uint64_t next_seq_ = 0;
 
   std::array<PortDevice*, 65536> ports_{};

@@ -1,5 +1,8 @@
 #include "player/mixer.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "pc/machine.h"
 #include "pc/processor.h"
 #include "player/sequencer.h"
@@ -39,36 +42,11 @@ uint8_t Unsigned(int sum) {
   return static_cast<uint8_t>(sum - 128);
 }
 
-void EndOfSample() {
-  ++SamplesMixed;
-  if (--SamplesToTick == 0) RunTick();
-}
-
-// Mixes up to count samples, fewer when the half is complete; returns how many it mixed.
-uint32_t MixMonoSamples(pc::Machine& m, uint16_t count) {
-  for (uint32_t mixed = 0;;) {
-    if (MixPos >= MixEnd) {
-      HalfReady = 1;
-      return mixed;
-    }
-    int8_t sum = 0;
-    for (int c = 1; c <= kChannels; ++c) {
-      sum = static_cast<int8_t>(sum + Advance(m, ChannelState[c]));
-    }
-    m.WriteByte(pc::Linear(MixSegment, MixPos), Unsigned(sum));
-    MixPos = static_cast<uint16_t>(MixPos + 1);
-    EndOfSample();
-    ++mixed;
-    if (--count == 0) return mixed;
-  }
-}
-
-uint32_t MixStereoSamples(pc::Machine& m, uint16_t count) {
-  for (uint32_t mixed = 0;;) {
-    if (MixPos >= MixEnd) {
-      HalfReady = 1;
-      return mixed;
-    }
+// One output sample (a pair in stereo) the byte-at-a-time way: at a sample's end or loop,
+// and wherever a run's memory is not plain RAM.
+template <bool kStereo>
+void MixOne(pc::Machine& m) {
+  if constexpr (kStereo) {
     const int8_t c1 = Advance(m, ChannelState[1]);
     const int8_t c2 = Advance(m, ChannelState[2]);
     const int8_t c3 = Advance(m, ChannelState[3]);
@@ -79,20 +57,158 @@ uint32_t MixStereoSamples(pc::Machine& m, uint16_t count) {
     m.WriteByte(pc::Linear(MixSegment, static_cast<uint16_t>(MixPos + 1)),
                 Unsigned(static_cast<int8_t>(second * 2)));
     MixPos = static_cast<uint16_t>(MixPos + 2);
-    EndOfSample();
-    ++mixed;
-    if (--count == 0) return mixed;
+  } else {
+    int8_t sum = 0;
+    for (int c = 1; c <= kChannels; ++c) {
+      sum = static_cast<int8_t>(sum + Advance(m, ChannelState[c]));
+    }
+    m.WriteByte(pc::Linear(MixSegment, MixPos), Unsigned(sum));
+    MixPos = static_cast<uint16_t>(MixPos + 1);
+  }
+}
+
+// A channel's place and step as one 8.8 fixed-point number each: the position after k
+// samples is (at + k x step) >> 8, exactly what k single steps give while no end is met.
+uint32_t FixedPosition(const ChannelRecord& ch) {
+  return uint32_t{ch.position} << 8 | ch.fraction;
+}
+uint32_t FixedStep(const ChannelRecord& ch) {
+  return uint32_t{ch.stepWhole} << 8 | ch.stepFraction;
+}
+
+constexpr uint32_t kUnbounded = 0x10000;  // more than any run can be
+
+// Output samples the channel gives before the step that meets its end (0: the next one).
+uint32_t SamplesBeforeEnd(const ChannelRecord& ch) {
+  if (ch.segment == 0) return kUnbounded;
+  const uint32_t at = FixedPosition(ch);
+  const uint32_t end = uint32_t{ch.endOffset} << 8;
+  if (at >= end) return 0;
+  const uint32_t step = FixedStep(ch);
+  if (step == 0) return kUnbounded;
+  return std::min(kUnbounded, (end - 1 - at) / step);
+}
+
+struct Span {
+  uint32_t first, last;  // linear, inclusive, before the 20-bit wrap
+};
+
+// Plain RAM for the processor's reads: no wrap at 1 MB and nothing of the video window.
+bool ReadsRam(Span s) {
+  return s.last < pc::kMemorySize &&
+         (s.last < pc::kVideoWindow || s.first >= pc::kVideoWindow + pc::kVideoWindowSize);
+}
+// The same for writes, which also do not reach the ROM above the video memory.
+bool WritesRam(Span s) {
+  return ReadsRam(s) && s.last < 0xC0000;
+}
+bool Overlap(Span a, Span b) {
+  return a.first <= b.last && b.first <= a.last;
+}
+
+// The sample bytes the channel reads over the next n samples.
+Span Reads(const ChannelRecord& ch, uint32_t n) {
+  const uint32_t at = FixedPosition(ch), step = FixedStep(ch);
+  const uint32_t base = uint32_t{ch.segment} << 4;
+  return {base + ((at + step) >> 8), base + ((at + n * step) >> 8)};
+}
+
+// Adds the channel's next n contributions, times `scale`, into every `stride`th byte of out.
+// Bytes add modulo 256, as the program's 8-bit sums wrap.
+template <int kStride, int kScale>
+void AddRun(const uint8_t* ram, ChannelRecord& ch, uint8_t* out, uint32_t n) {
+  const uint32_t step = FixedStep(ch);
+  uint32_t at = FixedPosition(ch);
+  const int volume = ch.volume;
+  if (volume == 0) {
+    at += n * step;  // floor(s x 0 / 256) is 0 for every byte
+  } else {
+    const uint8_t* sample = ram + (uint32_t{ch.segment} << 4);
+    for (uint32_t i = 0; i < n; ++i) {
+      at += step;
+      const int s = static_cast<int8_t>(sample[at >> 8]);
+      out[i * kStride] = static_cast<uint8_t>(out[i * kStride] + ((s * volume) >> 8) * kScale);
+    }
+  }
+  ch.position = static_cast<uint16_t>(at >> 8);
+  ch.fraction = static_cast<uint8_t>(at);
+}
+
+// n output samples in one go when no channel meets an end within them and every byte read
+// or written is plain RAM that no one watches, none read also written; false otherwise.
+// Nothing of the machine runs between the samples (RAM costs no bus time), so the result is
+// the same as n single samples.
+template <bool kStereo>
+bool MixRun(pc::Machine& m, uint32_t n) {
+  if (m.on_read) return false;
+  constexpr uint32_t kBytes = kStereo ? 2 : 1;
+  const uint32_t out_first = (uint32_t{MixSegment} << 4) + MixPos;
+  const Span out{out_first, out_first + n * kBytes - 1};
+  if (!WritesRam(out)) return false;
+  for (int c = 1; c <= kChannels; ++c) {
+    const ChannelRecord& ch = ChannelState[c];
+    if (ch.segment == 0 || ch.volume == 0) continue;
+    const Span in = Reads(ch, n);
+    if (!ReadsRam(in) || Overlap(in, out)) return false;
+  }
+  uint8_t* ram = m.ram();
+  uint8_t* dst = ram + out.first;
+  std::memset(dst, 0x80, n * kBytes);  // 80h is silence: every sum is offset by it
+  for (int c = 1; c <= kChannels; ++c) {
+    ChannelRecord& ch = ChannelState[c];
+    if (ch.segment == 0) continue;
+    if constexpr (kStereo) {
+      // Channels 1 and 4 make the first byte of a pair, 2 and 3 the second, doubled.
+      uint8_t* side = dst + (c == 1 || c == 4 ? 0 : 1);
+      AddRun<2, 2>(ram, ch, side, n);
+    } else {
+      AddRun<1, 1>(ram, ch, dst, n);
+    }
+  }
+  MixPos = static_cast<uint16_t>(MixPos + n * kBytes);
+  return true;
+}
+
+// Mixes in runs: each as long as it can be before the half ends, the count is used up, the
+// tick falls due or a channel meets its end; the sample that meets an end goes alone.
+// Returns the number of samples mixed.
+template <bool kStereo>
+uint32_t Mix(pc::Machine& m, uint16_t count) {
+  // A count of 0 runs until its 16-bit decrement comes back to 0.
+  const uint32_t asked = count == 0 ? 0x10000 : count;
+  uint32_t left = asked;
+  for (;;) {
+    if (MixPos >= MixEnd) {
+      HalfReady = 1;
+      return asked - left;
+    }
+    const uint32_t room = uint32_t{MixEnd} - MixPos;
+    uint32_t n = std::min(left, kStereo ? (room + 1) / 2 : room);
+    const uint32_t to_tick = SamplesToTick == 0 ? 0x10000 : SamplesToTick;
+    n = std::min(n, to_tick);
+    for (int c = 1; c <= kChannels; ++c) n = std::min(n, SamplesBeforeEnd(ChannelState[c]));
+    if (n == 0 || !MixRun<kStereo>(m, n)) {
+      MixOne<kStereo>(m);
+      n = 1;
+    }
+    SamplesMixed += n;
+    SamplesToTick = static_cast<uint16_t>(SamplesToTick - n);
+    if (n == to_tick) RunTick();
+    left -= n;
+    if (left == 0) return asked;
   }
 }
 
 }  // namespace
 
+// The processor time of the samples mixed, charged once the call has mixed them, as for the
+// sample-at-a-time loop.
 void MixMono(uint16_t count) {
-  pc::Charge(kMonoSample, MixMonoSamples(pc::M(), count));
+  pc::Charge(kMonoSample, Mix<false>(pc::M(), count));
 }
 
 void MixStereo(uint16_t count) {
-  pc::Charge(kStereoSample, MixStereoSamples(pc::M(), count));
+  pc::Charge(kStereoSample, Mix<true>(pc::M(), count));
 }
 
 }  // namespace player

@@ -1,0 +1,195 @@
+// The mixers produce long stretches of output in one go; every byte, channel state and
+// counter must come out as the sample-at-a-time way gives them. A watcher of memory reads
+// makes the mixers take that way, so each case runs twice and the two results must agree.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <random>
+#include <vector>
+
+#include "pc/heap.h"
+#include "pc/machine.h"
+#include "player/mixer.h"
+#include "player/state.h"
+#include "player_fixture.h"
+
+namespace {
+
+struct Voice {
+  uint16_t start = 0;  // position, from the sample block's first byte
+  uint16_t end = 0;
+  uint16_t loopStart = 0, loopEnd = 0;
+  uint16_t step = 0x100;  // 8.8
+  uint8_t fraction = 0;
+  uint8_t volume = 64;
+  bool on = true;
+};
+
+struct RunCase {
+  const char* name;
+  std::vector<Voice> voices;  // channels from 1
+  bool stereo = false;
+  uint16_t mixPos = 0, mixEnd = 4000;
+  uint16_t toTick = 37, perTick = 37;
+  std::vector<uint16_t> counts;  // successive calls
+};
+
+void PrintTo(const RunCase& rc, std::ostream* os) {
+  *os << rc.name;
+}
+
+struct Result {
+  std::vector<uint8_t> out;
+  std::vector<player::ChannelRecord> channels;
+  uint16_t mixPos;
+  uint8_t halfReady;
+  uint16_t toTick;
+  uint32_t mixed;
+  uint8_t tickCounter;
+};
+
+bool Same(const player::ChannelRecord& a, const player::ChannelRecord& b) {
+  return a.position == b.position && a.fraction == b.fraction && a.segment == b.segment &&
+         a.endOffset == b.endOffset && a.loopStart == b.loopStart && a.loopEnd == b.loopEnd &&
+         a.stepWhole == b.stepWhole && a.stepFraction == b.stepFraction && a.volume == b.volume;
+}
+
+Result Mix(const RunCase& rc, bool one_at_a_time) {
+  pc::Machine machine;
+  player_test::FreshPlayer();
+  if (one_at_a_time) machine.on_read = [](uint32_t) {};
+  const pc::FarPtr out = pc::GetMem(0x10000);
+  const pc::FarPtr sample = pc::GetMem(0x10000);
+  std::mt19937 rng(11);
+  for (uint32_t i = 0; i < 0x10000; ++i)
+    machine.ram()[pc::Linear(sample.seg, 0) + i] = static_cast<uint8_t>(rng());
+  std::memset(machine.ram() + pc::Linear(out.seg, 0), 0x33, 0x10000);
+
+  for (int c = 1; c <= player::kChannels; ++c) {
+    player::ChannelRecord& ch = player::ChannelState[c];
+    ch = {};
+    if (static_cast<size_t>(c) > rc.voices.size()) continue;
+    const Voice& v = rc.voices[static_cast<size_t>(c - 1)];
+    ch.segment = v.on ? sample.seg : 0;
+    ch.position = v.start;
+    ch.fraction = v.fraction;
+    ch.endOffset = v.end;
+    ch.loopStart = v.loopStart;
+    ch.loopEnd = v.loopEnd;
+    ch.stepWhole = static_cast<uint8_t>(v.step >> 8);
+    ch.stepFraction = static_cast<uint8_t>(v.step);
+    ch.volume = v.volume;
+  }
+  player::MixSegment = out.seg;
+  player::MixPos = rc.mixPos;
+  player::MixEnd = rc.mixEnd;
+  player::SamplesToTick = rc.toTick;
+  player::SamplesPerTick = rc.perTick;
+  // Ticks without a row: no note is decoded within the case.
+  player::Speed = 255;
+  player::TickCounter = 255;
+  for (uint16_t count : rc.counts) {
+    if (player::HalfReady) break;
+    (rc.stereo ? player::MixStereo : player::MixMono)(count);
+  }
+  Result r;
+  r.out = player_test::MixedBytes(0, 0xFFFF);
+  for (int c = 1; c <= player::kChannels; ++c) r.channels.push_back(player::ChannelState[c]);
+  r.mixPos = player::MixPos;
+  r.halfReady = player::HalfReady;
+  r.toTick = player::SamplesToTick;
+  r.mixed = player::SamplesMixed;
+  r.tickCounter = player::TickCounter;
+  return r;
+}
+
+class PlayerMixRuns : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(PlayerMixRuns, SameAsOneSampleAtATime) {
+  const Result runs = Mix(GetParam(), false);
+  const Result single = Mix(GetParam(), true);
+  EXPECT_EQ(runs.out, single.out);
+  for (int c = 0; c < player::kChannels; ++c)
+    EXPECT_TRUE(Same(runs.channels[c], single.channels[c])) << "channel " << c + 1;
+  EXPECT_EQ(runs.mixPos, single.mixPos);
+  EXPECT_EQ(runs.halfReady, single.halfReady);
+  EXPECT_EQ(runs.toTick, single.toTick);
+  EXPECT_EQ(runs.mixed, single.mixed);
+  EXPECT_EQ(runs.tickCounter, single.tickCounter);
+}
+
+const Voice kLooping{.start = 100, .end = 900, .loopStart = 300, .loopEnd = 420, .step = 0x173};
+const Voice kShort{.start = 0, .end = 50, .step = 0x0C1, .volume = 40};
+const Voice kFast{.start = 10, .end = 20000, .loopStart = 5, .loopEnd = 20000, .step = 0x3F4};
+const Voice kLoud{.start = 2000, .end = 60000, .step = 0x0A7, .fraction = 0xF0, .volume = 255};
+
+INSTANTIATE_TEST_SUITE_P(
+    Player, PlayerMixRuns,
+    ::testing::Values(
+        RunCase{"loops_ends_and_ticks",
+                {kLooping, kShort, kFast, kLoud},
+                false,
+                0,
+                4000,
+                37,
+                37,
+                {800, 800, 800, 800, 800, 800}},
+        RunCase{"stereo",
+                {kLooping, kShort, kFast, kLoud},
+                true,
+                0,
+                4001,
+                5,
+                160,
+                {1, 700, 999, 3, 2000, 2000}},
+        // Every contribution at full scale: the 8-bit sums wrap.
+        RunCase{"wrapping_sums",
+                {{.end = 60000, .step = 0x100, .volume = 255},
+                 {.start = 7, .end = 60000, .step = 0x101, .volume = 255},
+                 {.start = 9, .end = 60000, .step = 0x0FF, .volume = 200},
+                 {.start = 3, .end = 60000, .step = 0x2A0, .volume = 255}},
+                false,
+                0,
+                9000,
+                1000,
+                1000,
+                {3000, 3000, 3000}},
+        RunCase{"wrapping_sums_stereo",
+                {{.end = 60000, .volume = 255},
+                 {.start = 7, .end = 60000, .volume = 255},
+                 {.start = 9, .end = 60000, .volume = 255},
+                 {.start = 3, .end = 60000, .volume = 255}},
+                true,
+                0,
+                9000,
+                1000,
+                1000,
+                {3000, 3000}},
+        // Standing still, already past the end, ending at FFFFh, silent and muted channels.
+        RunCase{"odd_channels",
+                {{.start = 40, .end = 90, .step = 0},
+                 {.start = 500, .end = 400, .loopStart = 10, .loopEnd = 30},
+                 {.start = 0xFF00, .end = 0xFFFF, .step = 0x1FFF},
+                 {.start = 5, .end = 3000, .volume = 0}},
+                false,
+                0,
+                5000,
+                0,
+                9,
+                {600, 600, 600, 600}},
+        RunCase{"silent_channel_and_a_loop_of_one_byte",
+                {{.on = false}, {.start = 1, .end = 3, .loopStart = 2, .loopEnd = 3, .step = 0x80}},
+                false,
+                0,
+                3000,
+                100,
+                100,
+                {2500}},
+        // The half's end inside a call, and a position that wraps the 16-bit offset.
+        RunCase{"half_end", {kLooping, kFast}, false, 3990, 4000, 37, 37, {5, 30, 30}},
+        RunCase{
+            "stereo_wraps_the_offset", {kLooping, kFast}, true, 0xFFF0, 0xFFFF, 37, 37, {20, 20}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
