@@ -79,6 +79,7 @@ Machine::Machine(MachineConfig config, HostHooks host_hooks)
 Machine::~Machine() {
   // Devices may hold events that refer to them; drop those first.
   events_.clear();
+  device_event_count_ = 0;
   if (current_ == this) current_ = previous_;
 }
 
@@ -125,8 +126,24 @@ void Machine::Cancel(EventId id) {
   std::erase_if(events_, [id](const Event& e) { return e.id == id; });
 }
 
+void Machine::AddDeviceEvent(DeviceEvent* event) {
+  if (device_event_count_ == kMaxDeviceEvents) throw std::logic_error("too many device events");
+  device_events_[device_event_count_++] = event;
+}
+
+DeviceEvent* Machine::FirstDeviceEvent() const {
+  DeviceEvent* first = nullptr;
+  for (int i = 0; i < device_event_count_; ++i) {
+    DeviceEvent* e = device_events_[i];
+    if (e->at != kNever && (!first || Later(first->at, first->seq, e->at, e->seq))) first = e;
+  }
+  return first;
+}
+
 Time Machine::NextEventTime() const {
-  return events_.empty() ? kNever : events_.back().at;
+  Time t = events_.empty() ? kNever : events_.back().at;
+  for (int i = 0; i < device_event_count_; ++i) t = std::min(t, device_events_[i]->at);
+  return t;
 }
 
 void Machine::UpdateDue() {
@@ -135,11 +152,22 @@ void Machine::UpdateDue() {
 }
 
 void Machine::RunEventsUntil(Time t) {
-  while (!events_.empty() && events_.back().at <= t) {
-    Event e = std::move(events_.back());
-    events_.pop_back();
-    if (e.at > now_) now_ = e.at;
-    e.fn();
+  for (;;) {
+    DeviceEvent* device = FirstDeviceEvent();
+    const bool queued =
+        !events_.empty() &&
+        (!device || Later(device->at, device->seq, events_.back().at, events_.back().seq));
+    const Time at = queued ? events_.back().at : device ? device->at : kNever;
+    if (at > t || at == kNever) break;
+    if (at > now_) now_ = at;
+    if (queued) {
+      Event e = std::move(events_.back());
+      events_.pop_back();
+      e.fn();
+    } else {
+      Disarm(*device);
+      device->run(device->device);
+    }
     DeliverInterrupts();
   }
   if (t > now_) now_ = t;

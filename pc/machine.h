@@ -57,6 +57,7 @@
 #include "pc/clock.h"
 #include "pc/console.h"
 #include "pc/cpu.h"
+#include "pc/device_event.h"
 #include "pc/dos.h"
 #include "pc/heap.h"
 #include "pc/host_hooks.h"
@@ -99,6 +100,16 @@ class Machine : public MachineBus {
   EventId Schedule(Time at, std::function<void()> fn);
   void Cancel(EventId id);
   Time NextEventTime() const;
+
+  // A device's own recurring event (see pc/device_event.h).
+  // Once per device event, which must outlive the machine's use of it.
+  void AddDeviceEvent(DeviceEvent* event);
+  void Arm(DeviceEvent& event, Time at) {
+    event.at = at;
+    event.seq = ++next_seq_;
+    if (at < due_) due_ = at;
+  }
+  static void Disarm(DeviceEvent& event) { event.at = kNever; }
 
   // Moves the clock to t (in real mode also waiting for the host's clock), running events
   // and delivering interrupts on the way.
@@ -162,6 +173,11 @@ class Machine : public MachineBus {
   };
   std::vector<Event> events_;  // latest first: the next one at the back
   uint64_t next_seq_ = 0;
+  static constexpr int kMaxDeviceEvents = 8;
+  std::array<DeviceEvent*, kMaxDeviceEvents> device_events_{};
+  int device_event_count_ = 0;
+  // The armed device event that runs first, or nullptr.
+  DeviceEvent* FirstDeviceEvent() const;
 
   std::array<PortDevice*, 65536> ports_{};
   Time last_in_stable_ = kNever;

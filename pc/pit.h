@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "pc/clock.h"
+#include "pc/device_event.h"
 
 namespace pc {
 
@@ -26,6 +27,7 @@ class Pit {
   void Tick();
   Machine& machine_;
   uint64_t ticks_ = 0;
+  DeviceEvent tick_;
 };
 
 }  // namespace pc

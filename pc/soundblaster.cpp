@@ -71,10 +71,16 @@ SoundBlaster::SoundBlaster(Machine& machine, const BlasterSettings& settings)
     irq_line_ = settings_.irq;
   }
   MixerReset();
+  step_event_.run = [](void* card) {
+    auto* self = static_cast<SoundBlaster*>(card);
+    self->Step(self->next_step_);
+  };
+  step_event_.device = this;
+  machine_.AddDeviceEvent(&step_event_);
 }
 
 SoundBlaster::~SoundBlaster() {
-  if (event_) machine_.Cancel(event_);
+  Machine::Disarm(step_event_);
 }
 
 bool SoundBlaster::stereo() const {
@@ -192,8 +198,7 @@ void SoundBlaster::RunCommand(Time now) {
       if (transfer_active() && !paused_) {
         paused_ = true;
         paused_at_ = now;
-        if (event_) machine_.Cancel(event_);
-        event_ = 0;
+        Machine::Disarm(step_event_);
       }
       break;
     case 0xD4:
@@ -236,8 +241,7 @@ void SoundBlaster::StartTransfer(uint32_t length, Time now) {
 }
 
 void SoundBlaster::StopTransfer() {
-  if (event_) machine_.Cancel(event_);
-  event_ = 0;
+  Machine::Disarm(step_event_);
   remaining_ = 0;
   finishing_ = false;
   paused_ = false;
@@ -245,10 +249,7 @@ void SoundBlaster::StopTransfer() {
 
 void SoundBlaster::Arm(Time at) {
   next_step_ = at;
-  event_ = machine_.Schedule(at, [this, at] {
-    event_ = 0;
-    Step(at);
-  });
+  machine_.Arm(step_event_, at);
 }
 
 // Runs when the byte after the last one taken starts to play: takes the next chunk from the

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/blaster_settings.h"
+#include "pc/device_event.h"
 #include "pc/ports.h"
 
 namespace pc {
@@ -86,8 +87,8 @@ class SoundBlaster : public PortDevice {
   bool finishing_ = false;  // the last byte is playing; the interrupt comes at its end
   bool paused_ = false;
   Time period_ = 0;  // one byte's time, fixed when the transfer starts
-  uint64_t event_ = 0;
-  Time next_step_ = 0;
+  DeviceEvent step_event_;
+  Time next_step_ = 0;  // when the armed step runs
   Time paused_at_ = 0;
   uint64_t played_ = 0;
   std::vector<uint8_t> chunk_;

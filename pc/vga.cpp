@@ -8,6 +8,9 @@
 namespace pc {
 
 Vga::Vga(Machine& machine) : machine_(machine) {
+  retrace_event_.run = [](void* vga) { static_cast<Vga*>(vga)->OnRetraceStart(); };
+  retrace_event_.device = this;
+  machine_.AddDeviceEvent(&retrace_event_);
   SetBiosMode(0x03);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "pc/device_event.h"
 #include "pc/frame.h"
 #include "pc/port_names.h"
 #include "pc/ports.h"
@@ -171,7 +172,7 @@ class Vga final : public PortDevice {
 
   Timing timing_;
   Time anchor_ = 0;  // when scan line 0 of some frame started
-  uint64_t retrace_event_ = 0;
+  DeviceEvent retrace_event_;
   int64_t retrace_dot_ = 0;  // dots from the anchor to the retrace the event waits for
   uint16_t latched_start_ = 0;
   uint64_t frames_composed_ = 0;

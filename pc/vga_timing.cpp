@@ -117,18 +117,17 @@ void Vga::Retime(Time now) {
 }
 
 void Vga::ScheduleRetrace(Time now) {
-  if (retrace_event_) machine_.Cancel(retrace_event_);
-  retrace_event_ = 0;
+  Machine::Disarm(retrace_event_);
   if (timing_.retrace_lines == 0) return;
   retrace_dot_ = NextRetraceStartDot(now);
-  retrace_event_ = machine_.Schedule(TimeOfDot(retrace_dot_), [this] { OnRetraceStart(); });
+  machine_.Arm(retrace_event_, TimeOfDot(retrace_dot_));
 }
 
 void Vga::OnRetraceStart() {
   Time at = TimeOfDot(retrace_dot_);
   // Re-armed from the dot it was due at, so that nothing drifts.
   retrace_dot_ += FrameDots();
-  retrace_event_ = machine_.Schedule(TimeOfDot(retrace_dot_), [this] { OnRetraceStart(); });
+  machine_.Arm(retrace_event_, TimeOfDot(retrace_dot_));
 
   // The CRTC takes a new start address only here.
   latched_start_ = StartAddress();

@@ -5,6 +5,7 @@
 
 #include "pc/machine.h"
 #include "pc/processor.h"
+#include "player/mix_kernel.h"
 #include "player/sequencer.h"
 #include "player/state.h"
 
@@ -76,17 +77,17 @@ uint32_t FixedStep(const ChannelRecord& ch) {
   return uint32_t{ch.stepWhole} << 8 | ch.stepFraction;
 }
 
-constexpr uint32_t kUnbounded = 0x10000;  // more than any run can be
-
-// Output samples the channel gives before the step that meets its end (0: the next one).
-uint32_t SamplesBeforeEnd(const ChannelRecord& ch) {
-  if (ch.segment == 0) return kUnbounded;
+// Output samples, up to `most`, the channel gives before the step that meets its end (0: the
+// next one).
+uint32_t SamplesBeforeEnd(const ChannelRecord& ch, uint32_t most) {
+  if (ch.segment == 0) return most;
   const uint32_t at = FixedPosition(ch);
   const uint32_t end = uint32_t{ch.endOffset} << 8;
   if (at >= end) return 0;
   const uint32_t step = FixedStep(ch);
-  if (step == 0) return kUnbounded;
-  return std::min(kUnbounded, (end - 1 - at) / step);
+  // Most runs end well before the sample does: no division for those.
+  if (uint64_t{at} + uint64_t{most} * step < end) return most;
+  return std::min(most, (end - 1 - at) / step);
 }
 
 struct Span {
@@ -113,31 +114,11 @@ Span Reads(const ChannelRecord& ch, uint32_t n) {
   return {base + ((at + step) >> 8), base + ((at + n * step) >> 8)};
 }
 
-// Adds the channel's next n contributions, times `scale`, into every `stride`th byte of out.
-// Bytes add modulo 256, as the program's 8-bit sums wrap.
-template <int kStride, int kScale>
-void AddRun(const uint8_t* ram, ChannelRecord& ch, uint8_t* out, uint32_t n) {
-  const uint32_t step = FixedStep(ch);
-  uint32_t at = FixedPosition(ch);
-  const int volume = ch.volume;
-  if (volume == 0) {
-    at += n * step;  // floor(s x 0 / 256) is 0 for every byte
-  } else {
-    const uint8_t* sample = ram + (uint32_t{ch.segment} << 4);
-    for (uint32_t i = 0; i < n; ++i) {
-      at += step;
-      const int s = static_cast<int8_t>(sample[at >> 8]);
-      out[i * kStride] = static_cast<uint8_t>(out[i * kStride] + ((s * volume) >> 8) * kScale);
-    }
-  }
-  ch.position = static_cast<uint16_t>(at >> 8);
-  ch.fraction = static_cast<uint8_t>(at);
-}
-
 // n output samples in one go when no channel meets an end within them and every byte read
 // or written is plain RAM that no one watches, none read also written; false otherwise.
 // Nothing of the machine runs between the samples (RAM costs no bus time), so the result is
-// the same as n single samples.
+// the same as n single samples. Each side's channels are summed modulo 256, as the
+// program's 8-bit sums wrap, then offset by 80h, silence.
 template <bool kStereo>
 bool MixRun(pc::Machine& m, uint32_t n) {
   if (m.on_read) return false;
@@ -152,18 +133,38 @@ bool MixRun(pc::Machine& m, uint32_t n) {
     if (!ReadsRam(in) || Overlap(in, out)) return false;
   }
   uint8_t* ram = m.ram();
+  const uint8_t* limit = ram + pc::kMemorySize;
   uint8_t* dst = ram + out.first;
-  std::memset(dst, 0x80, n * kBytes);  // 80h is silence: every sum is offset by it
-  for (int c = 1; c <= kChannels; ++c) {
-    ChannelRecord& ch = ChannelState[c];
-    if (ch.segment == 0) continue;
-    if constexpr (kStereo) {
-      // Channels 1 and 4 make the first byte of a pair, 2 and 3 the second, doubled.
-      uint8_t* side = dst + (c == 1 || c == 4 ? 0 : 1);
-      AddRun<2, 2>(ram, ch, side, n);
-    } else {
-      AddRun<1, 1>(ram, ch, dst, n);
+  constexpr uint32_t kPiece = 1024;
+  uint8_t sums[2][kPiece];
+  for (uint32_t done = 0; done < n;) {
+    const uint32_t piece = std::min(kPiece, n - done);
+    std::memset(sums[0], 0, piece);
+    if constexpr (kStereo) std::memset(sums[1], 0, piece);
+    for (int c = 1; c <= kChannels; ++c) {
+      ChannelRecord& ch = ChannelState[c];
+      if (ch.segment == 0) continue;
+      const ChannelRun run{ram + (uint32_t{ch.segment} << 4), FixedPosition(ch), FixedStep(ch),
+                           ch.volume};
+      // Channels 1 and 4 make the first byte of a stereo pair, 2 and 3 the second.
+      uint8_t* sum = sums[kStereo && (c == 2 || c == 3) ? 1 : 0];
+      // floor(s x 0 / 256) is 0 for every byte.
+      const uint32_t at =
+          run.volume == 0 ? run.at + piece * run.step : AddChannelRun(run, sum, piece, limit);
+      ch.position = static_cast<uint16_t>(at >> 8);
+      ch.fraction = static_cast<uint8_t>(at);
     }
+    if constexpr (kStereo) {
+      // Both sides doubled.
+      for (uint32_t i = 0; i < piece; ++i) {
+        dst[2 * i] = static_cast<uint8_t>(2 * sums[0][i] + 0x80);
+        dst[2 * i + 1] = static_cast<uint8_t>(2 * sums[1][i] + 0x80);
+      }
+    } else {
+      for (uint32_t i = 0; i < piece; ++i) dst[i] = static_cast<uint8_t>(sums[0][i] + 0x80);
+    }
+    dst += piece * kBytes;
+    done += piece;
   }
   MixPos = static_cast<uint16_t>(MixPos + n * kBytes);
   return true;
@@ -186,7 +187,7 @@ uint32_t Mix(pc::Machine& m, uint16_t count) {
     uint32_t n = std::min(left, kStereo ? (room + 1) / 2 : room);
     const uint32_t to_tick = SamplesToTick == 0 ? 0x10000 : SamplesToTick;
     n = std::min(n, to_tick);
-    for (int c = 1; c <= kChannels; ++c) n = std::min(n, SamplesBeforeEnd(ChannelState[c]));
+    for (int c = 1; c <= kChannels; ++c) n = SamplesBeforeEnd(ChannelState[c], n);
     if (n == 0 || !MixRun<kStereo>(m, n)) {
       MixOne<kStereo>(m);
       n = 1;
