@@ -121,7 +121,7 @@ Span Reads(const ChannelRecord& ch, uint32_t n) {
 // program's 8-bit sums wrap, then offset by 80h, silence.
 template <bool kStereo>
 bool MixRun(pc::Machine& m, uint32_t n) {
-  if (m.on_read) return false;
+  if (m.probes.on_read) return false;
   constexpr uint32_t kBytes = kStereo ? 2 : 1;
   const uint32_t out_first = (uint32_t{MixSegment} << 4) + MixPos;
   const Span out{out_first, out_first + n * kBytes - 1};

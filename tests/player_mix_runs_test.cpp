@@ -58,7 +58,7 @@ bool Same(const player::ChannelRecord& a, const player::ChannelRecord& b) {
 Result Mix(const RunCase& rc, bool one_at_a_time) {
   pc::Machine machine;
   player_test::FreshPlayer();
-  if (one_at_a_time) machine.on_read = [](uint32_t) {};
+  if (one_at_a_time) machine.probes.on_read = [](uint32_t) {};
   const pc::FarPtr out = pc::GetMem(0x10000);
   const pc::FarPtr sample = pc::GetMem(0x10000);
   std::mt19937 rng(11);
