@@ -134,6 +134,69 @@ inline void DrawPlane(int16_t x, uint16_t row) {
                       std::make_index_sequence<kGroup<Size, G>.size()>{});
 }
 
+// ---- The same pictures as whole plane words, one list per column phase x mod 4. ----
+
+// The picture's pixel dx, dy at column x lies in byte (x + dx) / 4 of its row, plane
+// (x + dx) mod 4: relative to byte x / 4 that is (x mod 4 + dx) / 4.
+template <int Size, int Phase>
+constexpr std::size_t WordCount() {
+  std::size_t count = 0;
+  for (int dy = 0; dy < 24; ++dy) {
+    for (int b = 0; b < 8; ++b) {
+      bool used = false;
+      ForEachCell(Size, [&](int dx, int y, int colour) {
+        if (colour != 0 && y == dy && (Phase + dx) / 4 == b) used = true;
+      });
+      if (used) ++count;
+    }
+  }
+  return count;
+}
+
+template <int Size, int Phase>
+constexpr auto MakeWords() {
+  std::array<pc::Vga::PlaneWord, WordCount<Size, Phase>()> words{};
+  std::size_t k = 0;
+  for (int dy = 0; dy < 24; ++dy) {
+    for (int b = 0; b < 8; ++b) {
+      uint32_t planes = 0, colours = 0;
+      ForEachCell(Size, [&](int dx, int y, int colour) {
+        if (colour != 0 && y == dy && (Phase + dx) / 4 == b) {
+          const int shift = 8 * ((Phase + dx) % 4);
+          planes |= 0xFFu << shift;
+          colours |= static_cast<uint32_t>(colour) << shift;
+        }
+      });
+      if (planes != 0) {
+        words[k++] = {static_cast<uint16_t>(dy * gfx::BytesPerLine + b), planes, colours};
+      }
+    }
+  }
+  return words;
+}
+
+template <int Size, int Phase>
+constexpr auto kWords = MakeWords<Size, Phase>();
+
+template <int Size, int Phase>
+constexpr bool SamePixels() {
+  std::size_t bytes = 0;
+  for (const pc::Vga::PlaneWord& w : kWords<Size, Phase>)
+    for (int p = 0; p < 4; ++p) bytes += (w.planes >> (8 * p)) & 1;
+  return bytes == PixelCount(Size);
+}
+static_assert(SamePixels<8, 0>() && SamePixels<8, 3>() && SamePixels<5, 1>() && SamePixels<1, 2>());
+
+template <int Size, int Phase>
+bool DrawWords(int16_t x, uint16_t row) {
+  constexpr auto& words = kWords<Size, Phase>;
+  constexpr auto kCount = static_cast<uint32_t>(words.size());
+  constexpr auto kPixels = static_cast<uint32_t>(PixelCount(Size));
+  // Four outpw, one per plane group, and a byte store per pixel; plane x mod 4 selected last.
+  return pc::DrawPlaneWords(gfx::DrawPage, static_cast<uint16_t>(row + x / 4), words.data(), kCount,
+                            4, kPixels, static_cast<uint8_t>(1 << Phase));
+}
+
 // Processor cycles (docs/processor_time.md): per ball the loop, its three loads, the bounds
 // tests and the size; per picture the four plane masks and bases; per pixel its colour
 // loaded (the store itself is the bus's time).
@@ -146,6 +209,10 @@ void DrawSized(int16_t x, int16_t y) {
   constexpr auto kPixels = static_cast<uint32_t>(PixelCount(Size));
   pc::Charge(kBallPicture + kBallPixel * kPixels);
   auto row = static_cast<uint16_t>(y * gfx::BytesPerLine);
+  // The whole picture at once when nothing can come between its stores.
+  constexpr bool (*kByPhase[4])(int16_t, uint16_t) = {DrawWords<Size, 0>, DrawWords<Size, 1>,
+                                                      DrawWords<Size, 2>, DrawWords<Size, 3>};
+  if (kByPhase[x & 3](x, row)) return;
   DrawPlane<Size, 1>(x, row);
   DrawPlane<Size, 2>(x, row);
   DrawPlane<Size, 3>(x, row);

@@ -64,6 +64,24 @@ class MachineBus {
 
   Vga& vga() { return *vga_; }
 
+  // See pc::DrawPlaneWords below; words in ascending order of offset.
+  bool DrawPlaneWords(uint16_t seg, uint16_t base, const Vga::PlaneWord* words, uint32_t count,
+                      uint32_t planes, uint32_t stores, uint8_t last_map_mask) {
+    const Time cost = Time{2 * planes} * kPortAccessCost + Time{stores} * kVideoMemoryAccessCost;
+    if (count == 0 || probes.trace_ports || !vga_->TakesPlaneWords() || due_ - now_ <= cost)
+      return false;
+    const uint32_t first = uint32_t{base} + words[0].offset;
+    const uint32_t last = uint32_t{base} + words[count - 1].offset;
+    const uint32_t window = ((uint32_t{seg} << 4) + first - kVideoWindow) & (kMemorySize - 1);
+    if (last > 0xFFFF || window + (last - first) >= kVideoWindowSize) return false;
+    vga_->StorePlaneWords(static_cast<uint16_t>(window - words[0].offset), words, count);
+    vga_->Out(0x3C4, 0x02, now_);
+    vga_->Out(0x3C5, last_map_mask, now_);
+    now_ += cost;
+    last_in_port_ = -1;
+    return true;
+  }
+
   // What tests watch (port traces, memory reads); no front end sets these.
   Probes probes;
 
@@ -176,6 +194,18 @@ class StoreRun {
   uint32_t stores_ = 0;
   Vga::WriteRun run_;
 };
+
+// A picture that the program draws plane by plane through one segment register: for each
+// plane an outpw(3C4h, mask << 8 | 2) selecting it alone, then its byte stores. When all
+// those accesses end before the next due moment, no port is traced, the VGA takes fast
+// writes and every store falls inside the video window without an offset wrap, nothing can
+// come between them: the stores go in as whole plane words, the Map Mask is left as the
+// last plane's write leaves it and the clock moves once. Otherwise false, and nothing done.
+inline bool DrawPlaneWords(uint16_t seg, uint16_t base, const Vga::PlaneWord* words, uint32_t count,
+                           uint32_t planes, uint32_t stores, uint8_t last_map_mask) {
+  MachineBus& bus = MachineBus::CurrentBus();
+  return bus.DrawPlaneWords(seg, base, words, count, planes, stores, last_map_mask);
+}
 
 [[gnu::always_inline]] inline uint8_t peekb(uint16_t seg, uint16_t off) {
   return MachineBus::CurrentBus().ReadByte(Linear(seg, off));

@@ -39,6 +39,23 @@ class Vga final : public PortDevice {
     if (!fast_write_) return {};
     return {vram_.data(), keep_mask32_, from_data32_, latch_ & from_latch32_};
   }
+  // A picture drawn plane by plane, each plane's byte stores made with the Map Mask on that
+  // plane alone, as whole words: the bytes of `planes` take those of `colour` (through the
+  // Bit Mask and the latches, as the stores would), the others stay. Fast write path only.
+  struct PlaneWord {
+    uint16_t offset;  // from the picture's base
+    uint32_t planes;  // FFh in each plane byte a store reaches
+    uint32_t colour;  // the stored bytes, within planes
+  };
+  bool TakesPlaneWords() const { return fast_write_; }
+  void StorePlaneWords(uint16_t base, const PlaneWord* words, uint32_t count) {
+    const uint32_t from_latch = latch_ & ~bit_mask32_;
+    for (uint32_t i = 0; i < count; ++i) {
+      const PlaneWord& w = words[i];
+      uint32_t& word = vram_[static_cast<uint16_t>(base + w.offset)];
+      word = (word & ~w.planes) | (w.colour & bit_mask32_) | (from_latch & w.planes);
+    }
+  }
   // Sets every register as the BIOS video service does for mode 13h or mode 03h.
   void SetBiosMode(uint8_t mode);
 
