@@ -1,13 +1,14 @@
 #include "player/mix_kernel.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include "pc/wide.h"
+
+#ifdef VECBALLS_HAVE_WIDE
 // GCC 12 takes the intrinsics' own undefined registers for uninitialised variables.
 #if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #include <immintrin.h>
-#define VECBALLS_WIDE_MIX 1
 #endif
 
 namespace player {
@@ -22,7 +23,7 @@ uint32_t AddChannelRunBytewise(const ChannelRun& run, uint8_t* acc, uint32_t n) 
   return at;
 }
 
-#ifdef VECBALLS_WIDE_MIX
+#ifdef VECBALLS_HAVE_WIDE
 namespace {
 
 // 32 samples span at most 128 bytes of the sample while 32 steps and a fraction stay below
@@ -67,12 +68,6 @@ constexpr uint32_t kWideMaxStep = (0x8000 - 0x100) / 32;
   return AddChannelRunBytewise(rest, acc + i, n - i);
 }
 
-bool HasWide() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-         __builtin_cpu_supports("avx512vbmi");
-}
-
 }  // namespace
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
@@ -80,9 +75,8 @@ bool HasWide() {
 #endif
 
 uint32_t AddChannelRun(const ChannelRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit) {
-#ifdef VECBALLS_WIDE_MIX
-  static const bool wide = HasWide();
-  if (wide) return AddChannelRunWide(run, acc, n, limit);
+#ifdef VECBALLS_HAVE_WIDE
+  if (pc::HasWideBytes()) return AddChannelRunWide(run, acc, n, limit);
 #endif
   (void)limit;
   return AddChannelRunBytewise(run, acc, n);

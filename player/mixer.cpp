@@ -149,8 +149,11 @@ bool MixRun(pc::Machine& m, uint32_t n) {
       // Channels 1 and 4 make the first byte of a stereo pair, 2 and 3 the second.
       uint8_t* sum = sums[kStereo && (c == 2 || c == 3) ? 1 : 0];
       // floor(s x 0 / 256) is 0 for every byte.
-      const uint32_t at =
-          run.volume == 0 ? run.at + piece * run.step : AddChannelRun(run, sum, piece, limit);
+      uint32_t at = run.at + piece * run.step;
+      if (run.volume != 0) {
+        at = m.probes.plain_loops ? AddChannelRunBytewise(run, sum, piece)
+                                  : AddChannelRun(run, sum, piece, limit);
+      }
       ch.position = static_cast<uint16_t>(at >> 8);
       ch.fraction = static_cast<uint8_t>(at);
     }

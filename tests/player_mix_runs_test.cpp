@@ -55,10 +55,13 @@ bool Same(const player::ChannelRecord& a, const player::ChannelRecord& b) {
          a.stepWhole == b.stepWhole && a.stepFraction == b.stepFraction && a.volume == b.volume;
 }
 
-Result Mix(const RunCase& rc, bool one_at_a_time) {
+enum class Way { kRuns, kPlainRuns, kOneAtATime };
+
+Result Mix(const RunCase& rc, Way way) {
   pc::Machine machine;
   player_test::FreshPlayer();
-  if (one_at_a_time) machine.probes.on_read = [](uint32_t) {};
+  if (way == Way::kOneAtATime) machine.probes.on_read = [](uint32_t) {};
+  machine.probes.plain_loops = way == Way::kPlainRuns;
   const pc::FarPtr out = pc::GetMem(0x10000);
   const pc::FarPtr sample = pc::GetMem(0x10000);
   std::mt19937 rng(11);
@@ -106,17 +109,21 @@ Result Mix(const RunCase& rc, bool one_at_a_time) {
 
 class PlayerMixRuns : public ::testing::TestWithParam<RunCase> {};
 
+// Runs with the processor's wide loop (where it has one) and with the plain one.
 TEST_P(PlayerMixRuns, SameAsOneSampleAtATime) {
-  const Result runs = Mix(GetParam(), false);
-  const Result single = Mix(GetParam(), true);
-  EXPECT_EQ(runs.out, single.out);
-  for (int c = 0; c < player::kChannels; ++c)
-    EXPECT_TRUE(Same(runs.channels[c], single.channels[c])) << "channel " << c + 1;
-  EXPECT_EQ(runs.mixPos, single.mixPos);
-  EXPECT_EQ(runs.halfReady, single.halfReady);
-  EXPECT_EQ(runs.toTick, single.toTick);
-  EXPECT_EQ(runs.mixed, single.mixed);
-  EXPECT_EQ(runs.tickCounter, single.tickCounter);
+  const Result single = Mix(GetParam(), Way::kOneAtATime);
+  for (Way way : {Way::kRuns, Way::kPlainRuns}) {
+    SCOPED_TRACE(way == Way::kRuns ? "runs" : "plain runs");
+    const Result runs = Mix(GetParam(), way);
+    EXPECT_EQ(runs.out, single.out);
+    for (int c = 0; c < player::kChannels; ++c)
+      EXPECT_TRUE(Same(runs.channels[c], single.channels[c])) << "channel " << c + 1;
+    EXPECT_EQ(runs.mixPos, single.mixPos);
+    EXPECT_EQ(runs.halfReady, single.halfReady);
+    EXPECT_EQ(runs.toTick, single.toTick);
+    EXPECT_EQ(runs.mixed, single.mixed);
+    EXPECT_EQ(runs.tickCounter, single.tickCounter);
+  }
 }
 
 const Voice kLooping{.start = 100, .end = 900, .loopStart = 300, .loopEnd = 420, .step = 0x173};

@@ -409,3 +409,42 @@ TEST(VgaDisplay, TextModeComposesNoFrames) {
 }
 
 }  // namespace
+
+// The scan-out's wide loop (where the processor has one) gives the plain loop's pixels: any
+// palette through the pel mask, start addresses whose rows wrap at 64 KB, and rows whose
+// width is no multiple of the loop's 64 pixels.
+TEST(VgaDisplay, WideAndPlainScanOutAgree) {
+  struct Case {
+    uint16_t start;
+    uint8_t pel_mask;
+    uint8_t horizontal_end;  // CRTC 01h: characters per row - 1
+  };
+  const Case cases[] = {
+      {0, 0xFF, 0x4F}, {0x1234, 0x7E, 0x4F}, {0xFF00, 0xFF, 0x4F}, {0x0100, 0xF3, 0x3A}};
+  for (const Case& c : cases) {
+    pc::Frame frames[2];
+    for (int plain = 0; plain < 2; ++plain) {
+      pc::Machine m;
+      ModeXTiming();
+      pc::Vga& vga = m.vga();
+      uint32_t x = 12345;
+      auto next = [&x] { return x = x * 1103515245u + 12345u; };
+      for (uint32_t off = 0; off < 0x10000; ++off)
+        SetPlanes(vga, static_cast<uint16_t>(off), next());
+      for (int i = 0; i < 256; ++i) {
+        const uint32_t v = next();
+        vga.SetDacEntry(static_cast<uint8_t>(i),
+                        {static_cast<uint8_t>(v >> 8 & 63), static_cast<uint8_t>(v >> 16 & 63),
+                         static_cast<uint8_t>(v >> 24 & 63)});
+      }
+      outp(0x3C6, c.pel_mask);
+      outpw(0x3D4, static_cast<uint16_t>(c.horizontal_end << 8 | 0x01));
+      outpw(0x3D4, static_cast<uint16_t>((c.start & 0xFF00) | 0x0C));
+      outpw(0x3D4, static_cast<uint16_t>((c.start & 0x00FF) << 8 | 0x0D));
+      m.AdvanceTo(vga.NextRetraceStart(m.Now()));
+      m.probes.plain_loops = plain == 1;
+      vga.ComposeFrame(frames[plain]);
+    }
+    EXPECT_TRUE(frames[0].pixels == frames[1].pixels) << "start " << c.start;
+  }
+}
