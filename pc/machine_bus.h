@@ -67,7 +67,7 @@ class MachineBus {
   // See pc::DrawPlaneWords below; words in ascending order of offset.
   bool DrawPlaneWords(uint16_t seg, uint16_t base, const Vga::PlaneWord* words, uint32_t count,
                       uint32_t planes, uint32_t stores, uint8_t last_map_mask) {
-    const Time cost = Time{2 * planes} * kPortAccessCost + Time{stores} * kVideoMemoryAccessCost;
+    const Time cost = Time{2 * planes} * vga_port_cost_ + Time{stores} * video_cost_;
     if (count == 0 || probes.trace_ports || !vga_->TakesPlaneWords() || due_ - now_ <= cost)
       return false;
     const uint32_t first = uint32_t{base} + words[0].offset;
