@@ -34,9 +34,11 @@ void LatchCopyMasked(const MaskStream& stream, uint16_t source, uint16_t dest, u
   while (i < stream.size()) {
     uint8_t b = stream[i++];
     if (!(b & kSkipFlag)) {
-      pc::outp(pc::ports::kSequencerData, b);
-      uint8_t ignored = pc::peekb(kVideoSegment, s);
-      pc::pokeb(kVideoSegment, d, ignored);
+      if (!pc::LatchThroughMask(b, s, d)) {
+        pc::outp(pc::ports::kSequencerData, b);
+        uint8_t ignored = pc::peekb(kVideoSegment, s);
+        pc::pokeb(kVideoSegment, d, ignored);
+      }
       ++s;
       ++d;
     } else {

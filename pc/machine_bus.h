@@ -82,6 +82,19 @@ class MachineBus {
     return true;
   }
 
+  // See pc::LatchThroughMask below.
+  [[gnu::always_inline]] bool LatchThroughMask(uint8_t mask, uint16_t source, uint16_t dest) {
+    const Time cost = vga_port_cost_ + 2 * video_cost_;
+    if (due_ - now_ <= cost || probes.trace_ports || probes.on_read ||
+        !vga_->TakesMaskedLatchCopies()) [[unlikely]]
+      return false;
+    vga_->Out(0x3C5, mask, now_);
+    vga_->Write(dest, vga_->Read(source));
+    now_ += cost;
+    last_in_port_ = -1;
+    return true;
+  }
+
   // What tests watch (port traces, memory reads); no front end sets these.
   Probes probes;
 
@@ -205,6 +218,16 @@ inline bool DrawPlaneWords(uint16_t seg, uint16_t base, const Vga::PlaneWord* wo
                            uint32_t planes, uint32_t stores, uint8_t last_map_mask) {
   MachineBus& bus = MachineBus::CurrentBus();
   return bus.DrawPlaneWords(seg, base, words, count, planes, stores, last_map_mask);
+}
+
+// One latched copy through its own Map Mask, as the program makes it with the sequencer
+// index on the Map Mask: outp(3C5h, mask), a read of A000:source that loads the latches and
+// a write of A000:dest that stores them (or their mix with the value, by the Bit Mask). When
+// the three accesses end before the next due moment, no probe watches and the VGA takes
+// the fast paths, nothing can come between them: they go at once and the clock moves once.
+// Otherwise false, and nothing done.
+[[gnu::always_inline]] inline bool LatchThroughMask(uint8_t mask, uint16_t source, uint16_t dest) {
+  return MachineBus::CurrentBus().LatchThroughMask(mask, source, dest);
 }
 
 [[gnu::always_inline]] inline uint8_t peekb(uint16_t seg, uint16_t off) {

@@ -316,3 +316,44 @@ TEST(LatchTrail, TrailThenPictureLeavesBackgroundPlusMovedPicture) {
 }
 
 }  // namespace
+
+// A masked copy's records go at once where nothing can come between their accesses; the
+// planes, the clock, the registers and an event falling due inside the copy must come out
+// as record by record (which tracing the ports makes the copy take).
+TEST(LatchMaskedRuns, SameAsRecordByRecord) {
+  struct Outcome {
+    std::vector<uint32_t> planes;
+    pc::Time now = 0, event_seen_at = -1;
+    uint8_t map_mask = 0;
+  };
+  auto copy = [](pc::Time event_after, bool record_by_record) {
+    pc::Machine m;
+    gfx::ResetProgramState();
+    gfx::SetModeX();
+    std::mt19937 rng(5);
+    for (uint32_t off = 0; off < 0x10000; ++off)
+      SetPlanes(m.vga(), static_cast<uint16_t>(off), static_cast<uint32_t>(rng()));
+    for (int k = 0; k < kMaskPositions; ++k)
+      gfx::PictureMask[k] = rng() % 3 == 0 ? 0 : static_cast<uint8_t>(rng() & 0x0F);
+    gfx::RunLengthCode(gfx::PictureMask);
+    Outcome out;
+    if (event_after >= 0)
+      m.Schedule(m.Now() + event_after, [&out, &m] { out.event_seen_at = m.Now(); });
+    m.probes.trace_ports = record_by_record;
+    gfx::LatchCopyPicture(60800, 3200, 4480);
+    out.now = m.Now();
+    out.map_mask = m.vga().SequencerReg(2);
+    for (uint32_t off = 0; off < 0x10000; ++off)
+      out.planes.push_back(Planes(m.vga(), static_cast<uint16_t>(off)));
+    return out;
+  };
+  for (pc::Time event_after : {pc::Time{-1}, pc::Microseconds(700), pc::Microseconds(2001)}) {
+    SCOPED_TRACE(event_after);
+    const Outcome runs = copy(event_after, false);
+    const Outcome records = copy(event_after, true);
+    EXPECT_TRUE(runs.planes == records.planes);
+    EXPECT_EQ(runs.now, records.now);
+    EXPECT_EQ(runs.map_mask, records.map_mask);
+    EXPECT_EQ(runs.event_seen_at, records.event_seen_at);
+  }
+}
