@@ -75,8 +75,8 @@ class MachineBus {
     const uint32_t window = ((uint32_t{seg} << 4) + first - kVideoWindow) & (kMemorySize - 1);
     if (last > 0xFFFF || window + (last - first) >= kVideoWindowSize) return false;
     vga_->StorePlaneWords(static_cast<uint16_t>(window - words[0].offset), words, count);
-    vga_->Out(0x3C4, 0x02, now_);
-    vga_->Out(0x3C5, last_map_mask, now_);
+    vga_->Out(ports::kSequencerIndex, ports::kSeqMapMask, now_);
+    vga_->Out(ports::kSequencerData, last_map_mask, now_);
     now_ += cost;
     last_in_port_ = -1;
     return true;
@@ -88,7 +88,7 @@ class MachineBus {
     if (due_ - now_ <= cost || probes.trace_ports || probes.on_read ||
         !vga_->TakesMaskedLatchCopies()) [[unlikely]]
       return false;
-    vga_->Out(0x3C5, mask, now_);
+    vga_->Out(ports::kSequencerData, mask, now_);
     vga_->Write(dest, vga_->Read(source));
     now_ += cost;
     last_in_port_ = -1;

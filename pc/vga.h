@@ -49,7 +49,9 @@ class Vga final : public PortDevice {
   };
   bool TakesPlaneWords() const { return fast_write_; }
   // A write to 3C5h selects the Map Mask alone, and reads and writes take the fast paths.
-  bool TakesMaskedLatchCopies() const { return fast_read_ && fast_write_ && seq_index_ == 0x02; }
+  bool TakesMaskedLatchCopies() const {
+    return fast_read_ && fast_write_ && seq_index_ == ports::kSeqMapMask;
+  }
   void StorePlaneWords(uint16_t base, const PlaneWord* words, uint32_t count) {
     const uint32_t from_latch = latch_ & ~bit_mask32_;
     for (uint32_t i = 0; i < count; ++i) {
