@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/interrupt.h"
+
 extern char** environ;
 
 namespace host {
@@ -84,6 +86,9 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, bool feed, std::s
 bool ChildProcess::Write(const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0 && pipe_ >= 0) {
+    // A signal the host caught (which may have cut a write short) ends the wait for a
+    // program that stopped reading.
+    if (CaughtSignal()) return false;
     ssize_t n = write(pipe_, p, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;  // EPIPE: the program is gone (SIGPIPE is ignored)
@@ -112,6 +117,12 @@ bool ChildProcess::Finish(std::string* error) {
       name_ + (WIFEXITED(status) ? " failed with status " + std::to_string(WEXITSTATUS(status))
                                  : " was killed by signal " + std::to_string(WTERMSIG(status)));
   return false;
+}
+
+void ChildProcess::Stop() {
+  if (pid_ > 0) kill(pid_, SIGTERM);
+  std::string ignored;
+  Finish(&ignored);
 }
 
 bool RunToEnd(const std::vector<std::string>& argv, std::string* error) {

@@ -27,6 +27,8 @@ class ChildProcess {
   bool Write(const void* data, size_t size);
   // Closes the pipe (end of input) and waits; true when the program exited with status 0.
   bool Finish(std::string* error);
+  // Ends the program (SIGTERM) and waits for it: for a run given up.
+  void Stop();
   bool running() const { return pid_ > 0; }
 
  private:

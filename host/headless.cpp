@@ -36,7 +36,10 @@ class AudioTee : public pc::AudioSink {
     poll_();
     if (wav_) {
       wav_->Play(bytes, count, bytes_per_second, channels, when);
-      if (!wav_->ok()) throw HostStop{1, kPrefix + wav_->error()};
+      if (!wav_->ok()) {
+        poll_();  // a write cut short by a signal is the signal's
+        throw HostStop{1, kPrefix + wav_->error()};
+      }
     }
     if (video_) video_->Play(bytes, count, bytes_per_second, channels, when);
   }
@@ -72,6 +75,11 @@ int RunHeadless(const HeadlessRun& run) {
   if (!o.wav.empty()) {
     wav = std::make_unique<WavSink>(o.wav);
     if (!wav->ok()) {
+      // A FIFO waits for its reader when opened: a signal can end the wait.
+      if (int signal = CaughtSignal()) {
+        std::fprintf(run.messages, "%sinterrupted; %s not written\n", kPrefix, o.wav.c_str());
+        return 128 + signal;
+      }
       std::fprintf(run.messages, "%s%s\n", kPrefix, wav->error().c_str());
       return 1;
     }
@@ -103,7 +111,7 @@ int RunHeadless(const HeadlessRun& run) {
     if (!signal) return;
     std::string lost;
     for (const std::string& path : UnfinishedOutputs()) {
-      if (wav && path == o.wav) continue;
+      if (wav && wav->ok() && path == o.wav) continue;
       lost += (lost.empty() ? "" : ", ") + path;
     }
     for (const ScheduledShot& shot : capture.pending()) {

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
           ? *options.program_path
           : host::DefaultProgramPath(host::ExecutablePath(), std::getenv("VECBALLS_DATA_DIR"));
   // Ctrl+C, SIGTERM and SIGHUP end the run at its next poll with complete files only.
-  host::CatchInterrupts();
+  host::CatchInterrupts("vecballs-headless");
   host::TerminalGuard terminal;
   // A capture on standard output has it to itself: the program's text goes to standard error.
   bool capture_on_stdout = options.wav == "-";

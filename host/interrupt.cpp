@@ -13,6 +13,13 @@ volatile std::sig_atomic_t g_caught = 0;
 // The terminal's settings for a handler that ends the process itself.
 volatile std::sig_atomic_t g_have_terminal = 0;
 termios g_terminal{};
+const char* g_program = "";
+
+void Say(const char* text) {
+  size_t n = 0;
+  while (text[n]) ++n;
+  [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, text, n);
+}
 
 void OnSignal(int signal) {
   if (g_caught == 0) {
@@ -21,13 +28,15 @@ void OnSignal(int signal) {
   }
   RemoveAllTemporariesNow();
   if (g_have_terminal) tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal);
-  static const char kText[] = "\ninterrupted again: ended at once, nothing more written\n";
-  [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, kText, sizeof kText - 1);
+  Say("\n");
+  Say(g_program);
+  Say(": interrupted again: ended at once, every unfinished file removed\n");
   _exit(128 + signal);
 }
 }  // namespace
 
-void CatchInterrupts() {
+void CatchInterrupts(const char* program) {
+  g_program = program;
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);

@@ -9,8 +9,9 @@ namespace host {
 // input or a write to a slow reader returns at once; the run then ends at its next poll of
 // CaughtSignal, removing its temporaries on the way. A second signal, when the run does not
 // end fast enough, removes every temporary, puts the terminal back and ends the process at
-// once with status 128 + the signal. CaughtSignal is the signal caught so far, 0 if none.
-void CatchInterrupts();
+// once with status 128 + the signal, saying so after `program`'s name. CaughtSignal is the
+// signal caught so far, 0 if none.
+void CatchInterrupts(const char* program);
 int CaughtSignal();
 
 // Remembers the settings of the terminal on standard input, if it is one, to put them back

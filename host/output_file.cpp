@@ -189,7 +189,10 @@ bool OutputFile::Open(const std::string& path, const std::string& suffix) {
   if (!exists && errno != ENOENT) return Fail("cannot write " + path, errno);
   if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
     // Written in place: a device or a pipe's reader takes the bytes as they come.
-    fd_ = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    // A FIFO's open waits for a reader; only a caught signal ends the wait.
+    do {
+      fd_ = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR && !CaughtSignal());
     if (fd_ < 0) return Fail("cannot write " + path, errno);
     owns_fd_ = true;
     Unfinished().push_back(this);
@@ -221,10 +224,12 @@ bool OutputFile::Write(const void* data, size_t size) {
   if (fd_ < 0 || !ok()) return false;
   auto* p = static_cast<const uint8_t*>(data);
   while (size > 0) {
+    // A stream's reader may be slow or gone: a signal caught (which may have cut the write
+    // short) ends the wait. A file's writes do not wait; what they hold stays complete.
+    if (!seekable() && CaughtSignal()) return Fail("cannot write " + name(), EINTR);
     ssize_t n = write(fd_, p, size);
     if (n < 0) {
-      // A signal cuts a write to a slow reader short: go on unless it was an interrupt.
-      if (errno == EINTR && !CaughtSignal()) continue;
+      if (errno == EINTR) continue;
       return Fail("cannot write " + name(), errno);
     }
     p += n;

@@ -93,8 +93,7 @@ VideoRecorder::~VideoRecorder() {
 void VideoRecorder::Abandon() {
   if (finished_) return;
   finished_ = true;
-  std::string ignored;
-  encoder_.Finish(&ignored);
+  encoder_.Stop();
   if (sound_) sound_->Close();
   RemoveTemporaries();
 }
@@ -177,6 +176,9 @@ void VideoRecorder::WriteSlotsUpTo(int64_t end) {
   for (; pending_slot_ < end; ++pending_slot_, ++slots_written_) {
     if (!encoder_.Write(pending_.data(), pending_.size())) {
       failed_ = true;
+      if (int signal = CaughtSignal()) {
+        throw HostStop{128 + signal, "vecballs-headless: interrupted; " + path_ + " not written"};
+      }
       throw HostStop{1,
                      "vecballs-headless: ffmpeg stopped taking frames; " + path_ + " not written"};
     }
@@ -243,8 +245,8 @@ bool VideoRecorder::Finish(std::string* error) {
   if (to_terminal_ && next_progress_ > 0) std::fputc('\n', messages_);
   auto fail = [&](std::string message) {
     finished_ = true;
-    std::string ignored;
-    encoder_.Finish(&ignored);
+    // Given up: an ffmpeg that stopped reading need not be waited for.
+    encoder_.Stop();
     if (sound_) sound_->Close();
     RemoveTemporaries();
     *error = std::move(message);

@@ -22,8 +22,9 @@ namespace fs = std::filesystem;
 class OutputFileTest : public ::testing::Test {
  public:
   void SetUp() override {
+    // Of this process: two builds' suites may run at once.
     dir_ = fs::path(::testing::TempDir()) /
-           ("output_file_" +
+           ("output_file_" + std::to_string(getpid()) + "_" +
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);

@@ -8,6 +8,7 @@ foreach(case shot_parent_is_a_file shot_full_disk shot_through_link shot_size_li
              wav_standard_output_full standard_output_full wav_through_link wav_planted_links
              wav_keeps_permissions wav_is_a_folder wav_interrupted
              interrupted_at_the_first_question shots_interrupted video_interrupted
+             video_encoder_stuck_interrupted wav_fifo_without_reader_interrupted
              modplay_interrupted modplay_full_disk modplay_trace_full
              modplay_seconds_beyond_wav modplay_many_channels card_undrivable terminal_echo
              blaster_malformed blaster_environment_malformed video_ffmpeg_missing

@@ -314,6 +314,26 @@ case $case_name in
     expect 130 "^vecballs-headless: interrupted; x.mp4 not written$"
     nothing_else_left
     ;;
+  video_encoder_stuck_interrupted)
+    # An ffmpeg that takes no frame: the pipe fills and the write waits; one signal ends it.
+    mkdir bin
+    printf '#!/bin/sh\nexec sleep 600\n' >bin/ffmpeg
+    chmod +x bin/ffmpeg
+    PATH=$PWD/bin:$PATH interrupt TERM 'pgrep -f "sleep 600" >/dev/null' -- "$headless" \
+      "${music[@]/20:esc/1500:esc}" --limit 1800 --video x.mp4
+    pkill -f "sleep 600" 2>/dev/null
+    expect 143 "^vecballs-headless: interrupted; x.mp4 not written$"
+    nothing_else_left bin
+    ;;
+  wav_fifo_without_reader_interrupted)
+    # Opening a FIFO waits for its reader; a signal ends the wait.
+    mkfifo x.wav
+    interrupt INT '[ -n "$(ls /proc/$!/fd 2>/dev/null)" ] && sleep 0.5' -- "$headless" \
+      "${music[@]}" --wav x.wav
+    expect 130 "^vecballs-headless: interrupted; x.wav not written$"
+    [ -p x.wav ] || fail "the FIFO x.wav was replaced"
+    nothing_else_left x.wav
+    ;;
   modplay_interrupted)
     have_modplay
     interrupt INT 'grown ".x.wav.*" 100000' -- "$modplay" "$module" --seconds 100000 --out x.wav

@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
   }
   std::string warning = host::UndrivableCardWarning(card);
   if (!warning.empty()) std::fprintf(stderr, "vecballs: %s\n", warning.c_str());
-  host::CatchInterrupts();
+  host::CatchInterrupts("vecballs");
   host::TerminalGuard terminal;
 
   int status;

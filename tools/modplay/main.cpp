@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
                  options.module.c_str(), signature->c_str());
   }
   // Ctrl+C, SIGTERM and SIGHUP end the play at the next frame.
-  host::CatchInterrupts();
+  host::CatchInterrupts("modplay");
   host::TerminalGuard terminal;
   ToolConsole console;
   session.console = &console;
@@ -153,18 +153,22 @@ int main(int argc, char** argv) {
     return Finish(Fail(outcome.exit_code, outcome.error));
   }
   if (outcome.exit_code != 0) return Finish(outcome.exit_code);
-  if (wav && !wav->ok()) {
-    wav->Abandon();
-    return Finish(Fail(kOutputError, wav->error()));
-  }
   if (int signal = host::CaughtSignal()) {
     // What was played so far stays a complete WAV file.
     std::string message = "interrupted";
-    if (wav && wav->Close()) message += "; " + options.out + " holds the sound up to here";
-    if (wav && !wav->ok()) message += "; " + wav->error();
+    if (wav && wav->ok() && wav->Close()) {
+      message += "; " + options.out + " holds the sound up to here";
+    } else if (wav) {
+      wav->Abandon();
+      message += "; " + options.out + " not written";
+    }
     terminal.Restore();
     Finish(0);
     return Fail(128 + signal, message);
+  }
+  if (wav && !wav->ok()) {
+    wav->Abandon();
+    return Finish(Fail(kOutputError, wav->error()));
   }
 #ifdef MODPLAY_HAVE_SDL
   if (speaker) speaker->Close();
