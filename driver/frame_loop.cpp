@@ -65,7 +65,8 @@ void CopyReflection(int16_t source_row, int16_t first_column, int16_t width) {
   gfx::LatchBegin();
   for (int band_row = 38; band_row >= 0; --band_row) {
     auto source = static_cast<uint16_t>(page + row * gfx::BytesPerLine + first_column);
-    auto dest = static_cast<uint16_t>(band_row * gfx::BytesPerLine + first_column);
+    auto dest = static_cast<uint16_t>(gfx::kReflectionBandOffset + band_row * gfx::BytesPerLine +
+                                      first_column);
     gfx::LatchCopy(source, dest, static_cast<uint16_t>(width));
     row += band_row > 18 ? 3 : 2;
   }
