@@ -1,9 +1,11 @@
 // The module player's work: the mixers per output sample, mono and stereo, on the shipped
-// module, and the loading of a large module from disk.
+// module, against a memory-bound copy of as many bytes, and the loading of a large module.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "pc/machine.h"
 #include "player/mixer.h"
@@ -59,6 +61,20 @@ void BM_MixStereo(benchmark::State& state) {
   Mix(state, 4, player::MixStereo);
 }
 BENCHMARK(BM_MixStereo);
+
+// What the mixers are measured against: a copy of as many bytes as they write, through
+// memory too large for the caches (64 MB), items counted in bytes.
+void BM_MemoryCopy(benchmark::State& state) {
+  constexpr size_t kBytes = size_t{64} << 20;
+  std::vector<uint8_t> from(kBytes, 0x5A), to(kBytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), kBytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kBytes));
+}
+BENCHMARK(BM_MemoryCopy)->Unit(benchmark::kMillisecond);
 
 // A module of 319 KB from the shared folder; the shipped module (73 KB) when that is absent.
 void BM_LoadModule(benchmark::State& state) {

@@ -18,7 +18,7 @@ uint32_t AddChannelRunBytewise(const ChannelRun& run, uint8_t* acc, uint32_t n) 
   for (uint32_t i = 0; i < n; ++i) {
     at += run.step;
     const int s = static_cast<int8_t>(run.sample[at >> 8]);
-    acc[i] = static_cast<uint8_t>(acc[i] + ((s * run.volume) >> 8));
+    acc[i] = static_cast<uint8_t>((run.first ? 0 : acc[i]) + ((s * run.volume) >> 8));
   }
   return at;
 }
@@ -57,7 +57,8 @@ constexpr uint32_t kWideMaxStep = (0x8000 - 0x100) / 32;
       // The last piece of fewer than 32 only touches its own bytes.
       const uint32_t left = n - i;
       const __mmask32 keep = left >= 32 ? ~__mmask32{0} : (__mmask32{1} << left) - 1;
-      const __m256i old = _mm256_maskz_loadu_epi8(keep, acc + i);
+      const __m256i old =
+          run.first ? _mm256_setzero_si256() : _mm256_maskz_loadu_epi8(keep, acc + i);
       _mm256_mask_storeu_epi8(acc + i, keep, _mm256_add_epi8(old, _mm512_cvtepi16_epi8(c)));
       if (left <= 32) return at + left * run.step;
       at += 32 * run.step;

@@ -10,11 +10,13 @@ struct ChannelRun {
   uint32_t at;            // position in 8.8 fixed point
   uint32_t step;          // 8.8
   int volume;
+  bool first;  // acc holds nothing yet: the contributions are stored there, not added
 };
 
 // Adds floor(s x volume / 256) of the bytes s at positions at + step, at + 2 step, ... into
-// acc[0..n-1], modulo 256, and returns the position after the n steps. Reads may look at
-// bytes up to 128 past the last position, but never at `limit` or beyond.
+// acc[0..n-1], modulo 256 (or stores them, for the first channel), and returns the position after
+// the n steps. Reads may look at bytes up to 128 past the last position, but never at `limit` or
+// beyond.
 uint32_t AddChannelRun(const ChannelRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit);
 // The same one sample at a time, on any processor (the other takes 32 at a time where the
 // processor has byte permutes).

@@ -139,24 +139,26 @@ bool MixRun(pc::Machine& m, uint32_t n) {
   uint8_t sums[2][kPiece];
   for (uint32_t done = 0; done < n;) {
     const uint32_t piece = std::min(kPiece, n - done);
-    std::memset(sums[0], 0, piece);
-    if constexpr (kStereo) std::memset(sums[1], 0, piece);
+    bool started[2] = {false, false};  // a side's sums hold a channel's contributions
     for (int c = 1; c <= kChannels; ++c) {
       ChannelRecord& ch = ChannelState[c];
       if (ch.segment == 0) continue;
-      const ChannelRun run{ram + (uint32_t{ch.segment} << 4), FixedPosition(ch), FixedStep(ch),
-                           ch.volume};
       // Channels 1 and 4 make the first byte of a stereo pair, 2 and 3 the second.
-      uint8_t* sum = sums[kStereo && (c == 2 || c == 3) ? 1 : 0];
+      const int side = kStereo && (c == 2 || c == 3) ? 1 : 0;
+      const ChannelRun run{ram + (uint32_t{ch.segment} << 4), FixedPosition(ch), FixedStep(ch),
+                           ch.volume, !started[side]};
       // floor(s x 0 / 256) is 0 for every byte.
       uint32_t at = run.at + piece * run.step;
       if (run.volume != 0) {
-        at = m.probes.plain_loops ? AddChannelRunBytewise(run, sum, piece)
-                                  : AddChannelRun(run, sum, piece, limit);
+        at = m.probes.plain_loops ? AddChannelRunBytewise(run, sums[side], piece)
+                                  : AddChannelRun(run, sums[side], piece, limit);
+        started[side] = true;
       }
       ch.position = static_cast<uint16_t>(at >> 8);
       ch.fraction = static_cast<uint8_t>(at);
     }
+    for (int side = 0; side < (kStereo ? 2 : 1); ++side)
+      if (!started[side]) std::memset(sums[side], 0, piece);
     if constexpr (kStereo) {
       // Both sides doubled.
       for (uint32_t i = 0; i < piece; ++i) {
