@@ -10,6 +10,7 @@ namespace {
 constexpr size_t kHeaderSize = 44;
 // What a stream's header says of its sizes: not known when it is sent.
 constexpr uint32_t kOpenLength = 0xFFFFFFFFu;
+constexpr size_t kPendingBytes = 16384;
 
 void Put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -73,6 +74,12 @@ void WavSink::Play(const uint8_t* bytes, size_t count, double bytes_per_second, 
          " bytes of sound");
     return;
   }
+  if (out_.seekable()) {
+    pending_.insert(pending_.end(), bytes, bytes + count);
+    data_bytes_ += count;
+    if (pending_.size() >= kPendingBytes) Flush();
+    return;
+  }
   if (!out_.Write(bytes, count)) {
     Fail(out_.error());
     return;
@@ -80,10 +87,19 @@ void WavSink::Play(const uint8_t* bytes, size_t count, double bytes_per_second, 
   data_bytes_ += count;
 }
 
+bool WavSink::Flush() {
+  if (pending_.empty()) return ok();
+  const bool written = out_.Write(pending_.data(), pending_.size());
+  pending_.clear();
+  if (!written) Fail(out_.error());
+  return written;
+}
+
 bool WavSink::Close() {
   if (closed_) return ok();
   closed_ = true;
   if (!out_.is_open()) return false;
+  if (ok()) Flush();
   if (ok()) {
     // RIFF chunks are padded to an even size.
     static const uint8_t kPad = 0;
@@ -97,6 +113,7 @@ bool WavSink::Close() {
 
 void WavSink::Abandon() {
   closed_ = true;
+  pending_.clear();
   out_.Abandon();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/output_file.h"
 #include "pc/audio.h"
@@ -43,6 +44,7 @@ class WavSink : public pc::AudioSink {
 
  private:
   bool WriteHeader();
+  bool Flush();
   void Fail(const std::string& what);
 
   std::string path_;
@@ -54,6 +56,9 @@ class WavSink : public pc::AudioSink {
   int channels_ = 1;
   uint32_t sample_rate_ = 8000;  // what an empty recording says
   uint64_t data_bytes_ = 0;
+  // Sound not yet written to a file's temporary: the card hands over a few milliseconds at
+  // a time, too little for a system call each. A stream gets every piece at once.
+  std::vector<uint8_t> pending_;
   std::string error_;
 };
 
