@@ -2,10 +2,10 @@
 # Virtual seconds of show per wall second for vecballs-headless: without capture, with every
 # frame scanned out but only one written (a single --shot makes the VGA compose each frame),
 # and with every frame written as PNG to a RAM folder.
-# Usage: bench/whole_program.sh [BIN_DIR]   (default: build/bin beside this script's folder)
+# Usage: bench/whole_program.sh [BIN_DIR]   (default: build/release/bin beside this script's folder)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-bin="${1:-$here/build/bin}"
+bin="${1:-$here/build/release/bin}"
 headless="$bin/vecballs-headless"
 [[ -x "$headless" ]] || { echo "no $headless; build first or pass the bin folder" >&2; exit 1; }
 runs="${RUNS:-3}"
