@@ -9,7 +9,7 @@ foreach(case shot_parent_is_a_file shot_full_disk shot_through_link shot_size_li
              wav_keeps_permissions wav_is_a_folder wav_interrupted
              interrupted_at_the_first_question shots_interrupted video_interrupted
              video_encoder_stuck_interrupted wav_fifo_without_reader_interrupted
-             modplay_interrupted modplay_full_disk modplay_trace_full
+             modplay_interrupted modplay_fifo_without_reader_interrupted modplay_full_disk modplay_trace_full
              modplay_seconds_beyond_wav modplay_many_channels card_undrivable terminal_echo
              blaster_malformed blaster_environment_malformed video_ffmpeg_missing
              video_parent_is_a_file video_size_limit

@@ -100,6 +100,12 @@ grown() {
   return 1
 }
 
+# waiting_for_a_reader PID: the process waits in the open of a FIFO (where the kernel says
+# so; else after 2 s).
+waiting_for_a_reader() {
+  [ "$(cat "/proc/$1/wchan" 2>/dev/null)" = wait_for_partner ] || [ "$waited" -ge 20 ]
+}
+
 have_modplay() {
   [ -x "$modplay" ] && [ -f "$module" ] || {
     echo "hostile $case_name: no modplay beside the program, skipped"
@@ -328,7 +334,7 @@ case $case_name in
   wav_fifo_without_reader_interrupted)
     # Opening a FIFO waits for its reader; a signal ends the wait.
     mkfifo x.wav
-    interrupt INT '[ -n "$(ls /proc/$!/fd 2>/dev/null)" ] && sleep 0.5' -- "$headless" \
+    interrupt INT 'waiting_for_a_reader $!' -- "$headless" \
       "${music[@]}" --wav x.wav
     expect 130 "^vecballs-headless: interrupted; x.wav not written$"
     [ -p x.wav ] || fail "the FIFO x.wav was replaced"
@@ -339,6 +345,15 @@ case $case_name in
     interrupt INT 'grown ".x.wav.*" 100000' -- "$modplay" "$module" --seconds 100000 --out x.wav
     expect 130 "^modplay: interrupted; x.wav holds the sound up to here$"
     is_wav x.wav || fail "x.wav is not a complete WAV file"
+    nothing_else_left x.wav
+    ;;
+  modplay_fifo_without_reader_interrupted)
+    have_modplay
+    mkfifo x.wav
+    interrupt TERM 'waiting_for_a_reader $!' -- "$modplay" "$module" \
+      --seconds 5 --out x.wav
+    expect 143 "^modplay: interrupted; x.wav not written$"
+    [ -p x.wav ] || fail "the FIFO x.wav was replaced"
     nothing_else_left x.wav
     ;;
   modplay_full_disk)

@@ -150,6 +150,10 @@ int main(int argc, char** argv) {
   const modplay::Outcome outcome = modplay::Run(session);
   if (status) status->Finish();
   if (outcome.exit_code == modplay::kSinkError) {
+    // A FIFO waits for its reader when opened: a signal can end the wait.
+    if (int signal = host::CaughtSignal()) {
+      return Finish(Fail(128 + signal, "interrupted; " + options.out + " not written"));
+    }
     return Finish(Fail(outcome.exit_code, outcome.error));
   }
   if (outcome.exit_code != 0) return Finish(outcome.exit_code);
