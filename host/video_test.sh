@@ -5,18 +5,11 @@
 set -u
 program=$(realpath "$1")
 work=$2
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=script_helpers.sh
+source "$here/script_helpers.sh"
 
-fail() {
-  echo "FAIL: $*" >&2
-  for f in stdout stderr; do
-    [ -s "$work/$f.txt" ] && { echo "--- $f:" >&2; tail -c 3000 "$work/$f.txt" >&2; }
-  done
-  exit 1
-}
-
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work" || exit 1
+enter_fresh_work
 
 if ! command -v ffmpeg >/dev/null || ! command -v ffprobe >/dev/null; then
   "$program" --answers 'n\ny\n7' --video show.mp4 >stdout.txt 2>stderr.txt

@@ -10,28 +10,15 @@ program=$(realpath "$1")
 work=$2
 close_request=$3
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=script_helpers.sh
+source "$here/script_helpers.sh"
 # shellcheck source=xvfb_helpers.sh
 source "$here/xvfb_helpers.sh"
 
-for tool in Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is not installed" >&2
-    exit 77
-  fi
-done
-
-fail() {
-  echo "FAIL: $*" >&2
-  for f in stdout stderr; do
-    [ -s "$work/$f.txt" ] && { echo "--- $f:" >&2; tail -c 3000 "$work/$f.txt" >&2; }
-  done
-  exit 1
-}
+require_tools Xvfb xdotool
 
 trap cleanup_all EXIT
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work" || exit 1
+enter_fresh_work
 start_xvfb "$work" || fail "no X server"
 
 # run_and_close WAIT: starts the show, closes its window WAIT seconds after it appears, and

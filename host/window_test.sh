@@ -11,28 +11,15 @@ program=$(realpath "$1")
 work=$2
 presenter=${3:-default}
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=script_helpers.sh
+source "$here/script_helpers.sh"
 # shellcheck source=xvfb_helpers.sh
 source "$here/xvfb_helpers.sh"
 
-for tool in Xvfb xdotool import convert; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is not installed" >&2
-    exit 77
-  fi
-done
-
-fail() {
-  echo "FAIL: $*" >&2
-  for f in stdout stderr; do
-    [ -s "$work/$f.txt" ] && { echo "--- $f:" >&2; tail -c 3000 "$work/$f.txt" >&2; }
-  done
-  exit 1
-}
+require_tools Xvfb xdotool import convert
 
 trap cleanup_all EXIT
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work" || exit 1
+enter_fresh_work
 start_xvfb "$work" || fail "no X server"
 
 printf 'n\ny\n7\n' >answers.txt

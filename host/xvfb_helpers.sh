@@ -1,5 +1,6 @@
 # Helpers for the scripts that run the window under a virtual X server of their own.
-# Sourced by window_test.sh and cpu_usage.sh; they call cleanup_all from an EXIT trap.
+# Sourced by window_test.sh, window_close_test.sh and cpu_usage.sh; they call cleanup_all
+# from an EXIT trap.
 
 pids_to_end=()
 
