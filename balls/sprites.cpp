@@ -137,38 +137,47 @@ inline void DrawPlane(int16_t x, uint16_t row) {
 // ---- The same pictures as whole plane words, one list per column phase x mod 4. ----
 
 // The picture's pixel dx, dy at column x lies in byte (x + dx) / 4 of its row, plane
-// (x + dx) mod 4: relative to byte x / 4 that is (x mod 4 + dx) / 4.
+// (x + dx) mod 4: relative to byte x / 4 that is (x mod 4 + dx) / 4. One pass over the
+// cells fills a grid of rows and bytes; the words are its used bytes, row by row.
+struct WordGrid {
+  uint32_t planes[24][8];
+  uint32_t colours[24][8];
+};
+
+template <int Size, int Phase>
+constexpr WordGrid MakeGrid() {
+  WordGrid grid{};
+  ForEachCell(Size, [&](int dx, int dy, int colour) {
+    if (colour == 0) return;
+    const int b = (Phase + dx) / 4;
+    const int shift = 8 * ((Phase + dx) % 4);
+    grid.planes[dy][b] |= 0xFFu << shift;
+    grid.colours[dy][b] |= static_cast<uint32_t>(colour) << shift;
+  });
+  return grid;
+}
+
+template <int Size, int Phase>
+constexpr WordGrid kGrid = MakeGrid<Size, Phase>();
+
 template <int Size, int Phase>
 constexpr std::size_t WordCount() {
   std::size_t count = 0;
-  for (int dy = 0; dy < 24; ++dy) {
-    for (int b = 0; b < 8; ++b) {
-      bool used = false;
-      ForEachCell(Size, [&](int dx, int y, int colour) {
-        if (colour != 0 && y == dy && (Phase + dx) / 4 == b) used = true;
-      });
-      if (used) ++count;
-    }
-  }
+  for (const auto& row : kGrid<Size, Phase>.planes)
+    for (uint32_t planes : row) count += planes != 0;
   return count;
 }
 
 template <int Size, int Phase>
 constexpr auto MakeWords() {
+  constexpr const WordGrid& grid = kGrid<Size, Phase>;
   std::array<pc::Vga::PlaneWord, WordCount<Size, Phase>()> words{};
   std::size_t k = 0;
   for (int dy = 0; dy < 24; ++dy) {
     for (int b = 0; b < 8; ++b) {
-      uint32_t planes = 0, colours = 0;
-      ForEachCell(Size, [&](int dx, int y, int colour) {
-        if (colour != 0 && y == dy && (Phase + dx) / 4 == b) {
-          const int shift = 8 * ((Phase + dx) % 4);
-          planes |= 0xFFu << shift;
-          colours |= static_cast<uint32_t>(colour) << shift;
-        }
-      });
-      if (planes != 0) {
-        words[k++] = {static_cast<uint16_t>(dy * gfx::BytesPerLine + b), planes, colours};
+      if (grid.planes[dy][b] != 0) {
+        words[k++] = {static_cast<uint16_t>(dy * gfx::BytesPerLine + b), grid.planes[dy][b],
+                      grid.colours[dy][b]};
       }
     }
   }
