@@ -8,10 +8,11 @@
 
 namespace host {
 
-// The frame as an 8-bit RGB PNG in memory. False with a message when libpng fails.
+// The frame as a PNG in memory: palette indices when it has at most 256 colours (every
+// frame the VGA shows), else 8-bit RGB. False with a message when libpng fails.
 bool EncodePng(const pc::Frame& frame, std::vector<uint8_t>* png, std::string* error);
 
-// Writes the frame as an 8-bit RGB PNG, through host::OutputFile: the picture appears
+// Writes the frame as EncodePng makes it, through host::OutputFile: the picture appears
 // complete or not at all. False with a message naming the file when it cannot be written.
 bool WritePng(const std::string& path, const pc::Frame& frame, std::string* error);
 

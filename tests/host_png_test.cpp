@@ -17,6 +17,35 @@ std::filesystem::path TempDir() {
   return dir;
 }
 
+// Writes the frame, reads it back as RGB and compares every pixel; returns the file's
+// colour type.
+int RoundTrip(const pc::Frame& frame) {
+  auto path = (TempDir() / "frame.png").string();
+  std::string error;
+  EXPECT_TRUE(host::WritePng(path, frame, &error)) << error;
+
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  EXPECT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0) << image.message;
+  EXPECT_EQ(image.width, 320u);
+  EXPECT_EQ(image.height, 240u);
+  EXPECT_EQ(image.format & PNG_FORMAT_FLAG_ALPHA, 0u);
+  const bool palette = (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  EXPECT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0) << image.message;
+  for (size_t i = 0; i < frame.pixels.size(); ++i) {
+    uint32_t got = static_cast<uint32_t>(rgb[3 * i]) << 16 |
+                   static_cast<uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+    if (got != frame.pixels[i]) {
+      ADD_FAILURE() << "pixel " << i;
+      break;
+    }
+  }
+  std::filesystem::remove_all(TempDir());
+  return palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB;
+}
+
 TEST(PngWriter, RoundTripKeepsEveryPixel) {
   auto frame = std::make_unique<pc::Frame>();
   for (int y = 0; y < pc::Frame::kHeight; ++y) {
@@ -29,25 +58,22 @@ TEST(PngWriter, RoundTripKeepsEveryPixel) {
   }
   frame->pixels[0] = 0xFFFFFF;
   frame->pixels.back() = 0x3F0080;
-  auto path = (TempDir() / "frame.png").string();
-  std::string error;
-  ASSERT_TRUE(host::WritePng(path, *frame, &error)) << error;
+  EXPECT_EQ(RoundTrip(*frame), PNG_COLOR_TYPE_RGB);
+}
 
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0) << image.message;
-  EXPECT_EQ(image.width, 320u);
-  EXPECT_EQ(image.height, 240u);
-  EXPECT_EQ(image.format & PNG_FORMAT_FLAG_ALPHA, 0u);
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0) << image.message;
-  for (size_t i = 0; i < frame->pixels.size(); ++i) {
-    uint32_t got = static_cast<uint32_t>(rgb[3 * i]) << 16 |
-                   static_cast<uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
-    ASSERT_EQ(got, frame->pixels[i]) << "pixel " << i;
+// A frame of at most 256 colours, as every frame the VGA shows, is stored as palette
+// indices; one colour more and it is RGB again. Both keep every pixel.
+TEST(PngWriter, FramesOfAtMost256ColoursUseAPalette) {
+  for (uint32_t colours : {1u, 2u, 256u, 257u}) {
+    SCOPED_TRACE(colours);
+    auto frame = std::make_unique<pc::Frame>();
+    for (size_t i = 0; i < frame->pixels.size(); ++i) {
+      // Colours in runs of a few pixels, in an order that is not their first appearance's.
+      const uint32_t c = static_cast<uint32_t>((i / 3 * 37) % colours);
+      frame->pixels[i] = (c * 0x9E3779u) & 0xFFFFFF;
+    }
+    EXPECT_EQ(RoundTrip(*frame), colours <= 256 ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB);
   }
-  std::filesystem::remove_all(TempDir());
 }
 
 TEST(PngWriter, UnwritablePathFailsWithAMessage) {
