@@ -48,8 +48,10 @@ run_and_close 0
 grep -q -- '-\{79\}' stdout.txt && fail "closed in the intro: the show went on to its end"
 echo "closed in the intro: ended at once, status 0"
 
-# Well into the show: the close is Esc, and the show ends as it does after Esc.
-run_and_close 10
+# Well into the show: the close is Esc, and the show ends as it does after Esc. The intro
+# takes about 7 s; a loaded machine lets the show fall behind the wall clock, so the close
+# comes well after that.
+run_and_close 16
 [ "$status" -eq 0 ] || fail "closed in the show: exit status $status"
 grep -q -- '-\{79\}' stdout.txt || fail "closed in the show: no closing text after the Esc"
 echo "closed in the show: ended as after Esc, status 0"
