@@ -11,6 +11,7 @@
 #include "host/output_file.h"
 #include "host/run.h"
 #include "host/run_hash.h"
+#include "host/scripted_run.h"
 #include "host/show_stats.h"
 #include "host/video_recorder.h"
 #include "host/wav_sink.h"
@@ -60,13 +61,7 @@ std::string SecondsText(pc::Time t) {
 
 int RunHeadless(const HeadlessRun& run) {
   const HeadlessOptions& o = *run.options;
-  pc::MachineConfig config;
-  config.clock = pc::ClockMode::Virtual;
-  config.seed = o.seed;
-  config.program_path = run.program_path;
-  config.args = o.args;
-  config.card = run.card;
-  config.machine_class = o.machine;
+  pc::MachineConfig config = ScriptedConfig(o, pc::ClockMode::Virtual, run.program_path, run.card);
 
   std::string warning = UndrivableCardWarning(run.card);
   if (!warning.empty()) std::fprintf(run.messages, "%s%s\n", kPrefix, warning.c_str());
@@ -154,12 +149,7 @@ int RunHeadless(const HeadlessRun& run) {
       }
     };
   }
-  pc::Keyboard& keyboard = machine.keyboard();
-  for (const ScriptedKey& key : o.keys) {
-    uint8_t code = key.make_code;
-    machine.Schedule(key.at, [&keyboard, code] { keyboard.Press(code); });
-    machine.Schedule(key.at + kKeyHold, [&keyboard, code] { keyboard.Release(code); });
-  }
+  ScheduleKeys(machine, o.keys);
   // Also where neither frames nor sound nor text pass by.
   std::function<void(pc::Time)> arm_poll = [&machine, &poll, &arm_poll](pc::Time at) {
     machine.Schedule(at, [&poll, &arm_poll, at] {

@@ -11,7 +11,6 @@
 
 namespace host {
 
-inline constexpr pc::Time kKeyHold = pc::Milliseconds(50);
 inline constexpr int kLimitStatus = 124;
 
 struct HeadlessRun {

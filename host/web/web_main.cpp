@@ -22,6 +22,7 @@
 #include "host/options.h"
 #include "host/run.h"
 #include "host/run_hash.h"
+#include "host/scripted_run.h"
 #include "host/web/web_host.h"
 #include "pc/machine.h"
 
@@ -33,25 +34,15 @@ constexpr const char* kProgramPath = "/vecballs.EXE";
 
 int RunVirtual(const host::HeadlessOptions& o, const std::optional<pc::BlasterSettings>& card) {
   host::PipeConsole console(o.answers);
-  pc::MachineConfig config;
-  config.clock = pc::ClockMode::Virtual;
-  config.seed = o.seed;
-  config.program_path = o.program_path.value_or(kProgramPath);
-  config.args = o.args;
-  config.card = card;
-  config.machine_class = o.machine;
+  pc::MachineConfig config =
+      host::ScriptedConfig(o, pc::ClockMode::Virtual, o.program_path.value_or(kProgramPath), card);
   host::RunHash hash(stdout);
   pc::HostHooks hooks;
   hooks.console = &console;
   hooks.sound = &hash;
   hooks.frame_shown = [&hash](const pc::Frame& frame) { hash.OnFrame(frame); };
   pc::Machine machine(config, hooks);
-  pc::Keyboard& keyboard = machine.keyboard();
-  for (const host::ScriptedKey& key : o.keys) {
-    uint8_t code = key.make_code;
-    machine.Schedule(key.at, [&keyboard, code] { keyboard.Press(code); });
-    machine.Schedule(key.at + host::kKeyHold, [&keyboard, code] { keyboard.Release(code); });
-  }
+  host::ScheduleKeys(machine, o.keys);
   machine.Schedule(o.limit, [] { throw host::HostStop{host::kLimitStatus, "no end in time"}; });
   int status = host::RunProgram([] { driver::ProgramMain(); });
   machine.hooks = {};
@@ -61,13 +52,8 @@ int RunVirtual(const host::HeadlessOptions& o, const std::optional<pc::BlasterSe
 
 int RunPage(const host::HeadlessOptions& o, const std::optional<pc::BlasterSettings>& card) {
   host::web::PanelConsole console;
-  pc::MachineConfig config;
-  config.clock = pc::ClockMode::Real;
-  config.seed = o.seed;
-  config.program_path = o.program_path.value_or(kProgramPath);
-  config.args = o.args;
-  config.card = card;
-  config.machine_class = o.machine;
+  pc::MachineConfig config =
+      host::ScriptedConfig(o, pc::ClockMode::Real, o.program_path.value_or(kProgramPath), card);
   pc::Machine machine(config);
   host::web::PageAudio audio;
   host::web::PagePicture picture;
