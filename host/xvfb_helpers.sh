@@ -23,13 +23,15 @@ cleanup_all() {
 }
 
 # Starts Xvfb on a display number nobody uses (it picks one itself and says which once it
-# takes connections) and exports DISPLAY. $1: folder for its log.
+# takes connections) and exports DISPLAY. $1: folder for its log. -noreset: by default the
+# server starts over when its last client leaves, and a client connecting just then (SDL
+# probes the display with a connection of its own first) is refused.
 start_xvfb() {
   local dir=$1
   local fifo="$dir/.displayfd"
   rm -f "$fifo"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >"$dir/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >"$dir/xvfb.log" 2>&1 &
   pids_to_end+=($!)
   local number=""
   # The read ends when Xvfb writes its number, or gets end of file if Xvfb fails.
