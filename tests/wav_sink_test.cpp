@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,8 +17,9 @@ namespace fs = std::filesystem;
 class WavSinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Of this process: two builds' suites may run at once.
     dir_ = fs::path(::testing::TempDir()) /
-           ("wav_sink_" +
+           ("wav_sink_" + std::to_string(getpid()) + "_" +
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
