@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/resampler.h"
+#include "host/sound/resampler.h"
 
 namespace {
 

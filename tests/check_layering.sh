@@ -17,7 +17,7 @@ if [[ "${1:-}" == --self-test ]]; then
   copy="$(mktemp -d "${TMPDIR:-/tmp}/layering.XXXXXX")"
   trap 'rm -rf "$copy"' EXIT
   cp -r "$root"/{pc,gfx,player,balls,driver} "$copy"/
-  echo '#include "host/run.h"' >>"$copy/pc/clock.h"
+  echo '#include "host/process/run.h"' >>"$copy/pc/clock.h"
   echo '#include <unistd.h>' >>"$copy/pc/clock.h"
   echo '#include "driver/state.h"' >>"$copy/balls/sort.h"
   echo '#include "tools/modplay/session.h"' >>"$copy/player/player.h"
@@ -26,7 +26,7 @@ if [[ "${1:-}" == --self-test ]]; then
   status=$?
   set -e
   echo "$out"
-  for want in 'pc/clock.h:.*"host/run.h"' 'pc/clock.h:.*<unistd.h>' 'balls/sort.h:.*"driver/state.h"' \
+  for want in 'pc/clock.h:.*"host/process/run.h"' 'pc/clock.h:.*<unistd.h>' 'balls/sort.h:.*"driver/state.h"' \
     'player/player.h:.*"tools/modplay/session.h"'; do
     grep -q "$want" <<<"$out" || { echo "self-test: not reported: $want"; exit 1; }
   done

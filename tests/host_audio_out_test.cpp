@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/audio_out.h"
+#include "host/sound/audio_out.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/headless.h"
-#include "host/host_console.h"
+#include "host/headless/headless.h"
+#include "host/process/host_console.h"
 #include "pc/cpu.h"
 #include "pc/dos.h"
 #include "pc/machine.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
+#include "host/launch/options.h"
 
 namespace {
 

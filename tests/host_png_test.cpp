@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/png_writer.h"
+#include "host/capture/png_writer.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "host/child_process.h"
-#include "host/run.h"
-#include "host/video_recorder.h"
+#include "host/capture/child_process.h"
+#include "host/process/run.h"
+#include "host/capture/video_recorder.h"
 
 namespace {
 

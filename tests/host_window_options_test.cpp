@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/data_dir.h"
-#include "host/window_options.h"
+#include "host/launch/data_dir.h"
+#include "host/launch/window_options.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "driver/program.h"
 #include "driver/state.h"
-#include "host/options.h"
-#include "host/show_stats.h"
+#include "host/launch/options.h"
+#include "host/process/show_stats.h"
 #include "pc/machine.h"
 #include "pc/processor.h"
 #include "player/player.h"

@@ -1,4 +1,4 @@
-#include "host/wav_sink.h"
+#include "host/capture/wav_sink.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

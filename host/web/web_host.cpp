@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "host/pc_keys.h"
-#include "host/run.h"
+#include "host/input/pc_keys.h"
+#include "host/process/run.h"
 
 // The imports: each forwards to the page script's host object.
 // clang-format off

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "host/pc_keys.h"
+#include "host/input/pc_keys.h"
 
 namespace host {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "host/png_writer.h"
+#include "host/capture/png_writer.h"
 #include "host/window/scaler.h"
 
 namespace host {

@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "host/card_warning.h"
-#include "host/host_console.h"
-#include "host/interrupt.h"
-#include "host/output_file.h"
-#include "host/wav_sink.h"
+#include "host/launch/card_warning.h"
+#include "host/process/host_console.h"
+#include "host/process/interrupt.h"
+#include "host/capture/output_file.h"
+#include "host/capture/wav_sink.h"
 #include "tools/modplay/options.h"
 #include "tools/modplay/session.h"
 #include "tools/modplay/signature.h"
 #include "tools/modplay/status_line.h"
 #include "vecballs/version.h"
 #ifdef MODPLAY_HAVE_SDL
-#include "host/audio_out.h"
-#include "host/quiet_stderr.h"
+#include "host/sound/audio_out.h"
+#include "host/sound/quiet_stderr.h"
 #endif
 
 namespace {

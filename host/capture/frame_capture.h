@@ -1,0 +1,29 @@
+// Shown frames to PNG files: single shots at given moments, and the whole series.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/launch/options.h"
+#include "pc/frame.h"
+
+namespace host {
+
+class FrameCapture {
+ public:
+  // An empty folder means no series. The folder is created when needed.
+  FrameCapture(std::vector<ScheduledShot> shots, std::string series_dir);
+  // Throws HostStop when a picture cannot be written.
+  void OnFrame(const pc::Frame& frame);
+  // Shots whose moment no shown frame reached.
+  const std::vector<ScheduledShot>& pending() const { return pending_; }
+  uint64_t series_written() const { return series_count_; }
+
+ private:
+  std::vector<ScheduledShot> pending_;
+  std::string series_dir_;
+  bool series_dir_ready_ = false;
+  uint64_t series_count_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,315 @@
+#include "host/capture/output_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "host/process/interrupt.h"
+
+namespace host {
+
+namespace {
+
+// Temporaries a signal handler may have to remove: plain C strings in fixed slots, so the
+// handler needs neither locks nor allocation.
+constexpr size_t kSlots = 64;
+std::array<std::atomic<char*>, kSlots> g_temporaries{};
+
+void Register(const std::string& path) {
+  char* copy = strdup(path.c_str());
+  if (!copy) return;
+  for (auto& slot : g_temporaries) {
+    char* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, copy)) return;
+  }
+  // More at once than any run makes: the destructor still removes it.
+  std::free(copy);
+}
+
+void Unregister(const std::string& path) {
+  for (auto& slot : g_temporaries) {
+    char* p = slot.load();
+    if (p && path == p && slot.compare_exchange_strong(p, nullptr)) {
+      std::free(p);
+      return;
+    }
+  }
+}
+
+// Outputs opened and not yet complete, for the message after an interrupt.
+std::vector<const OutputFile*>& Unfinished() {
+  static std::vector<const OutputFile*> files;
+  return files;
+}
+
+void Unlist(const OutputFile* file) {
+  auto& files = Unfinished();
+  files.erase(std::remove(files.begin(), files.end(), file), files.end());
+}
+
+std::string Reason(int err) {
+  return err ? std::strerror(err) : "unknown error";
+}
+
+std::string Folder(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string Leaf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+mode_t CurrentUmask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+bool ResolveLinks(const std::string& path, std::string* target, std::string* error) {
+  std::string p = path;
+  for (int depth = 0; depth <= 40; ++depth) {
+    struct stat st {};
+    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      *target = p;
+      return true;
+    }
+    std::vector<char> buffer(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    ssize_t n = readlink(p.c_str(), buffer.data(), buffer.size());
+    if (n < 0) {
+      *error = "cannot read the link " + p + ": " + Reason(errno);
+      return false;
+    }
+    std::string link(buffer.data(), static_cast<size_t>(n));
+    // A relative target is relative to the link's own folder.
+    p = link.starts_with("/") || p.find('/') == std::string::npos ? link : Folder(p) + "/" + link;
+  }
+  *error = "cannot write " + path + ": " + Reason(ELOOP);
+  return false;
+}
+
+int CreateTemporary(const std::string& dir, const std::string& name, const std::string& suffix,
+                    std::string* path, std::string* error) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(getpid())};
+  std::string base = (dir.empty() ? std::string(".") : dir) + "/." + name + ".";
+  int err = EEXIST;
+  for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+    std::string candidate = base;
+    for (int i = 0; i < 6; ++i) candidate += kLetters[random() % (sizeof kLetters - 1)];
+    candidate += suffix;
+    // Exclusive: neither an existing file nor a link planted under the name is used.
+    int fd = open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      Register(candidate);
+      *path = candidate;
+      return fd;
+    }
+    err = errno;
+  }
+  *error = "cannot create a temporary file in " + (dir.empty() ? "." : dir) + ": " + Reason(err);
+  return -1;
+}
+
+void RemoveTemporary(const std::string& path) {
+  unlink(path.c_str());
+  Unregister(path);
+}
+
+void ForgetTemporary(const std::string& path) {
+  Unregister(path);
+}
+
+void RemoveAllTemporariesNow() {
+  for (auto& slot : g_temporaries) {
+    if (char* p = slot.load()) unlink(p);
+  }
+}
+
+std::vector<std::string> UnfinishedOutputs() {
+  std::vector<std::string> paths;
+  for (const OutputFile* f : Unfinished()) {
+    // A file written into a temporary of ours is part of another output.
+    bool part = false;
+    for (auto& slot : g_temporaries) {
+      const char* p = slot.load();
+      part = part || (p && f->target() == p);
+    }
+    if (!part) paths.push_back(f->path());
+  }
+  return paths;
+}
+
+OutputFile::~OutputFile() {
+  Abandon();
+}
+
+std::string OutputFile::name() const {
+  return path_ == "-" ? "standard output" : path_;
+}
+
+bool OutputFile::Fail(const std::string& what, int err) {
+  if (error_.empty()) error_ = what + ": " + Reason(err);
+  return false;
+}
+
+bool OutputFile::Open(const std::string& path, const std::string& suffix) {
+  Abandon();
+  error_.clear();
+  path_ = path;
+  target_ = path;
+  if (path == "-") {
+    fd_ = STDOUT_FILENO;
+    owns_fd_ = false;
+    Unfinished().push_back(this);
+    return true;
+  }
+  std::string message;
+  if (!ResolveLinks(path, &target_, &message)) {
+    error_ = message;
+    return false;
+  }
+  struct stat st {};
+  bool exists = stat(target_.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return Fail("cannot write " + path, errno);
+  if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+    // Written in place: a device or a pipe's reader takes the bytes as they come.
+    // A FIFO's open waits for a reader; only a caught signal ends the wait.
+    do {
+      fd_ = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR && !CaughtSignal());
+    if (fd_ < 0) return Fail("cannot write " + path, errno);
+    owns_fd_ = true;
+    Unfinished().push_back(this);
+    return true;
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    error_ = "cannot write " + path + ": " +
+             (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
+    return false;
+  }
+  fd_ = CreateTemporary(Folder(target_), Leaf(target_), suffix, &temp_, &message);
+  if (fd_ < 0) {
+    error_ = "cannot write " + path + ": " + message;
+    return false;
+  }
+  owns_fd_ = true;
+  // The replacement keeps the old file's permissions (and owner, where allowed); a new file
+  // gets what the umask leaves of read and write for all.
+  mode_t mode = exists ? st.st_mode & 07777 : 0666 & ~CurrentUmask();
+  if (exists && (st.st_uid != geteuid() || st.st_gid != getegid())) {
+    [[maybe_unused]] int ignored = fchown(fd_, st.st_uid, st.st_gid);
+  }
+  fchmod(fd_, mode);
+  Unfinished().push_back(this);
+  return true;
+}
+
+bool OutputFile::Write(const void* data, size_t size) {
+  if (fd_ < 0 || !ok()) return false;
+  auto* p = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    // A stream's reader may be slow or gone: a signal caught (which may have cut the write
+    // short) ends the wait. A file's writes do not wait; what they hold stays complete.
+    if (!seekable() && CaughtSignal()) return Fail("cannot write " + name(), EINTR);
+    ssize_t n = write(fd_, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail("cannot write " + name(), errno);
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool OutputFile::WriteAt(uint64_t offset, const void* data, size_t size) {
+  if (fd_ < 0 || !ok() || !seekable()) return false;
+  auto* p = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    ssize_t n = pwrite(fd_, p, size, static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail("cannot write " + name(), errno);
+    }
+    p += n;
+    offset += static_cast<uint64_t>(n);
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void OutputFile::Close() {
+  if (fd_ >= 0 && owns_fd_) close(fd_);
+  fd_ = -1;
+  owns_fd_ = false;
+}
+
+bool OutputFile::Commit() {
+  if (fd_ < 0) return false;
+  if (owns_fd_) {
+    int fd = fd_;
+    fd_ = -1;
+    owns_fd_ = false;
+    if (close(fd) != 0 && ok()) Fail("cannot write " + name(), errno);
+  } else {
+    fd_ = -1;
+  }
+  if (ok() && seekable()) {
+    if (rename(temp_.c_str(), target_.c_str()) != 0) {
+      Fail("cannot rename " + temp_ + " to " + target_, errno);
+    } else {
+      ForgetTemporary(temp_);
+      temp_.clear();
+    }
+  }
+  if (!temp_.empty()) {
+    RemoveTemporary(temp_);
+    temp_.clear();
+  }
+  Unlist(this);
+  return ok();
+}
+
+void OutputFile::Abandon() {
+  Close();
+  if (!temp_.empty()) {
+    RemoveTemporary(temp_);
+    temp_.clear();
+  }
+  Unlist(this);
+}
+
+namespace {
+int g_stdout_errno = 0;
+}  // namespace
+
+void NoteStdoutError(int err) {
+  if (g_stdout_errno == 0) g_stdout_errno = err;
+}
+
+bool StdoutWritten(std::string* error) {
+  errno = 0;
+  if (std::fflush(stdout) != 0) NoteStdoutError(errno);
+  if (!std::ferror(stdout) && g_stdout_errno == 0) return true;
+  *error = "cannot write standard output";
+  if (g_stdout_errno) *error += std::string(": ") + std::strerror(g_stdout_errno);
+  return false;
+}
+
+}  // namespace host

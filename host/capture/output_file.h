@@ -1,0 +1,92 @@
+// Files the programs write their results into, without ever replacing what is not theirs
+// and without leaving anything half-written under a finished name.
+//
+// The path decides how it is written:
+//  - "-" is standard output, written as a stream;
+//  - a character device or a FIFO (also reached through symbolic links) is opened and
+//    written as a stream, in place;
+//  - a symbolic link is followed to its final target, which is then treated as below, in
+//    the target's own folder;
+//  - a regular file, or nothing, is written to a new temporary beside it (created
+//    exclusively, never through a link) and renamed over it when complete, with the old
+//    file's permissions;
+//  - anything else (a folder, a socket, a block device) is refused.
+// Temporaries not committed are removed by the destructor, and by SIGINT, SIGTERM or SIGHUP
+// caught a second time (see host/process/interrupt.h).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();  // abandons what was not committed
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Opens the destination; false with a one-line message naming the path. `suffix` ends
+  // the temporary's name (a helper program may pick the format by it).
+  bool Open(const std::string& path, const std::string& suffix = "");
+  // Writes all bytes, retrying short writes; false with the message on the first error.
+  bool Write(const void* data, size_t size);
+  // Overwrites earlier bytes: only for a temporary (seekable()).
+  bool WriteAt(uint64_t offset, const void* data, size_t size);
+  // Completes the file: a temporary is renamed into place, a stream is flushed (and closed,
+  // unless it is standard output). False with the message; the temporary is removed then.
+  bool Commit();
+  // Removes the temporary. What went into a stream stays there.
+  void Abandon();
+
+  bool is_open() const { return fd_ >= 0; }
+  // Written through a temporary that can be rewritten anywhere before the commit.
+  bool seekable() const { return !temp_.empty(); }
+  // The path as given.
+  const std::string& path() const { return path_; }
+  // The path for messages ("standard output" for "-").
+  std::string name() const;
+  // Where the complete file appears: the final target of any links.
+  const std::string& target() const { return target_; }
+  const std::string& temporary_path() const { return temp_; }
+  const std::string& error() const { return error_; }  // one line; empty while all is well
+  bool ok() const { return error_.empty(); }
+  int fd() const { return fd_; }
+
+ private:
+  bool Fail(const std::string& what, int err);
+  void Close();
+
+  std::string path_, target_, temp_;
+  int fd_ = -1;
+  bool owns_fd_ = false;
+  std::string error_;
+};
+
+// Creates an empty file of a new name in `dir` ("." when empty), ".NAME.XXXXXX" followed by
+// `suffix`, exclusively and never through a link; the name goes to the registry of
+// temporaries that an interrupt removes. Returns the open descriptor (-1 with *error).
+int CreateTemporary(const std::string& dir, const std::string& name, const std::string& suffix,
+                    std::string* path, std::string* error);
+// Removes a temporary and takes it off the registry.
+void RemoveTemporary(const std::string& path);
+// Takes a temporary off the registry once it has been renamed into place.
+void ForgetTemporary(const std::string& path);
+// The final target of `path` after every symbolic link (at most 40), which need not exist;
+// false with *error for a loop or an unreadable link.
+bool ResolveLinks(const std::string& path, std::string* target, std::string* error);
+
+// Removes every registered temporary; safe to call from a signal handler.
+void RemoveAllTemporariesNow();
+// The paths (as given) of outputs opened and not yet committed, for "not written" messages.
+std::vector<std::string> UnfinishedOutputs();
+
+// Remembers why a write to standard output failed (the first reason), for StdoutWritten.
+void NoteStdoutError(int err);
+// Flushes standard output and reports whether everything written to it arrived; false with
+// a message such as "cannot write standard output: No space left on device".
+bool StdoutWritten(std::string* error);
+
+}  // namespace host

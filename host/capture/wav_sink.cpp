@@ -1,0 +1,120 @@
+#include "host/capture/wav_sink.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace host {
+
+namespace {
+constexpr size_t kHeaderSize = 44;
+// What a stream's header says of its sizes: not known when it is sent.
+constexpr uint32_t kOpenLength = 0xFFFFFFFFu;
+constexpr size_t kPendingBytes = 16384;
+
+void Put16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+  Put16(p, v);
+  Put16(p + 2, v >> 16);
+}
+}  // namespace
+
+WavSink::WavSink(std::string path, uint64_t max_data)
+    : path_(std::move(path)), max_data_(max_data) {
+  if (!out_.Open(path_)) Fail(out_.error());
+}
+
+WavSink::~WavSink() {
+  Close();
+}
+
+void WavSink::Fail(const std::string& what) {
+  if (error_.empty()) error_ = what;
+}
+
+bool WavSink::WriteHeader() {
+  std::array<uint8_t, kHeaderSize> h{};
+  const bool stream = !out_.seekable();
+  uint32_t data = static_cast<uint32_t>(data_bytes_);
+  uint32_t pad = data & 1;
+  std::memcpy(h.data(), "RIFF", 4);
+  Put32(h.data() + 4, stream ? kOpenLength : static_cast<uint32_t>(kHeaderSize - 8) + data + pad);
+  std::memcpy(h.data() + 8, "WAVEfmt ", 8);
+  Put32(h.data() + 16, 16);
+  Put16(h.data() + 20, 1);  // PCM
+  Put16(h.data() + 22, static_cast<uint32_t>(channels_));
+  Put32(h.data() + 24, sample_rate_);
+  Put32(h.data() + 28, sample_rate_ * static_cast<uint32_t>(channels_));
+  Put16(h.data() + 32, static_cast<uint32_t>(channels_));  // one byte per sample
+  Put16(h.data() + 34, 8);
+  std::memcpy(h.data() + 36, "data", 4);
+  Put32(h.data() + 40, stream ? kOpenLength : data);
+  bool written =
+      header_written_ ? out_.WriteAt(0, h.data(), h.size()) : out_.Write(h.data(), h.size());
+  header_written_ = true;
+  if (!written) Fail(out_.error());
+  return written;
+}
+
+void WavSink::Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
+                   pc::Time) {
+  if (closed_ || !ok() || count == 0) return;
+  if (!have_format_) {
+    have_format_ = true;
+    channels_ = channels == 2 ? 2 : 1;
+    sample_rate_ = static_cast<uint32_t>(std::lround(bytes_per_second / channels_));
+    // A stream's reader needs the format first; a file's header is rewritten at the end.
+    if (!WriteHeader()) return;
+  }
+  if (data_bytes_ + count > max_data_) {
+    Fail("cannot write " + path_ + ": a WAV file holds at most " + std::to_string(max_data_) +
+         " bytes of sound");
+    return;
+  }
+  if (out_.seekable()) {
+    pending_.insert(pending_.end(), bytes, bytes + count);
+    data_bytes_ += count;
+    if (pending_.size() >= kPendingBytes) Flush();
+    return;
+  }
+  if (!out_.Write(bytes, count)) {
+    Fail(out_.error());
+    return;
+  }
+  data_bytes_ += count;
+}
+
+bool WavSink::Flush() {
+  if (pending_.empty()) return ok();
+  const bool written = out_.Write(pending_.data(), pending_.size());
+  pending_.clear();
+  if (!written) Fail(out_.error());
+  return written;
+}
+
+bool WavSink::Close() {
+  if (closed_) return ok();
+  closed_ = true;
+  if (!out_.is_open()) return false;
+  if (ok()) Flush();
+  if (ok()) {
+    // RIFF chunks are padded to an even size.
+    static const uint8_t kPad = 0;
+    if ((data_bytes_ & 1) && !out_.Write(&kPad, 1)) Fail(out_.error());
+  }
+  if (ok() && (!header_written_ || out_.seekable())) WriteHeader();
+  if (ok() && !out_.Commit()) Fail(out_.error());
+  if (!ok()) out_.Abandon();
+  return ok();
+}
+
+void WavSink::Abandon() {
+  closed_ = true;
+  pending_.clear();
+  out_.Abandon();
+}
+
+}  // namespace host

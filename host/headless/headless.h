@@ -1,0 +1,29 @@
+// The headless run: the program on the virtual clock with scripted input and captured output.
+#pragma once
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "host/launch/options.h"
+#include "pc/blaster_settings.h"
+#include "pc/console.h"
+
+namespace host {
+
+inline constexpr int kLimitStatus = 124;
+
+struct HeadlessRun {
+  const HeadlessOptions* options = nullptr;
+  std::optional<pc::BlasterSettings> card;
+  std::string program_path;
+  pc::Console* console = nullptr;
+  std::function<void()> program;  // driver::ProgramMain, or a test's stand-in
+  std::FILE* messages = stderr;
+};
+
+// Builds the machine, wires the captures and scripted keys, runs the program and closes
+// every output. Returns the exit status.
+int RunHeadless(const HeadlessRun& run);
+
+}  // namespace host

@@ -1,0 +1,63 @@
+#include "host/process/interrupt.h"
+
+#include <unistd.h>
+
+#include <csignal>
+
+#include "host/capture/output_file.h"
+
+namespace host {
+
+namespace {
+volatile std::sig_atomic_t g_caught = 0;
+// The terminal's settings for a handler that ends the process itself.
+volatile std::sig_atomic_t g_have_terminal = 0;
+termios g_terminal{};
+const char* g_program = "";
+
+void Say(const char* text) {
+  size_t n = 0;
+  while (text[n]) ++n;
+  [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, text, n);
+}
+
+void OnSignal(int signal) {
+  if (g_caught == 0) {
+    g_caught = signal;
+    return;
+  }
+  RemoveAllTemporariesNow();
+  if (g_have_terminal) tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal);
+  Say("\n");
+  Say(g_program);
+  Say(": interrupted again: ended at once, every unfinished file removed\n");
+  _exit(128 + signal);
+}
+}  // namespace
+
+void CatchInterrupts(const char* program) {
+  g_program = program;
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a read cut short returns EINTR
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+int CaughtSignal() {
+  return g_caught;
+}
+
+TerminalGuard::TerminalGuard() {
+  saved_ = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &settings_) == 0;
+  if (saved_) {
+    g_terminal = settings_;
+    g_have_terminal = 1;
+  }
+}
+
+void TerminalGuard::Restore() {
+  if (saved_) tcsetattr(STDIN_FILENO, TCSANOW, &settings_);
+}
+
+}  // namespace host

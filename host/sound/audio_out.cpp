@@ -1,0 +1,116 @@
+#include "host/sound/audio_out.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace host {
+
+bool AudioOut::Open(std::string* error) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    *error = std::string("no audio: ") + SDL_GetError();
+    return false;
+  }
+  SDL_AudioSpec want{};
+  want.freq = kDeviceRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = kDeviceFrames;
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, SDL_AUDIO_ALLOW_ANY_CHANGE);
+  if (device_ == 0) {
+    *error = std::string("no audio device: ") + SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+uint32_t AudioOut::BytesForMs(int ms) const {
+  uint32_t frame = SDL_AUDIO_BITSIZE(spec_.format) / 8 * spec_.channels;
+  return static_cast<uint32_t>(static_cast<int64_t>(spec_.freq) * ms / 1000) * frame;
+}
+
+uint32_t AudioOut::queued_bytes() const {
+  return device_ ? SDL_GetQueuedAudioSize(device_) : 0;
+}
+
+bool AudioOut::Rebuild(double rate, int channels) {
+  if (stream_) SDL_FreeAudioStream(stream_);
+  carry_.clear();
+  // Same rate on both sides: the stream converts at once, holding nothing back.
+  stream_ = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(channels), spec_.freq, spec_.format,
+                               spec_.channels, spec_.freq);
+  resampler_ = std::make_unique<Resampler>(rate, spec_.freq, channels);
+  ++streams_built_;
+  return stream_ != nullptr;
+}
+
+void AudioOut::Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
+                    pc::Time) {
+  if (!device_ || count == 0 || channels < 1 || channels > 2 || bytes_per_second <= 0) return;
+  double rate = bytes_per_second / channels;
+  if (!stream_ || !resampler_ || resampler_->in_rate() != rate ||
+      resampler_->channels() != channels) {
+    if (!Rebuild(rate, channels)) return;
+  }
+  // Whole frames only; a stereo pair may straddle two calls.
+  carry_.insert(carry_.end(), bytes, bytes + count);
+  size_t frames = carry_.size() / static_cast<size_t>(channels);
+  if (frames == 0) return;
+  resampled_.clear();
+  resampler_->Process(carry_.data(), frames, &resampled_);
+  carry_.erase(carry_.begin(), carry_.begin() + static_cast<std::ptrdiff_t>(
+                                                    frames * static_cast<size_t>(channels)));
+  if (resampled_.empty()) return;
+  SDL_AudioStreamPut(stream_, resampled_.data(),
+                     static_cast<int>(resampled_.size() * sizeof(float)));
+  QueueConverted();
+}
+
+void AudioOut::QueueConverted() {
+  int available = SDL_AudioStreamAvailable(stream_);
+  if (available <= 0) return;
+  out_.resize(static_cast<size_t>(available));
+  int got = SDL_AudioStreamGet(stream_, out_.data(), available);
+  if (got <= 0) return;
+  uint32_t size = static_cast<uint32_t>(got);
+  uint32_t queued = SDL_GetQueuedAudioSize(device_);
+  if (queued == 0) {
+    // Ran dry (or just started): a cushion of silence rides out late events from now on.
+    std::vector<uint8_t> silence(BytesForMs(kCushionMs), spec_.silence);
+    SDL_QueueAudio(device_, silence.data(), static_cast<Uint32>(silence.size()));
+    queued = static_cast<uint32_t>(silence.size());
+  }
+  uint32_t ceiling = BytesForMs(kCeilingMs);
+  uint32_t room = queued < ceiling ? ceiling - queued : 0;
+  uint32_t frame = SDL_AUDIO_BITSIZE(spec_.format) / 8 * spec_.channels;
+  uint32_t take = std::min(size, room) / frame * frame;
+  if (take > 0) {
+    const double bytes_per_ms = static_cast<double>(BytesForMs(1000)) / 1000;
+    const double latency = queued / bytes_per_ms + 1000.0 * spec_.samples / spec_.freq +
+                           1000 * resampler_->delay_seconds();
+    latency_sum_ms_ += latency;
+    latency_max_ms_ = std::max(latency_max_ms_, latency);
+    ++latency_count_;
+    SDL_QueueAudio(device_, out_.data(), take);
+  }
+  dropped_bytes_ += size - take;
+}
+
+double AudioOut::mean_latency_ms() const {
+  return latency_count_ ? latency_sum_ms_ / static_cast<double>(latency_count_) : 0;
+}
+
+void AudioOut::Close() {
+  if (!device_) return;
+  // The tail is short by construction; let it reach the speaker.
+  for (int i = 0; i < 20 && SDL_GetQueuedAudioSize(device_) > 0; ++i) SDL_Delay(5);
+  if (stream_) SDL_FreeAudioStream(stream_);
+  stream_ = nullptr;
+  resampler_.reset();
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace host
