@@ -9,10 +9,10 @@
 #include <set>
 #include <thread>
 
-#include "host/launch/card_warning.h"
-#include "host/process/host_console.h"
 #include "host/capture/output_file.h"
 #include "host/capture/wav_sink.h"
+#include "host/launch/card_warning.h"
+#include "host/process/host_console.h"
 #include "tools/modplay/signature.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "host/capture/child_process.h"
-#include "host/process/run.h"
 #include "host/capture/video_recorder.h"
+#include "host/process/run.h"
 
 namespace {
 

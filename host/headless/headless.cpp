@@ -3,18 +3,18 @@
 #include <cstdlib>
 #include <memory>
 
-#include "host/launch/card_warning.h"
 #include "host/capture/child_process.h"
 #include "host/capture/frame_capture.h"
-#include "host/process/host_console.h"
-#include "host/process/interrupt.h"
 #include "host/capture/output_file.h"
-#include "host/process/run.h"
 #include "host/capture/run_hash.h"
-#include "host/launch/scripted_run.h"
-#include "host/process/show_stats.h"
 #include "host/capture/video_recorder.h"
 #include "host/capture/wav_sink.h"
+#include "host/launch/card_warning.h"
+#include "host/launch/scripted_run.h"
+#include "host/process/host_console.h"
+#include "host/process/interrupt.h"
+#include "host/process/run.h"
+#include "host/process/show_stats.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "driver/program.h"
-#include "host/launch/data_dir.h"
+#include "host/capture/output_file.h"
 #include "host/headless/headless.h"
+#include "host/launch/data_dir.h"
+#include "host/launch/options.h"
 #include "host/process/host_console.h"
 #include "host/process/interrupt.h"
-#include "host/launch/options.h"
-#include "host/capture/output_file.h"
 #include "host/process/run.h"
 #include "vecballs/version.h"
 

@@ -36,7 +36,7 @@ struct HeadlessOptions {
   const pc::MachineClass* machine = nullptr;  // nullptr: the default class
   bool stats = false;                         // print the frame and retrace figures at the end
   std::vector<std::string> args;              // the program's command line after argument 0
-  bool hash = false;  // a fingerprint line per frame and one for the sound
+  bool hash = false;                          // a fingerprint line per frame and one for the sound
   bool help = false;
   bool version = false;
 };

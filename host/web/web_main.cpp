@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "driver/program.h"
-#include "host/launch/card_warning.h"
-#include "host/headless/headless.h"
-#include "host/process/host_console.h"
-#include "host/launch/options.h"
-#include "host/process/run.h"
 #include "host/capture/run_hash.h"
+#include "host/headless/headless.h"
+#include "host/launch/card_warning.h"
+#include "host/launch/options.h"
 #include "host/launch/scripted_run.h"
+#include "host/process/host_console.h"
+#include "host/process/run.h"
 #include "host/web/web_host.h"
 #include "pc/machine.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "host/capture/output_file.h"
+#include "host/capture/wav_sink.h"
 #include "host/launch/card_warning.h"
 #include "host/process/host_console.h"
 #include "host/process/interrupt.h"
-#include "host/capture/output_file.h"
-#include "host/capture/wav_sink.h"
 #include "tools/modplay/options.h"
 #include "tools/modplay/session.h"
 #include "tools/modplay/signature.h"
