@@ -1,6 +1,6 @@
 // glyphart: draws the program's glyph artwork and writes it as the checked-in data files,
-// a preview of it, and the program's icon. Run by hand after changing the artwork; the
-// program's build never runs it.
+// a preview of it, the program's icon and the host's bitmap fonts. Run by hand after
+// changing the artwork; the program's build never runs it.
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -13,16 +13,18 @@
 #include "icon.h"
 #include "pictures.h"
 #include "preview.h"
+#include "text_fonts.h"
 #include "vecballs/version.h"
 
 namespace {
 
 const char* const kTitleFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
 const char* const kScriptFont = "/usr/share/fonts/opentype/kaushanscript/KaushanScript-Regular.otf";
+const char* const kTextFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 constexpr const char* kUsage =
     "usage: glyphart [--out DIR] [--preview FILE.png] [--scale N] [--rows FIRST COUNT]\n"
-    "                [--steps N] [--icon SIZE:FILE.png]...\n"
+    "                [--steps N] [--icon SIZE:FILE.png]... [--text-fonts DIR]\n"
     "Draws the title logo, the font and the script picture.\n"
     "  --out DIR            write them as DIR/title_glyph_set.cpp and DIR/font_glyph_set.cpp\n"
     "  --preview FILE.png   a picture of them in the show's colours\n"
@@ -30,6 +32,8 @@ constexpr const char* kUsage =
     "  --rows FIRST COUNT   only COUNT rows of the preview from row FIRST\n"
     "  --steps N            the colour ramps rotated N palette steps in the preview\n"
     "  --icon SIZE:FILE.png the program's icon, a shaded ball, SIZE pixels square (8 to 1024)\n"
+    "  --text-fonts DIR     the host's bitmap fonts (text screen, labels) as DIR/console_font.cpp\n"
+    "                       and DIR/label_font.cpp\n"
     "  --help               this text\n"
     "  --version            the version\n"
     "Exit status: 0 done; 1 a font or a file failed; 2 a bad command line.\n";
@@ -55,7 +59,7 @@ int Usage(const std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string out_dir, preview;
+  std::string out_dir, preview, text_fonts_dir;
   int scale = 3, first_row = 0, rows = 1000, steps = 0;
   std::vector<Icon> icons;
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -78,6 +82,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--version") {
       std::puts("glyphart " VECBALLS_VERSION);
       return 0;
+    } else if (arg == "--text-fonts") {
+      if (!values(1, &v) || v[0].empty()) return Usage(arg + " needs a folder name");
+      text_fonts_dir = v[0];
     } else if (arg == "--out" || arg == "--preview") {
       if (!values(1, &v) || v[0].empty()) return Usage(arg + " needs a file or folder name");
       (arg == "--out" ? out_dir : preview) = v[0];
@@ -117,6 +124,7 @@ int main(int argc, char** argv) {
   }
   using namespace glyphart;
   for (const Icon& icon : icons) WriteBallIcon(icon.file, icon.size);
+  if (!text_fonts_dir.empty()) WriteTextFonts(text_fonts_dir, kTextFont);
   if (out_dir.empty() && preview.empty()) return 0;
   const Picture title = MakeTitleLogo(kTitleFont);
   std::vector<Picture> font = MakeFontGlyphs();
