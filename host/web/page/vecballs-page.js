@@ -26,6 +26,8 @@
     mode: kTextMode,
     framesShown: 0,
     framesDrawn: 0,
+    runs: 0,             // how many times the program was started
+    wasmBytes: 0,        // the size of the program's memory
     ended: null,         // the exit status once the program ended
     errors: [],
     warnings: [],
@@ -150,6 +152,7 @@
   }
 
   function present() {
+    if (heap) state.wasmBytes = heap().length;
     if (frameNumber !== drawnNumber && heap) {
       image.data.set(heap().subarray(framePointer, framePointer + 320 * 240 * 4));
       context2d.putImageData(image, 0, 0);
@@ -406,6 +409,7 @@
       preRun: [(m) => m.FS.writeFile('/vecballs.MOD', music)],
     });
     heap = () => program.HEAPU8;
+    ++state.runs;
     if (state.loadMs === null) state.loadMs = performance.now() - loadStart;
     status.textContent = 'Music: ' + musicName + ' (' + music.length + ' bytes). Loaded in ' +
         Math.round(state.loadMs) + ' ms.';

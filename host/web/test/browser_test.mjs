@@ -197,3 +197,42 @@ test('bad settings in the address get a clear message, never a blank page', asyn
     await page.close();
   }
 });
+
+// The JS heap after a full collection, and the program's memory, as the page reports it.
+async function memoryFigures(page, session) {
+  await session.send('HeapProfiler.collectGarbage');
+  const heap = await session.send('Runtime.getHeapUsage');
+  return {jsHeap: heap.usedSize, wasm: await page.evaluate(() => window.vecballs.wasmBytes)};
+}
+
+test('a module dropped on the page 200 times: the program starts again each time, the memory stays flat', async () => {
+  const {page, problems} = await open('?answers=n,y,7&seed=3');
+  const session = await page.createCDPSession();
+  await waitFor(page, 'the first run to show its picture', (s) => s.mode !== 3, 30);
+  const drop = (name) => page.evaluate(async (name) => {
+    const bytes = new Uint8Array(await (await fetch('vecballs.MOD')).arrayBuffer());
+    const files = new DataTransfer();
+    files.items.add(new File([bytes], name));
+    window.dispatchEvent(new DragEvent('drop', {dataTransfer: files, cancelable: true}));
+  }, name);
+  let early;
+  for (let i = 1; i <= 200; ++i) {
+    const runs = await page.evaluate(() => window.vecballs.runs);
+    await drop('DROP' + i + '.MOD');
+    // Each run gets as far as the loaded module and the graphics mode before the next drop.
+    await page.waitForFunction((runs) => window.vecballs.errors.length > 0 ||
+        window.vecballs.runs === runs + 1 && window.vecballs.mode !== 3,
+    {timeout: 30000, polling: 20}, runs);
+    const seen = await look(page);
+    assert.deepEqual(seen.errors, [], 'drop ' + i);
+    if (i === 20) early = await memoryFigures(page, session);
+  }
+  const late = await memoryFigures(page, session);
+  const grown = {jsHeap: late.jsHeap - early.jsHeap, wasm: late.wasm - early.wasm};
+  const figures = JSON.stringify({early, late});
+  // A program left behind by each drop held about 100 KB of script heap and its whole memory.
+  assert.ok(grown.jsHeap < 4 * 1024 * 1024, 'the script heap grew ' + grown.jsHeap + ' bytes: ' + figures);
+  assert.ok(grown.wasm < 2 * 1024 * 1024, 'the program\'s memory grew ' + grown.wasm + ' bytes: ' + figures);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
