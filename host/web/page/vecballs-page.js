@@ -357,11 +357,13 @@
     },
     ended(code) {
       state.ended = code;
+      running = false;
       showMode(kTextMode);
       notice.hidden = true;
       if (restartWanted) {
         restartWanted = false;
-        start();
+        // Once the program's stack has unwound: the run is called from inside it.
+        setTimeout(start);
         return;
       }
       // A message stays; otherwise the status says how the program ended.
@@ -389,7 +391,35 @@
     return new Uint8Array(await response.arrayBuffer());
   }
 
+  // One instance of the program for the page's whole life: it runs many times in one
+  // process (each run sets all its state back first), so a new run only needs a new music
+  // file and an empty stack. A new instance per run left the old ones' memory behind.
+  let program = null;
+  let stackBase = 0;
+  let running = false;
+
+  async function instance() {
+    if (!program) {
+      program = await createVecballs({
+        vbHost: host,
+        print: (line) => console.log(line),
+        printErr: (line) => console.warn(line),
+        onAbort: (what) => {
+          // An aborted instance cannot run again: the next run makes a new one.
+          program = null;
+          running = false;
+          fail('the program stopped unexpectedly (' + what + ')');
+        },
+      });
+      stackBase = program.stackSave();
+      heap = () => program.HEAPU8;
+    }
+    return program;
+  }
+
   async function start() {
+    if (running) return;
+    running = true;
     state.ended = null;
     stopWanted = false;
     lines = [''];
@@ -401,21 +431,17 @@
     frameNumber = drawnNumber = -1;
     showMode(kTextMode);
     const music = musicFile || shippedMusic;
-    const program = await createVecballs({
-      vbHost: host,
-      print: (line) => console.log(line),
-      printErr: (line) => console.warn(line),
-      onAbort: (what) => fail('the program stopped unexpectedly (' + what + ')'),
-      preRun: [(m) => m.FS.writeFile('/vecballs.MOD', music)],
-    });
-    heap = () => program.HEAPU8;
-    ++state.runs;
+    const p = await instance();
+    p.FS.writeFile('/vecballs.MOD', music);
     if (state.loadMs === null) state.loadMs = performance.now() - loadStart;
     status.textContent = 'Music: ' + musicName + ' (' + music.length + ' bytes). Loaded in ' +
         Math.round(state.loadMs) + ' ms.';
     status.className = '';
     warningText = '';
-    program.callMain(settings.args);
+    // The last run ended with its arguments still on the stack.
+    p.stackRestore(stackBase);
+    ++state.runs;
+    p.callMain(settings.args);
     if (warningText) status.textContent += ' ' + warningText;
   }
 
@@ -423,7 +449,7 @@
     file.arrayBuffer().then((buffer) => {
       musicFile = new Uint8Array(buffer);
       musicName = file.name;
-      if (state.ended === null) {
+      if (running) {
         // The program may have read its music already: it starts again with the new one.
         restartWanted = true;
         stopWanted = true;
