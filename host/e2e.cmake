@@ -167,7 +167,8 @@ vb_e2e(glyphart_value_is_no_option PROGRAM glyphart STATUS 2 STDERR "--preview n
   NOTHING_WRITTEN ARGS --preview --icon 16:a.png)
 vb_e2e(glyphart_icon PROGRAM glyphart STATUS 0 FILES ball.png MIN_SIZE 100 ARGS --icon 16:ball.png)
 vb_e2e(window_bad_scale PROGRAM vecballs STATUS 2
-  STDERR "^vecballs: --scale wants a whole number from 1 to 16, not \"0\"\n$" ARGS --scale 0)
+  STDERR "^vecballs: --scale wants a whole number from 1 to 16, not \"0\" \\(see vecballs --help\\)\n$"
+  ARGS --scale 0)
 vb_e2e(window_bad_scale_environment PROGRAM vecballs STATUS 2
   STDERR "^vecballs: VECBALLS_SCALE wants a whole number from 1 to 16, not \"big\"\n$"
   ENV VECBALLS_SCALE=big)

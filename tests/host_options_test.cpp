@@ -71,6 +71,33 @@ TEST(HeadlessOptions, GoodCommandLines) {
       {{"--"}, [](const HeadlessOptions& o) { EXPECT_TRUE(o.args.empty()); }},
       {{"--help"}, [](const HeadlessOptions& o) { EXPECT_TRUE(o.help); }},
       {{"-h"}, [](const HeadlessOptions& o) { EXPECT_TRUE(o.help); }},
+      {{"-V"}, [](const HeadlessOptions& o) { EXPECT_TRUE(o.version); }},
+      // The short forms, apart and attached.
+      {{"-a", "n", "-s7", "-k", "1:esc", "-m", "386sx-16", "-l", "5", "-w", "x.wav", "-bnone"},
+       [](const HeadlessOptions& o) {
+         EXPECT_EQ(*o.answers, "n");
+         EXPECT_EQ(*o.seed, 7u);
+         ASSERT_EQ(o.keys.size(), 1u);
+         EXPECT_EQ(o.keys[0].make_code, 0x01);
+         EXPECT_EQ(std::string(o.machine->name), "386sx-16");
+         EXPECT_EQ(o.limit, pc::Seconds(5));
+         EXPECT_EQ(o.wav, "x.wav");
+         EXPECT_EQ(*o.blaster, "none");
+       }},
+      // A value that looks like an option is still the value.
+      {{"--answers", "-h", "--blaster=--x"},
+       [](const HeadlessOptions& o) {
+         EXPECT_EQ(*o.answers, "-h");
+         EXPECT_FALSE(o.help);
+         EXPECT_EQ(*o.blaster, "--x");
+       }},
+      // A long name may be shortened while it names one option.
+      {{"--lim=2", "--mach", "386sx-16", "--stat"},
+       [](const HeadlessOptions& o) {
+         EXPECT_EQ(o.limit, pc::Seconds(2));
+         EXPECT_EQ(std::string(o.machine->name), "386sx-16");
+         EXPECT_TRUE(o.stats);
+       }},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -112,6 +139,12 @@ TEST(HeadlessOptions, BadCommandLines) {
       {"--limit", ""},
       {"--program-path", ""},
       {"--help=yes"},
+      {"--sh", "x"},  // --shot or --shots
+      {"-z"},
+      {"-k"},
+      {"--answers=n", "bps"},
+      {"--machine", "pentium"},
+      {"--video", "noextension"},
   };
   for (const auto& argv : cases) {
     std::string line;
@@ -146,13 +179,46 @@ TEST(HeadlessOptions, KeyNames) {
 }
 
 TEST(HeadlessOptions, Seconds) {
-  EXPECT_EQ(host::ParseSeconds("0"), 0);
-  EXPECT_EQ(host::ParseSeconds("1800"), pc::Seconds(1800));
-  EXPECT_EQ(host::ParseSeconds("0.001"), pc::Milliseconds(1));
-  EXPECT_EQ(host::ParseSeconds(".5"), pc::Milliseconds(500));
-  EXPECT_FALSE(host::ParseSeconds("1s").has_value());
-  EXPECT_FALSE(host::ParseSeconds("+1").has_value());
-  EXPECT_FALSE(host::ParseSeconds("1e99").has_value());
+  struct Case {
+    const char* text;
+    pc::Time time;  // -1: refused
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"1800", pc::Seconds(1800)},
+      {"0.001", pc::Milliseconds(1)},
+      {".5", pc::Milliseconds(500)},
+      {"1.", pc::Seconds(1)},
+      {"7.25", pc::Milliseconds(7250)},
+      {"0.123456789", 123456789},  // to the nanosecond
+      {"0.0000000015", 2},         // a tenth digit rounds
+      {"0.0000000014", 1},
+      {"1000000000", pc::Seconds(1000000000)},
+      {"1000000000.5", -1},
+      {"99999999999999999999", -1},
+      {"1s", -1},
+      {"+1", -1},
+      {"-1", -1},
+      {"1e99", -1},
+      {"1e3", -1},
+      {"inf", -1},
+      {"nan", -1},
+      {"0x10", -1},
+      {".", -1},
+      {"", -1},
+      {"1.2.3", -1},
+      {"1,5", -1},
+      {" 1", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<pc::Time> t = host::ParseSeconds(c.text);
+    if (c.time < 0) {
+      EXPECT_FALSE(t.has_value()) << *t;
+    } else {
+      EXPECT_EQ(t, c.time);
+    }
+  }
 }
 
 TEST(HeadlessOptions, AnswerEscapes) {
@@ -168,6 +234,8 @@ TEST(HeadlessOptions, AnswerEscapes) {
       {"a\\\\nb", "a\\nb"},
       {"x\\ty", "x\\ty"},
       {"trailing\\", "trailing\\"},
+      {"n,y,7", "n\ny\n7"},  // as the page's answers=n,y,7
+      {",", "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
@@ -178,31 +246,81 @@ TEST(HeadlessOptions, AnswerEscapes) {
 TEST(HeadlessOptions, BlasterChoice) {
   struct Case {
     std::optional<std::string> option;
-    const char* environment;
+    std::optional<std::string> environment;
     bool ok;
     bool card;
     uint16_t base;
+    const char* error;  // the start of the message
   };
   const Case cases[] = {
-      {std::nullopt, nullptr, true, true, 0x220},  // the default
-      {std::nullopt, "A240 I5 D1 T4", true, true, 0x240},
-      {"A260 I5 D1 T3", "A240 I5 D1 T4", true, true, 0x260},  // the option wins
-      {"none", "A240 I5 D1 T4", true, false, 0},
-      {std::nullopt, "none", true, false, 0},
-      {"A2Z0", nullptr, false, false, 0},
-      {std::nullopt, "I99", false, false, 0},
+      {std::nullopt, std::nullopt, true, true, 0x220, ""},  // the default
+      {std::nullopt, "A240 I5 D1 T4", true, true, 0x240, ""},
+      {"A260 I5 D1 T3", "A240 I5 D1 T4", true, true, 0x260, ""},  // the option wins
+      {"A260 I5 D1 T3", "junk", true, true, 0x260, ""},           // and the variable is not read
+      {"none", "A240 I5 D1 T4", true, false, 0, ""},
+      {std::nullopt, "none", true, false, 0, ""},
+      {"A2Z0", std::nullopt, false, false, 0, "--blaster: bad BLASTER setting"},
+      {std::nullopt, "I99", false, false, 0, "BLASTER: bad BLASTER setting"},
+      // Set but empty is no setting a card can have, in every program.
+      {std::nullopt, "", false, false, 0, "BLASTER: empty BLASTER setting"},
+      {"", std::nullopt, false, false, 0, "--blaster: empty BLASTER setting"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.option.value_or("(none)") + " / " + (c.environment ? c.environment : "-"));
+    SCOPED_TRACE(c.option.value_or("(none)") + " / " + c.environment.value_or("-"));
     std::optional<pc::BlasterSettings> card;
     std::string error;
     bool ok = host::ChooseBlaster(c.option, c.environment, &card, &error);
     EXPECT_EQ(ok, c.ok);
+    EXPECT_TRUE(error.starts_with(c.error)) << error;
     EXPECT_EQ(error.empty(), c.ok);
     EXPECT_EQ(card.has_value(), c.card);
     if (card) {
       EXPECT_EQ(card->base, c.base);
     }
+  }
+}
+
+TEST(HeadlessOptions, SettingsLeftOpenComeFromTheEnvironment) {
+  struct Case {
+    std::vector<std::string> argv;
+    host::Environment environment;
+    const char* machine;       // nullptr: the default class
+    const char* program_path;  // the settled argument 0
+    const char* error;         // the start of the message; empty: settled
+  };
+  auto with_machine = [](const char* name) {
+    host::Environment e;
+    e.machine = name;
+    return e;
+  };
+  const Case cases[] = {
+      {{}, {}, nullptr, "/default/vecballs.EXE", ""},
+      {{}, with_machine("386sx-16"), "386sx-16", "/default/vecballs.EXE", ""},
+      {{"--machine", "486dx2-66"},
+       with_machine("386sx-16"),
+       "486dx2-66",
+       "/default/vecballs.EXE",
+       ""},
+      {{"-m", "386sx-16"}, with_machine("bogus"), "386sx-16", "/default/vecballs.EXE", ""},
+      {{}, with_machine(""), nullptr, "/default/vecballs.EXE", ""},
+      {{}, with_machine("bogus"), nullptr, "", "VECBALLS_MACHINE: unknown machine \"bogus\""},
+      {{"--program-path", "C:\\X.EXE"}, {}, nullptr, "C:\\X.EXE", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.argv));
+    host::HeadlessParse p = ParseHeadlessArgs(c.argv);
+    ASSERT_EQ(p.error, "");
+    std::optional<pc::BlasterSettings> card;
+    std::string error;
+    const bool ok =
+        host::CompleteSettings(c.environment, "/default/vecballs.EXE", &p.options, &card, &error);
+    EXPECT_TRUE(error.starts_with(c.error)) << error;
+    EXPECT_EQ(ok, std::string(c.error).empty());
+    if (!ok) continue;
+    EXPECT_EQ(p.options.machine ? std::string(p.options.machine->name) : "(default)",
+              c.machine ? c.machine : "(default)");
+    EXPECT_EQ(*p.options.program_path, c.program_path);
+    EXPECT_TRUE(card.has_value());
   }
 }
 

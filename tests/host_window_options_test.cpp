@@ -47,6 +47,19 @@ TEST(WindowOptions, OwnOptionsAndTheProgramsArguments) {
          o.version = true;
        })},
       {{"-h"}, with([](WindowOptions& o) { o.help = true; })},
+      // The settings the headless front end takes, the same way.
+      {{"--answers", "n,y,7", "-s", "1", "--machine=386sx-16", "-b", "none", "bps"},
+       with([](WindowOptions& o) {
+         o.answers = "n\ny\n7";
+         o.seed = 1;
+         o.machine = pc::FindMachineClass("386sx-16");
+         o.blaster = "none";
+         o.args = {"bps"};
+       })},
+      {{"-f", "-a", "y", "-a", "n"}, with([](WindowOptions& o) {
+         o.fullscreen = true;
+         o.answers = "y\nn";
+       })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.argv));
@@ -58,6 +71,10 @@ TEST(WindowOptions, OwnOptionsAndTheProgramsArguments) {
     EXPECT_EQ(p.options.scale, c.want.scale);
     EXPECT_EQ(p.options.program_path, c.want.program_path);
     EXPECT_EQ(p.options.args, c.want.args);
+    EXPECT_EQ(p.options.answers, c.want.answers);
+    EXPECT_EQ(p.options.seed, c.want.seed);
+    EXPECT_EQ(p.options.machine, c.want.machine);
+    EXPECT_EQ(p.options.blaster, c.want.blaster);
   }
 }
 
@@ -67,8 +84,8 @@ TEST(WindowOptions, BadCommandLinesSayWhatIsWrong) {
     std::string error;
   };
   const Case cases[] = {
-      {{"--frobnicate"}, "unknown option --frobnicate (see vecballs --help)"},
-      {{"-x"}, "unknown option -x (see vecballs --help)"},
+      {{"--frobnicate"}, "unknown option --frobnicate"},
+      {{"-x"}, "unknown option -x"},
       {{"--scale"}, "--scale needs a value"},
       {{"--scale", "0"}, "--scale wants a whole number from 1 to 16, not \"0\""},
       {{"--scale", "17"}, "--scale wants a whole number from 1 to 16, not \"17\""},
@@ -76,6 +93,9 @@ TEST(WindowOptions, BadCommandLinesSayWhatIsWrong) {
       {{"--scale", ""}, "--scale wants a whole number from 1 to 16, not \"\""},
       {{"--program-path="}, "--program-path needs a path"},
       {{"--fullscreen=yes"}, "--fullscreen takes no value"},
+      {{"--seed", "x"}, "--seed wants a number from 0 to 4294967295, not x"},
+      {{"-s"}, "-s needs a value"},
+      {{"--machine=8086"}, "unknown machine \"8086\"; the machines are " + pc::MachineClassNames()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.argv));

@@ -1,9 +1,8 @@
 // vecballs-headless: the program on the virtual clock, no window and no sound device.
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "driver/program.h"
 #include "host/capture/output_file.h"
@@ -15,53 +14,85 @@
 #include "host/process/run.h"
 #include "vecballs/version.h"
 
-int main(int argc, char** argv) {
-  // Past a file-size limit a write then fails with a message instead of killing the run.
+namespace {
+
+constexpr const char* kName = "vecballs-headless";
+
+int Refuse(const std::string& error) {
+  std::fprintf(stderr, "%s: %s\n", kName, error.c_str());
+  return 2;
+}
+
+// Past a file-size limit a write then fails with a message instead of killing the run; a
+// helper program (ffmpeg) that stops reading makes the write fail, not the run end.
+void IgnoreWriteSignals() {
   std::signal(SIGXFSZ, SIG_IGN);
-  // A helper program (ffmpeg) that stops reading makes the write fail, not the run end.
   std::signal(SIGPIPE, SIG_IGN);
-  std::vector<std::string> args(argv + 1, argv + argc);
-  host::HeadlessParse parse = host::ParseHeadlessArgs(args);
-  if (!parse.error.empty()) {
-    std::fprintf(stderr, "vecballs-headless: %s (see vecballs-headless --help)\n",
-                 parse.error.c_str());
-    return 2;
-  }
-  const host::HeadlessOptions& options = parse.options;
-  if (options.help) {
+}
+
+// The options, or the exit status when the command line is bad or asks for --help or
+// --version only.
+std::optional<int> ReadCommandLine(int argc, char** argv, host::HeadlessOptions* options) {
+  host::HeadlessParse parse = host::ParseHeadlessArgs({argv + 1, argv + argc});
+  if (!parse.error.empty()) return Refuse(parse.error + " (see " + kName + " --help)");
+  *options = std::move(parse.options);
+  if (options->help) {
     std::fputs(host::HeadlessUsage().c_str(), stdout);
     return 0;
   }
-  if (options.version) {
-    std::puts("vecballs-headless " VECBALLS_VERSION);
+  if (options->version) {
+    std::printf("%s %s\n", kName, VECBALLS_VERSION);
     return 0;
   }
+  return std::nullopt;
+}
 
-  host::HeadlessRun run;
-  run.options = &options;
-  std::string error;
-  if (!host::ChooseBlaster(options.blaster, std::getenv("BLASTER"), &run.card, &error)) {
-    std::fprintf(stderr, "vecballs-headless: %s\n", error.c_str());
-    return 2;
-  }
-  run.program_path =
-      options.program_path
-          ? *options.program_path
-          : host::DefaultProgramPath(host::ExecutablePath(), std::getenv("VECBALLS_DATA_DIR"));
-  // Ctrl+C, SIGTERM and SIGHUP end the run at its next poll with complete files only.
-  host::CatchInterrupts("vecballs-headless");
-  host::TerminalGuard terminal;
-  // A capture on standard output has it to itself: the program's text goes to standard error.
+std::string DefaultProgramPath(const host::Environment& environment) {
+  return host::DefaultProgramPath(host::ExecutablePath(),
+                                  environment.data_dir ? environment.data_dir->c_str() : nullptr);
+}
+
+// A capture on standard output has it to itself: the program's text goes to standard error.
+std::FILE* ProgramTextStream(const host::HeadlessOptions& options) {
   bool capture_on_stdout = options.wav == "-";
   for (const host::ScheduledShot& shot : options.shots) capture_on_stdout |= shot.file == "-";
-  host::PipeConsole console(options.answers, capture_on_stdout ? stderr : stdout);
-  run.console = &console;
-  run.program = [] { driver::ProgramMain(); };
-  int status = host::RunHeadless(run);
-  terminal.Restore();
+  return capture_on_stdout ? stderr : stdout;
+}
+
+// A run that wrote all it meant to but could not flush standard output failed.
+int CheckStandardOutput(int status) {
+  std::string error;
   if (!host::StdoutWritten(&error)) {
-    std::fprintf(stderr, "vecballs-headless: %s\n", error.c_str());
+    std::fprintf(stderr, "%s: %s\n", kName, error.c_str());
     if (status == 0) status = 1;
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  IgnoreWriteSignals();
+  host::HeadlessOptions options;
+  if (std::optional<int> status = ReadCommandLine(argc, argv, &options)) return *status;
+
+  const host::Environment environment = host::ReadEnvironment();
+  host::HeadlessRun run;
+  std::string error;
+  if (!host::CompleteSettings(environment, DefaultProgramPath(environment), &options, &run.card,
+                              &error)) {
+    return Refuse(error);
+  }
+  run.options = &options;
+  run.program_path = *options.program_path;
+  run.program = [] { driver::ProgramMain(); };
+
+  // Ctrl+C, SIGTERM and SIGHUP end the run at its next poll with complete files only.
+  host::CatchInterrupts(kName);
+  host::TerminalGuard terminal;
+  host::PipeConsole console(options.answers, ProgramTextStream(options));
+  run.console = &console;
+  const int status = host::RunHeadless(run);
+  terminal.Restore();
+  return CheckStandardOutput(status);
 }

@@ -2,7 +2,7 @@
 
 namespace host {
 
-pc::MachineConfig ScriptedConfig(const HeadlessOptions& options, pc::ClockMode clock,
+pc::MachineConfig ScriptedConfig(const Settings& options, pc::ClockMode clock,
                                  std::string program_path,
                                  const std::optional<pc::BlasterSettings>& card) {
   pc::MachineConfig config;

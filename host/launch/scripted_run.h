@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/launch/options.h"
+#include "host/launch/settings.h"
 #include "pc/blaster_settings.h"
 #include "pc/machine.h"
 
@@ -14,9 +15,9 @@ namespace host {
 // How long a scripted key stays down.
 inline constexpr pc::Time kKeyHold = pc::Milliseconds(50);
 
-// The options' seed, program command line and machine class, with the given clock, argument
-// 0 and card.
-pc::MachineConfig ScriptedConfig(const HeadlessOptions& options, pc::ClockMode clock,
+// The one way a front end builds the machine: the settings' seed, program command line and
+// machine class, with the given clock, argument 0 and card.
+pc::MachineConfig ScriptedConfig(const Settings& settings, pc::ClockMode clock,
                                  std::string program_path,
                                  const std::optional<pc::BlasterSettings>& card);
 

@@ -5,18 +5,19 @@
 #include <string_view>
 #include <vector>
 
+#include "host/launch/option_table.h"
+#include "host/launch/settings.h"
+
 namespace host {
 
 inline constexpr int kDefaultScale = 3;
 inline constexpr int kMaxScale = 16;
 
-struct WindowOptions {
+struct WindowOptions : Settings {
   bool help = false;
   bool version = false;
   bool fullscreen = false;
   std::optional<int> scale;  // nullopt: VECBALLS_SCALE, else kDefaultScale
-  std::optional<std::string> program_path;
-  std::vector<std::string> args;  // the program's command line after argument 0
 };
 
 struct WindowParse {
@@ -24,6 +25,8 @@ struct WindowParse {
   std::string error;  // empty when the command line is good
 };
 
+// The table, its setters writing into *options.
+CommandLine WindowCommandLine(WindowOptions* options);
 // argv without the program name. Words that are not options go to the program, in order;
 // everything after -- does too.
 WindowParse ParseWindowArgs(const std::vector<std::string>& argv);

@@ -21,6 +21,7 @@
 #include "host/launch/card_warning.h"
 #include "host/launch/options.h"
 #include "host/launch/scripted_run.h"
+#include "host/launch/settings.h"
 #include "host/process/host_console.h"
 #include "host/process/run.h"
 #include "host/web/web_host.h"
@@ -34,8 +35,7 @@ constexpr const char* kProgramPath = "/vecballs.EXE";
 
 int RunVirtual(const host::HeadlessOptions& o, const std::optional<pc::BlasterSettings>& card) {
   host::PipeConsole console(o.answers);
-  pc::MachineConfig config =
-      host::ScriptedConfig(o, pc::ClockMode::Virtual, o.program_path.value_or(kProgramPath), card);
+  pc::MachineConfig config = host::ScriptedConfig(o, pc::ClockMode::Virtual, *o.program_path, card);
   host::RunHash hash(stdout);
   pc::HostHooks hooks;
   hooks.console = &console;
@@ -52,8 +52,7 @@ int RunVirtual(const host::HeadlessOptions& o, const std::optional<pc::BlasterSe
 
 int RunPage(const host::HeadlessOptions& o, const std::optional<pc::BlasterSettings>& card) {
   host::web::PanelConsole console;
-  pc::MachineConfig config =
-      host::ScriptedConfig(o, pc::ClockMode::Real, o.program_path.value_or(kProgramPath), card);
+  pc::MachineConfig config = host::ScriptedConfig(o, pc::ClockMode::Real, *o.program_path, card);
   pc::Machine machine(config);
   host::web::PageAudio audio;
   host::web::PagePicture picture;
@@ -93,9 +92,8 @@ int RunPage(const host::HeadlessOptions& o, const std::optional<pc::BlasterSetti
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  host::HeadlessParse parse = host::ParseHeadlessArgs(args);
-  const host::HeadlessOptions& o = parse.options;
+  host::HeadlessParse parse = host::ParseHeadlessArgs({argv + 1, argv + argc});
+  host::HeadlessOptions& o = parse.options;
   std::string error = parse.error;
   if (error.empty() &&
       (!o.shots.empty() || !o.shots_dir.empty() || !o.wav.empty() || !o.video.empty() || o.help)) {
@@ -105,10 +103,7 @@ int main(int argc, char** argv) {
   }
   std::optional<pc::BlasterSettings> card;
   if (error.empty()) {
-    std::string blaster_error;
-    if (!host::ChooseBlaster(o.blaster, std::getenv("BLASTER"), &card, &blaster_error)) {
-      error = "BLASTER: " + blaster_error;
-    }
+    host::CompleteSettings(host::ReadEnvironment(), kProgramPath, &o, &card, &error);
   }
   if (!error.empty()) {
     std::fprintf(stderr, "vecballs: %s\n", error.c_str());

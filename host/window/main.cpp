@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "host/launch/card_warning.h"
 #include "host/launch/data_dir.h"
 #include "host/launch/options.h"
+#include "host/launch/scripted_run.h"
+#include "host/launch/settings.h"
 #include "host/launch/window_options.h"
 #include "host/process/host_console.h"
 #include "host/process/interrupt.h"
@@ -142,42 +145,107 @@ class Host {
   bool gave_up_refresh_ = false;
 };
 
-}  // namespace
+constexpr const char* kName = "vecballs";
 
-int main(int argc, char** argv) {
-  const host::WindowParse parse = host::ParseWindowArgs({argv + 1, argv + argc});
-  if (!parse.error.empty()) {
-    std::fprintf(stderr, "vecballs: %s\n", parse.error.c_str());
-    return 2;
-  }
-  const host::WindowOptions& options = parse.options;
-  if (options.help) {
+int Refuse(const std::string& error) {
+  std::fprintf(stderr, "%s: %s\n", kName, error.c_str());
+  return 2;
+}
+
+// The options, or the exit status when the command line is bad or asks for --help or
+// --version only.
+std::optional<int> ReadCommandLine(int argc, char** argv, host::WindowOptions* options) {
+  host::WindowParse parse = host::ParseWindowArgs({argv + 1, argv + argc});
+  if (!parse.error.empty()) return Refuse(parse.error + " (see vecballs --help)");
+  *options = std::move(parse.options);
+  if (options->help) {
     std::fputs(host::WindowUsage().c_str(), stdout);
     return 0;
   }
-  if (options.version) {
-    std::puts("vecballs " VECBALLS_VERSION);
+  if (options->version) {
+    std::printf("%s %s\n", kName, VECBALLS_VERSION);
     return 0;
   }
+  return std::nullopt;
+}
+
+// Everything the command line left open, from the environment.
+struct Launch {
+  host::Environment environment;
   std::optional<pc::BlasterSettings> card;
-  std::string error;
   int scale = host::kDefaultScale;
-  if (!host::ChooseScale(options.scale, std::getenv("VECBALLS_SCALE"), &scale, &error)) {
-    std::fprintf(stderr, "vecballs: %s\n", error.c_str());
-    return 2;
+};
+
+bool CompleteLaunch(host::WindowOptions* options, Launch* launch, std::string* error) {
+  launch->environment = host::ReadEnvironment();
+  const host::Environment& e = launch->environment;
+  const char* scale = e.scale ? e.scale->c_str() : nullptr;
+  if (!host::ChooseScale(options->scale, scale, &launch->scale, error)) return false;
+  const std::string program_path =
+      host::DefaultProgramPath(host::ExecutablePath(), e.data_dir ? e.data_dir->c_str() : nullptr);
+  return host::CompleteSettings(e, program_path, options, &launch->card, error);
+}
+
+void PrintFigures(const Host& host, const host::Window& window, const host::AudioOut& audio,
+                  pc::Machine& machine) {
+  const host::FramePacer& pacer = host.pacer();
+  std::fprintf(stderr,
+               "vecballs: %llu frames through %s%s; %llu skipped as late, %llu late ones "
+               "presented; %llu sound bytes dropped; sound latency %.1f ms mean, %.1f ms "
+               "at most\n",
+               static_cast<unsigned long long>(pacer.frames()), window.presenter_name().c_str(),
+               host.gave_up_refresh() ? " (stopped waiting for the refresh)" : "",
+               static_cast<unsigned long long>(pacer.skipped()),
+               static_cast<unsigned long long>(pacer.late_presented()),
+               static_cast<unsigned long long>(audio.dropped_bytes()), audio.mean_latency_ms(),
+               audio.max_latency_ms());
+  host::PrintShowStats(stderr, kName, machine.vga().display_counts());
+}
+
+// The show on the real clock: the window opens when the program sets its graphics mode.
+int RunShow(const host::WindowOptions& options, const Launch& launch) {
+  std::string error;
+  host::AudioOut audio;
+  bool have_audio;
+  {
+    host::QuietStderr quiet;
+    have_audio = audio.Open(&error);
   }
-  if (!host::ChooseBlaster(std::nullopt, std::getenv("BLASTER"), &card, &error)) {
-    std::fprintf(stderr, "vecballs: %s\n", error.c_str());
-    return 2;
-  }
-  const pc::MachineClass* machine_class = nullptr;
-  if (const char* name = std::getenv("VECBALLS_MACHINE"); name && *name) {
-    machine_class = host::FindMachine(name, &error);
-    if (!machine_class) {
-      std::fprintf(stderr, "vecballs: VECBALLS_MACHINE: %s\n", error.c_str());
-      return 2;
-    }
-  }
+  if (!have_audio) std::fprintf(stderr, "vecballs: %s; the show runs silent\n", error.c_str());
+  host::Window window(launch.scale, options.fullscreen);
+  host::StdConsole terminal_console;
+  Host* host_ptr = nullptr;
+  host::PollingConsole console(terminal_console, [&host_ptr] {
+    if (host_ptr) host_ptr->Poll();
+  });
+
+  pc::Machine machine(
+      host::ScriptedConfig(options, pc::ClockMode::Real, *options.program_path, launch.card));
+  machine.hooks.console = &console;
+  Host host(machine, window, console);
+  host_ptr = &host;
+  if (audio.is_open()) machine.hooks.sound = &audio;
+  machine.hooks.video_mode_changed = [&host](uint8_t mode) { host.OnVideoMode(mode); };
+  machine.hooks.frame_shown = [&host](const pc::Frame& frame) { host.OnFrame(frame); };
+  host.ArmPoll(kPollPeriod);
+
+  host::RunOptions run;
+  run.exit_chain_on_stop = true;
+  run.on_stop = [&host] { host.Stop(); };
+  const int status = host::RunProgram([] { driver::ProgramMain(); }, run);
+  machine.hooks = {};
+  if (launch.environment.stats) PrintFigures(host, window, audio, machine);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  host::WindowOptions options;
+  if (std::optional<int> status = ReadCommandLine(argc, argv, &options)) return *status;
+  Launch launch;
+  std::string error;
+  if (!CompleteLaunch(&options, &launch, &error)) return Refuse(error);
 
   // Ctrl+C is the host's, not SDL's: it must reach a line input blocked on the terminal.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -185,69 +253,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vecballs: no display to show the picture on (%s)\n", error.c_str());
     return 1;
   }
-  std::string warning = host::UndrivableCardWarning(card);
+  std::string warning = host::UndrivableCardWarning(launch.card);
   if (!warning.empty()) std::fprintf(stderr, "vecballs: %s\n", warning.c_str());
-  host::CatchInterrupts("vecballs");
+  host::CatchInterrupts(kName);
   host::TerminalGuard terminal;
-
-  int status;
-  {
-    host::AudioOut audio;
-    bool have_audio;
-    {
-      host::QuietStderr quiet;
-      have_audio = audio.Open(&error);
-    }
-    if (!have_audio) {
-      std::fprintf(stderr, "vecballs: %s; the show runs silent\n", error.c_str());
-    }
-    host::Window window(scale, options.fullscreen);
-    host::StdConsole terminal_console;
-    Host* host_ptr = nullptr;
-    host::PollingConsole console(terminal_console, [&host_ptr] {
-      if (host_ptr) host_ptr->Poll();
-    });
-
-    pc::MachineConfig config;
-    config.clock = pc::ClockMode::Real;
-    config.program_path =
-        options.program_path
-            ? *options.program_path
-            : host::DefaultProgramPath(host::ExecutablePath(), std::getenv("VECBALLS_DATA_DIR"));
-    config.args = options.args;
-    config.card = card;
-    config.machine_class = machine_class;
-    pc::Machine machine(config);
-    machine.hooks.console = &console;
-    Host host(machine, window, console);
-    host_ptr = &host;
-
-    if (audio.is_open()) machine.hooks.sound = &audio;
-    machine.hooks.video_mode_changed = [&host](uint8_t mode) { host.OnVideoMode(mode); };
-    machine.hooks.frame_shown = [&host](const pc::Frame& frame) { host.OnFrame(frame); };
-    host.ArmPoll(kPollPeriod);
-
-    host::RunOptions run;
-    run.exit_chain_on_stop = true;
-    run.on_stop = [&host] { host.Stop(); };
-    status = host::RunProgram([] { driver::ProgramMain(); }, run);
-
-    machine.hooks = {};
-    if (std::getenv("VECBALLS_STATS")) {
-      const host::FramePacer& pacer = host.pacer();
-      std::fprintf(stderr,
-                   "vecballs: %llu frames through %s%s; %llu skipped as late, %llu late ones "
-                   "presented; %llu sound bytes dropped; sound latency %.1f ms mean, %.1f ms "
-                   "at most\n",
-                   static_cast<unsigned long long>(pacer.frames()), window.presenter_name().c_str(),
-                   host.gave_up_refresh() ? " (stopped waiting for the refresh)" : "",
-                   static_cast<unsigned long long>(pacer.skipped()),
-                   static_cast<unsigned long long>(pacer.late_presented()),
-                   static_cast<unsigned long long>(audio.dropped_bytes()), audio.mean_latency_ms(),
-                   audio.max_latency_ms());
-      host::PrintShowStats(stderr, "vecballs", machine.vga().display_counts());
-    }
-  }
+  const int status = RunShow(options, launch);
   terminal.Restore();
   SDL_Quit();
   return status;

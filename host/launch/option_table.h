@@ -1,0 +1,67 @@
+// Every program's command line as one table: each option's name, short form, value, help
+// text and setter. The parser (the C library's getopt_long), --help and the bash completion
+// are all made from the same table, so the three never disagree.
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace host {
+
+// Takes an option's value (or a word); returns an error message, empty when it is good.
+using OptionSetter = std::function<std::string(const std::string& value)>;
+
+// What the shell offers for an option's value.
+enum class Completion { kNothing, kFile, kDirectory, kWords };
+
+struct Option {
+  Option(std::string name_, char short_name_, std::string value_, std::string help_,
+         OptionSetter set_, Completion completion_ = Completion::kNothing,
+         std::vector<std::string> words_ = {})
+      : name(std::move(name_)),
+        short_name(short_name_),
+        value(std::move(value_)),
+        help(std::move(help_)),
+        set(std::move(set_)),
+        completion(completion_),
+        words(std::move(words_)) {}
+
+  std::string name;     // the long name, without its dashes
+  char short_name = 0;  // 0: no short form
+  std::string value;    // the value's name in --help (FILE, T:NAME); empty: takes none
+  std::string help;     // one or more lines, without indentation
+  OptionSetter set;     // given "" for an option without a value
+  Completion completion = Completion::kNothing;
+  std::vector<std::string> words;  // the values offered with Completion::kWords
+};
+
+struct CommandLine {
+  std::string program;  // the program's name, for messages and the completion
+  std::string usage;    // the synopsis after "usage: ", one or more lines
+  std::string summary;  // what the program does, before the options
+  std::vector<Option> options;
+  // Words that are not options, in order; those after -- too. Unset: words are refused.
+  OptionSetter word;
+  bool words_before_dashes = true;  // false: only the words after -- are taken
+  Completion word_completion = Completion::kFile;
+  std::string epilogue;  // after the options: the words, the environment, the exit status
+};
+
+// argv without the program name. Options are taken in order, --name=value and --name value
+// alike, short forms as -o value, -ovalue and clustered; -- ends the options. Returns one
+// line saying what is wrong, without the program's name; empty when the line is good.
+std::string ParseCommandLine(const CommandLine& line, const std::vector<std::string>& argv);
+
+// The --help text.
+std::string CommandLineUsage(const CommandLine& line);
+
+// A bash completion script for the program.
+std::string BashCompletion(const CommandLine& line);
+
+// Options most programs share.
+Option HelpOption(bool* help);
+Option VersionOption(bool* version);
+
+}  // namespace host

@@ -1,0 +1,26 @@
+// The values the command lines and the page's address take: times, seeds, key names and the
+// dialogue's answers. One reader each, so every front end takes the same text.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pc/clock.h"
+
+namespace host {
+
+// Seconds as a decimal number (such as 12, 0.25 or .5), from 0 to a billion; read exactly
+// to the nanosecond (a tenth digit rounds), without floating point.
+std::optional<pc::Time> ParseSeconds(std::string_view text);
+// A whole number from 0 to 4294967295.
+std::optional<uint32_t> ParseSeed(std::string_view text);
+// esc, space, enter, a letter or digit, or a make code in hex (two digits, or 0x..).
+std::optional<uint8_t> ParseKeyName(std::string_view name);
+// The dialogue's input from one argument: commas, backslash-n and real newlines end lines
+// (as the page's answers=n,y,7), and a doubled backslash stands for one.
+std::string UnescapeAnswers(std::string_view text);
+// "T:REST" split at the first colon, T in seconds.
+bool SplitTimed(std::string_view text, pc::Time* at, std::string_view* rest);
+
+}  // namespace host
