@@ -10,6 +10,7 @@
 #include "balls/transform.h"
 #include "driver/closing.h"
 #include "driver/hooks.h"
+#include "driver/inspect.h"
 #include "driver/palette.h"
 #include "driver/state.h"
 #include "driver/typing.h"
@@ -185,23 +186,32 @@ bool RunEnding() {
 bool RunFrame() {
   pc::Charge(kFrameSteps);
   int16_t page = PageNumber();
+  pc::EnterChargeGroup(kTimeBallMaths);
   balls::AdvanceFormation();
   balls::AnimateAngles();
   balls::TransformBalls(page);
   if (balls::BallCount >= 1) balls::SortBalls(1, balls::BallCount);
   // Wait for the vertical retrace; go on at once if it is already active.
+  pc::EnterChargeGroup(kTimeRetrace);
   gfx::WaitUntilRetrace();
+  pc::EnterChargeGroup(kTimePalette);
   if (PaletteTicks > 0) {
     PaletteStep(EndingActive);
     PaletteTicks = 0;
   }
+  pc::EnterChargeGroup(kTimeCopies);
   RestoreBackground();
   EraseScript();
+  pc::EnterChargeGroup(kTimeText);
   TypingStep(page);
+  pc::EnterChargeGroup(kTimeBallDraw);
   balls::DrawBalls();
+  pc::EnterChargeGroup(kTimeCopies);
   OverlayScript();
   RefreshReflection();
+  pc::EnterChargeGroup(kTimeMusic);
   ServiceMusic();
+  pc::EnterChargeGroup(kTimeOther);
   FlipPages();
   HandleKeys();
   return RunEnding();

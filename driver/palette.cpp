@@ -24,7 +24,7 @@ namespace {
 constexpr pc::Cycles kRotateCall = {40, 20};
 constexpr pc::Cycles kRotateEntry = {60, 45};
 constexpr pc::Cycles kFadeComponent = {26, 13};
-constexpr int kFadeInComponents = 3 * (250 - 190 + 1);
+constexpr int kFadeInComponents = 3 * (kBackgroundBands.last - kBackgroundBands.first + 1);
 constexpr int kFadeOutComponents = 3 * 255;
 
 uint8_t Clamp63(int16_t v) {
@@ -118,10 +118,10 @@ int FadeInBackground() {
   do {
     changed = false;
     gfx::WaitRetrace();
-    RotatePalette(190, 250, 2);
+    RotatePalette(kBackgroundBands.first, kBackgroundBands.last, 2);
     ++passes;
     pc::Charge(kFadeComponent, kFadeInComponents);
-    for (int i = 190; i <= 250; ++i) {
+    for (int i = kBackgroundBands.first; i <= kBackgroundBands.last; ++i) {
       for (int c = 0; c < 3; ++c) {
         if (TargetPalette[i][c] > ShadowPalette[i][c]) {
           ++ShadowPalette[i][c];
@@ -135,15 +135,15 @@ int FadeInBackground() {
 
 void PaletteStep(bool ending_active) {
   // Entries 120 and 140 stay in place; 160 and 180 take part.
-  RotatePalette(101, 119, 1);
-  RotatePalette(121, 139, 0);
-  RotatePalette(141, 160, 1);
-  RotatePalette(161, 180, 0);
+  RotatePalette(kRedRamp.first, kRedRamp.last, 1);
+  RotatePalette(kYellowRamp.first, kYellowRamp.last, 0);
+  RotatePalette(kBlueRamp.first, kBlueRamp.last, 1);
+  RotatePalette(kGreenRamp.first, kGreenRamp.last, 0);
   if (ending_active) {
     // With the rotated ranges these cover every colour the pictures use.
-    RotatePalette(10, 41, 2);
-    RotatePalette(42, 70, 2);
-    RotatePalette(190, 250, 2);
+    RotatePalette(kBallColours.first, kBallColours.last, 2);
+    RotatePalette(kLogoGreys.first, kLogoGreys.last, 2);
+    RotatePalette(kBackgroundBands.first, kBackgroundBands.last, 2);
     RotatePalette(120, 120, 2);
     RotatePalette(140, 140, 2);
     RotatePalette(160, 160, 2);

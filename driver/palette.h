@@ -10,6 +10,19 @@ extern uint8_t ShadowPalette[256][3];
 // The goal of the background fade-in; only entries 190..250 are used.
 extern uint8_t TargetPalette[256][3];
 
+// The ranges of entries that the palette effects move. The four ramps rotate every palette
+// step (red and blue down, yellow and green up); the others are uploaded while a fade runs.
+struct PaletteRange {
+  uint8_t first, last;
+};
+inline constexpr PaletteRange kRedRamp = {101, 119};
+inline constexpr PaletteRange kYellowRamp = {121, 139};
+inline constexpr PaletteRange kBlueRamp = {141, 160};
+inline constexpr PaletteRange kGreenRamp = {161, 180};
+inline constexpr PaletteRange kBallColours = {10, 41};  // outlines, greys and the ball ramp
+inline constexpr PaletteRange kLogoGreys = {42, 70};
+inline constexpr PaletteRange kBackgroundBands = {190, 250};  // faded in by the intro
+
 // Mode 1 moves every colour of first..last one index down (the lowest wraps to the top),
 // mode 0 one index up, any other mode leaves them. Then uploads first..last from
 // ShadowPalette in one burst. Needs first <= last; no retrace wait inside.

@@ -86,6 +86,10 @@ vb_e2e(music_file_missing SHOW STATUS 0
 vb_e2e(same_seed_same_show SHOW TWICE STATUS 0 FILES frames/000600.png show.png music.wav
   ARGS --answers "y\\ny\\n7" --seed 99 --shots frames --shot 14.5:show.png --wav music.wav
        --key 12:space --key 16:esc --limit 120)
+# The X-ray view: the same pictures from the same seed, in the intro, the show and the ending.
+vb_e2e(xray_same_seed_same_view SHOW TWICE STATUS 0 FILES intro.png show.png ending.png MIN_SIZE 20000
+  ARGS --answers "n\\ny\\n7" --seed 4 --xray 3:intro.png --xray 12.5:show.png --xray 16.2:ending.png
+       --key 12:space --key 16:esc --limit 120)
 
 # Machine classes: an unknown one is refused with the names; the slow one shows a lower rate
 # and keeps the music going; the figures of --stats.
@@ -134,6 +138,7 @@ vb_script_test(window_show window/window_test.sh vecballs default)
 vb_script_test(window_show_opengl window/window_test.sh vecballs opengl)
 vb_script_test(window_show_software window/window_test.sh vecballs software)
 vb_script_test(video capture/video_test.sh vecballs-headless)
+vb_script_test(xray_only_reads xray/xray_test.sh vecballs-headless)
 # Closing the window in the intro and in the show, by a close request as a window manager sends.
 find_package(X11 QUIET)
 if(X11_FOUND AND TARGET vecballs)

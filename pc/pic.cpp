@@ -5,7 +5,9 @@
 namespace pc {
 
 void Pic::Raise(int line) {
-  if (line >= 0 && line < 8) irr_ |= static_cast<uint8_t>(1u << line);
+  if (line < 0 || line >= 8) return;
+  irr_ |= static_cast<uint8_t>(1u << line);
+  ++raised_[line];
 }
 
 int Pic::Deliverable() const {

@@ -1,5 +1,6 @@
 // The 8259 interrupt controller (the first one, IRQ 0-7 on vectors 08h-0Fh).
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "pc/ports.h"
@@ -21,12 +22,15 @@ class Pic : public PortDevice {
   uint8_t mask() const { return imr_; }
   uint8_t requests() const { return irr_; }
   uint8_t in_service() const { return isr_; }
+  // Edges seen on each line since power-on, for inspection.
+  uint32_t raised(int line) const { return raised_[line & 7]; }
 
   uint8_t In(uint16_t port, Time now, Time* stable_until) override;
   void Out(uint16_t port, uint8_t value, Time now) override;
 
  private:
   uint8_t irr_ = 0, isr_ = 0, imr_ = kBootMask;
+  std::array<uint32_t, 8> raised_{};
   bool read_isr_ = false;
 };
 

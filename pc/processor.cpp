@@ -62,12 +62,18 @@ Time Processor::TimeFor(Cycles work, uint32_t count) {
   carry_ps_ = ps % 1000;
   const auto t = static_cast<Time>(ps / 1000);
   busy_ += t;
+  charged_[group_] += t;
   return t;
 }
 
 void Charge(Cycles work, uint32_t count) {
   Machine& m = M();
   m.Spend(m.processor().TimeFor(work, count));
+}
+
+void EnterChargeGroup(int group) {
+  Machine& m = M();
+  m.processor().EnterGroup(group, m.Now());
 }
 
 }  // namespace pc

@@ -4,6 +4,7 @@
 // accesses cost what the class's cards and bus take, on top (pc/machine_bus.h).
 // docs/processor_time.md derives each routine's figures.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -59,15 +60,38 @@ class Processor {
   // All processor time charged since power-on.
   Time busy() const { return busy_; }
 
+  // Where the time goes, for inspection: the program numbers its routine groups and says
+  // when its work moves to another; a group's charges, and the clock's time between the
+  // moves into and out of it, add up to its totals. Group 0 until the program says.
+  static constexpr int kGroups = 8;
+  void EnterGroup(int group, Time now) {
+    spent_[group_] += now - group_since_;
+    group_since_ = now;
+    group_ = group & (kGroups - 1);
+  }
+  int group() const { return group_; }
+  Time charged(int group) const { return charged_[group & (kGroups - 1)]; }
+  // Up to `now` for the group the work is in.
+  Time spent(int group, Time now) const {
+    const int g = group & (kGroups - 1);
+    return spent_[g] + (g == group_ ? now - group_since_ : 0);
+  }
+
  private:
   const MachineClass* class_;
   uint64_t ps_per_cycle_;
   uint64_t carry_ps_ = 0;
   Time busy_ = 0;
+  int group_ = 0;
+  Time group_since_ = 0;
+  std::array<Time, kGroups> charged_{};
+  std::array<Time, kGroups> spent_{};
 };
 
 // The current machine's processor does `count` units of `work`: the clock moves on by their
 // time; events and interrupts that fall due within it run at their own moments.
 void Charge(Cycles work, uint32_t count = 1);
+// The current machine's work moves to routine group `group` (see Processor::EnterGroup).
+void EnterChargeGroup(int group);
 
 }  // namespace pc

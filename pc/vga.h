@@ -93,6 +93,8 @@ class Vga final : public PortDevice {
   }
   uint32_t Latches() const { return latch_; }
   Rgb DacEntry(uint8_t index) const { return dac_[index]; }
+  // The entry as the monitor shows it, 0xRRGGBB (without the pel mask).
+  uint32_t DacColour(uint8_t index) const;
   void SetDacEntry(uint8_t index, Rgb rgb);
   uint8_t PelMask() const { return pel_mask_; }
   uint8_t SequencerReg(uint8_t index) const { return seq_[index & 7]; }

@@ -98,6 +98,11 @@ void Vga::RefreshRgb() {
   rgb_dirty_ = false;
 }
 
+uint32_t Vga::DacColour(uint8_t index) const {
+  const Rgb& e = dac_[index];
+  return Expand(e.red) << 16 | Expand(e.green) << 8 | Expand(e.blue);
+}
+
 void Vga::ComposeFrame(Frame& frame) {
   uint32_t* out = frame.pixels.data();
   if (!GraphicsMode() || !ShowsPicture()) {

@@ -52,6 +52,16 @@ TEST(HeadlessOptions, GoodCommandLines) {
          EXPECT_EQ(o.shots[1].file, "dir/b:c.png");  // only the first colon separates
          EXPECT_EQ(o.shots_dir, "frames");
        }},
+      {{"--xray", "3:a.png", "--xray=4.5:b.png", "--xray-shots", "views"},
+       [](const HeadlessOptions& o) {
+         ASSERT_EQ(o.xrays.size(), 2u);
+         EXPECT_EQ(o.xrays[0].at, pc::Seconds(3));
+         EXPECT_EQ(o.xrays[0].file, "a.png");
+         EXPECT_EQ(o.xrays[1].at, pc::Milliseconds(4500));
+         EXPECT_EQ(o.xrays[1].file, "b.png");
+         EXPECT_EQ(o.xray_dir, "views");
+         EXPECT_TRUE(o.shots.empty());
+       }},
       {{"--wav", "out.wav", "--seed", "4294967295", "--limit", "7.5"},
        [](const HeadlessOptions& o) {
          EXPECT_EQ(o.wav, "out.wav");
@@ -126,6 +136,10 @@ TEST(HeadlessOptions, BadCommandLines) {
       {"--shot", "5"},
       {"--shot", "5:"},
       {"--shots", ""},
+      {"--xray", "5"},
+      {"--xray", "5:"},
+      {"--xray", "x:a.png"},
+      {"--xray-shots", ""},
       {"--wav", ""},
       {"--seed", "-1"},
       {"--seed", "4294967296"},

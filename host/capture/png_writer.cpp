@@ -40,19 +40,19 @@ struct Indexed {
 };
 
 // False when the frame holds more than 256 colours (never for a scanned-out frame).
-bool IndexColours(const pc::Frame& frame, Indexed* out) {
+bool IndexColours(const uint32_t* pixels, size_t count, Indexed* out) {
   // Open addressing over 1024 slots keeps the probes short for at most 256 colours.
   constexpr uint32_t kSlots = 1024;
   constexpr uint32_t kEmpty = 0xFFFFFFFF;
   std::array<uint32_t, kSlots> colours;
   std::array<uint8_t, kSlots> indices{};
   colours.fill(kEmpty);
-  out->pixels.resize(frame.pixels.size());
+  out->pixels.resize(count);
   out->palette.clear();
   uint32_t last = kEmpty;
   uint8_t last_index = 0;
-  for (size_t i = 0; i < frame.pixels.size(); ++i) {
-    const uint32_t p = frame.pixels[i] & 0xFFFFFF;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t p = pixels[i] & 0xFFFFFF;
     if (p != last) {
       uint32_t slot = (p * 2654435761u) >> 22;
       while (colours[slot] != p && colours[slot] != kEmpty) slot = (slot + 1) & (kSlots - 1);
@@ -73,8 +73,8 @@ bool IndexColours(const pc::Frame& frame, Indexed* out) {
 
 // Nothing with a destructor is made in this frame after setjmp, so libpng's longjmp out of
 // it is safe. palette: nullptr for 8-bit RGB rows, else the rows are its indices.
-bool Encode(const png_byte* rows, const std::vector<png_color>* palette, std::vector<uint8_t>* out,
-            Failure* failure) {
+bool Encode(int width, int height, const png_byte* rows, const std::vector<png_color>* palette,
+            std::vector<uint8_t>* out, Failure* failure) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, OnError, OnWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -88,13 +88,13 @@ bool Encode(const png_byte* rows, const std::vector<png_color>* palette, std::ve
   // so a frame series keeps up with the show.
   png_set_compression_level(png, 2);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_IHDR(png, info, pc::Frame::kWidth, pc::Frame::kHeight, 8,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (palette) png_set_PLTE(png, info, palette->data(), static_cast<int>(palette->size()));
   png_write_info(png, info);
-  const size_t row_bytes = static_cast<size_t>(pc::Frame::kWidth) * (palette ? 1 : 3);
-  for (int y = 0; y < pc::Frame::kHeight; ++y) {
+  const size_t row_bytes = static_cast<size_t>(width) * (palette ? 1 : 3);
+  for (int y = 0; y < height; ++y) {
     png_write_row(png, rows + static_cast<size_t>(y) * row_bytes);
   }
   png_write_end(png, info);
@@ -104,23 +104,25 @@ bool Encode(const png_byte* rows, const std::vector<png_color>* palette, std::ve
 
 }  // namespace
 
-bool EncodePng(const pc::Frame& frame, std::vector<uint8_t>* png, std::string* error) {
+bool EncodePng(int width, int height, const uint32_t* pixels, std::vector<uint8_t>* png,
+               std::string* error) {
+  const size_t count = static_cast<size_t>(width) * height;
   png->clear();
   // A frame of the show compresses to about 10 KB; the worst case is a little over raw.
-  png->reserve(frame.pixels.size() / 8);
+  png->reserve(count / 8);
   Failure failure;
   bool encoded;
-  if (Indexed indexed; IndexColours(frame, &indexed)) {
-    encoded = Encode(indexed.pixels.data(), &indexed.palette, png, &failure);
+  if (Indexed indexed; IndexColours(pixels, count, &indexed)) {
+    encoded = Encode(width, height, indexed.pixels.data(), &indexed.palette, png, &failure);
   } else {
-    std::vector<png_byte> rgb(frame.pixels.size() * 3);
-    for (size_t i = 0; i < frame.pixels.size(); ++i) {
-      uint32_t p = frame.pixels[i];
+    std::vector<png_byte> rgb(count * 3);
+    for (size_t i = 0; i < count; ++i) {
+      uint32_t p = pixels[i];
       rgb[3 * i] = static_cast<png_byte>(p >> 16);
       rgb[3 * i + 1] = static_cast<png_byte>(p >> 8);
       rgb[3 * i + 2] = static_cast<png_byte>(p);
     }
-    encoded = Encode(rgb.data(), nullptr, png, &failure);
+    encoded = Encode(width, height, rgb.data(), nullptr, png, &failure);
   }
   if (!encoded) {
     if (error) *error = std::string("cannot encode a picture: ") + failure.message;
@@ -129,15 +131,24 @@ bool EncodePng(const pc::Frame& frame, std::vector<uint8_t>* png, std::string* e
   return true;
 }
 
-bool WritePng(const std::string& path, const pc::Frame& frame, std::string* error) {
+bool EncodePng(const pc::Frame& frame, std::vector<uint8_t>* png, std::string* error) {
+  return EncodePng(pc::Frame::kWidth, pc::Frame::kHeight, frame.pixels.data(), png, error);
+}
+
+bool WritePng(const std::string& path, int width, int height, const uint32_t* pixels,
+              std::string* error) {
   std::vector<uint8_t> png;
-  if (!EncodePng(frame, &png, error)) return false;
+  if (!EncodePng(width, height, pixels, &png, error)) return false;
   OutputFile out;
   if (!out.Open(path) || !out.Write(png.data(), png.size()) || !out.Commit()) {
     if (error) *error = out.error();
     return false;
   }
   return true;
+}
+
+bool WritePng(const std::string& path, const pc::Frame& frame, std::string* error) {
+  return WritePng(path, pc::Frame::kWidth, pc::Frame::kHeight, frame.pixels.data(), error);
 }
 
 }  // namespace host

@@ -15,6 +15,7 @@
 #include "host/process/interrupt.h"
 #include "host/process/run.h"
 #include "host/process/show_stats.h"
+#include "host/xray/xray_shots.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
 
@@ -98,10 +99,11 @@ int RunHeadless(const HeadlessRun& run) {
   }
 
   FrameCapture capture(o.shots, o.shots_dir);
+  xray::Shots xrays(o.xrays, o.xray_dir);
   // A signal caught (see host/process/interrupt.h) ends the run at the next frame, sound block or
   // console access: the WAV file is completed with what was played so far, every other
   // unfinished output removed.
-  auto poll = [&capture, &wav, &o] {
+  auto poll = [&capture, &xrays, &wav, &o] {
     int signal = CaughtSignal();
     if (!signal) return;
     std::string lost;
@@ -110,6 +112,9 @@ int RunHeadless(const HeadlessRun& run) {
       lost += (lost.empty() ? "" : ", ") + path;
     }
     for (const ScheduledShot& shot : capture.pending()) {
+      lost += (lost.empty() ? "" : ", ") + shot.file;
+    }
+    for (const ScheduledShot& shot : xrays.pending()) {
       lost += (lost.empty() ? "" : ", ") + shot.file;
     }
     std::string message = kPrefix + std::string("interrupted");
@@ -136,12 +141,14 @@ int RunHeadless(const HeadlessRun& run) {
     hooks.sound = hash.get();
   }
   const bool shots = !o.shots.empty() || !o.shots_dir.empty();
-  if (shots || video || hash) {
+  if (shots || video || hash || xrays.active()) {
     pc::Vga& vga = machine.vga();
-    hooks.frame_shown = [&capture, &video, &hash, &vga, &poll, shots](const pc::Frame& frame) {
+    hooks.frame_shown = [&capture, &video, &hash, &vga, &poll, &xrays, &machine,
+                         shots](const pc::Frame& frame) {
       poll();
       if (hash) hash->OnFrame(frame);
       if (shots) capture.OnFrame(frame);
+      if (xrays.active()) xrays.OnRetrace(machine);
       if (video) {
         VideoTiming timing{vga.DotClockHz(),
                            static_cast<int64_t>(vga.DotsPerLine()) * vga.LinesPerFrame()};
@@ -193,6 +200,11 @@ int RunHeadless(const HeadlessRun& run) {
   for (const ScheduledShot& shot : capture.pending()) {
     std::fprintf(run.messages,
                  "vecballs-headless: no frame was shown at or after %s s; %s not written\n",
+                 SecondsText(shot.at).c_str(), shot.file.c_str());
+  }
+  for (const ScheduledShot& shot : xrays.pending()) {
+    std::fprintf(run.messages,
+                 "vecballs-headless: no retrace came at or after %s s; %s not written\n",
                  SecondsText(shot.at).c_str(), shot.file.c_str());
   }
   return status;

@@ -80,6 +80,21 @@ CommandLine HeadlessCommandLine(HeadlessOptions* o) {
        }},
       Named("shots", 0, "DIR", "every shown frame as DIR/000001.png, DIR/000002.png, ...",
             &o->shots_dir, "a folder", Completion::kDirectory),
+      {"xray", 0, "T:FILE.png",
+       "the X-ray view (video memory, palette, sound card, mixer, module,\ntiming) at the "
+       "first vertical retrace at or after T",
+       [o](const std::string& value) {
+         ScheduledShot shot;
+         std::string_view file;
+         if (!SplitTimed(value, &shot.at, &file) || file.empty()) {
+           return "--xray wants T:FILE.png with T in decimal seconds, not " + value;
+         }
+         shot.file = std::string(file);
+         o->xrays.push_back(shot);
+         return std::string();
+       }},
+      Named("xray-shots", 0, "DIR", "the X-ray view at every shown frame as DIR/000001.png, ...",
+            &o->xray_dir, "a folder", Completion::kDirectory),
       Named("wav", 'w', "FILE", "what the sound card plays", &o->wav, "a file name",
             Completion::kFile),
       {"video", 0, "FILE",

@@ -25,9 +25,11 @@ struct ScheduledShot {
 struct HeadlessOptions : Settings {
   std::vector<ScriptedKey> keys;
   std::vector<ScheduledShot> shots;
-  std::string shots_dir;  // empty: no frame series
-  std::string wav;        // empty: no sound capture
-  std::string video;      // empty: no video
+  std::string shots_dir;             // empty: no frame series
+  std::vector<ScheduledShot> xrays;  // the X-ray view at these moments
+  std::string xray_dir;              // empty: no X-ray series
+  std::string wav;                   // empty: no sound capture
+  std::string video;                 // empty: no video
   pc::Time limit = pc::Seconds(1800);
   bool stats = false;  // print the frame and retrace figures at the end
   bool hash = false;   // a fingerprint line per frame and one for the sound

@@ -1,0 +1,26 @@
+#include "driver/inspect.h"
+
+#include "driver/closing.h"
+#include "driver/frame_loop.h"
+#include "driver/hooks.h"
+#include "gfx/modex.h"
+
+namespace driver {
+
+std::string_view TimeGroupName(int group) {
+  static constexpr std::array<std::string_view, kTimeGroups> kNames = {
+      "other", "ball maths", "retrace wait", "palette", "copies", "text", "ball drawing", "music"};
+  return group >= 0 && group < kTimeGroups ? kNames[group] : "";
+}
+
+ShowFigures InspectShow() {
+  ShowFigures f;
+  f.frames = FrameCount;
+  f.ticks = TickCount;
+  f.draw_page = gfx::DrawPage;
+  f.ending = EndingActive;
+  f.frames_per_second = MeasureFrameRate(FrameCount, TickCount);
+  return f;
+}
+
+}  // namespace driver
