@@ -164,12 +164,12 @@ TEST(XrayRender, TheRowPlayedIsHighlightedWithTheRowsAroundIt) {
     const Picture p = host::xray::Render(s);
     const int y = host::xray::TrackerLineY(row, row);
     ASSERT_GE(y, 0);
-    EXPECT_EQ(p.At(Layout::kPanelX + 300, y), host::xray::kHighlight);
+    EXPECT_EQ(p.At(Layout::kPanelX + Layout::kWaveWidth - 10, y), host::xray::kHighlight);
     // The rows before and after, where the pattern has them, are not.
     for (int other : {row - 1, row + 1}) {
       const int oy = host::xray::TrackerLineY(other, row);
       if (oy >= 0) {
-        EXPECT_NE(p.At(Layout::kPanelX + 300, oy), host::xray::kHighlight);
+        EXPECT_NE(p.At(Layout::kPanelX + Layout::kWaveWidth - 10, oy), host::xray::kHighlight);
       }
     }
     // The rows shown stay centred on the row played.

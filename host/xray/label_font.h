@@ -1,5 +1,5 @@
-// The labels' bitmap font: the only thing the view asks of text is to draw a line of it and
-// to know how much room it takes.
+// The view's labels, in the host's label font (host/text): a line of text and the room it
+// takes.
 #pragma once
 #include <string_view>
 

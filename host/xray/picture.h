@@ -12,6 +12,7 @@ class Picture {
   int width() const { return width_; }
   int height() const { return height_; }
   const std::vector<uint32_t>& pixels() const { return pixels_; }
+  uint32_t* data() { return pixels_.data(); }
   uint32_t At(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
 
   // Everything is clipped to the picture.

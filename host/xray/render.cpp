@@ -89,11 +89,11 @@ void DrawPalette(Picture& p, const Snapshot& s) {
                        label.rotates ? kCursor : kText);
     }
     const int tx = x0 + 16 * Layout::kSwatch + 10;
-    p.Fill(tx, y, 5, 5, c);
+    p.Fill(tx, y + 2, 5, 5, c);
     p.Text(tx + 8, y, Format("%d-%d %s", label.first, label.last, label.name.c_str()), kText);
-    p.Text(tx + 8 + 26 * TextAdvance(), y, label.rotates ? "ROTATES" : "FADES",
+    p.Text(tx + 8 + 15 * TextAdvance(), y, label.rotates ? "ROTATES" : "FADES",
            label.rotates ? kCursor : kDim);
-    y += LineHeight() + 2;
+    y += LineHeight() + 1;
   }
 }
 
@@ -122,16 +122,16 @@ void DrawTiming(Picture& p, const Snapshot& s) {
   int ly = y0;
   for (size_t g = 0; g < s.group_names.size() && g < kGroupColours.size(); ++g) {
     if (kGroupColours[g] == 0) continue;
-    p.Fill(lx, ly, 5, 5, kGroupColours[g]);
+    p.Fill(lx, ly + 2, 5, 5, kGroupColours[g]);
     p.Text(lx + 8, ly, s.group_names[g], kText);
     ly += LineHeight() + 1;
   }
-  p.Text(lx, ly + 2, "EMPTY: WAITING FOR THE RETRACE", kDim);
   const int ty = y0 + gh + 6;
   p.Text(x0, ty,
          Format("MACHINE %s   RETRACE PERIOD %.2f MS", s.machine.c_str(),
                 pc::ToSeconds(s.frame_period) * 1e3),
          kText);
+  p.Text(x0 + 47 * TextAdvance(), ty, "EMPTY: WAITING FOR THE RETRACE", kDim);
   p.Text(x0, ty + LineHeight(),
          Format("FRAME %u   TICKS %u   MIXCHUNK %d   %.1f FRAMES/S   TIME %.2f S", s.frames,
                 s.ticks, s.mix_chunk, s.frames_per_second, pc::ToSeconds(s.now)),

@@ -24,10 +24,10 @@ struct Layout {
   static constexpr int kWaveY = 236;
   static constexpr int kWaveWidth = 480;  // 240 a half
   static constexpr int kWaveHeight = 64;
-  static constexpr int kMixerY = 376;
-  static constexpr int kModuleY = 468;
+  static constexpr int kMixerY = 392;
+  static constexpr int kModuleY = 474;
   static constexpr int kTrackerRows = 17;  // the row played in the middle
-  static constexpr int kTimingY = 690;
+  static constexpr int kTimingY = 712;
   static constexpr int kGraphWidth = 240;
   static constexpr int kGraphHeight = 80;
   static constexpr int kGraphFrames = 120;

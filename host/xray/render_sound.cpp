@@ -82,7 +82,7 @@ void DrawSound(Picture& p, const Snapshot& s) {
       p.Text(std::min(x + 2, x0 + Layout::kWaveWidth - 40), y0 + h - 7, "DMA", kCursor);
     }
   }
-  int y = y0 + h + 12;
+  int y = y0 + h + 4 + LineHeight();
   const int lh = LineHeight();
   if (!s.card) {
     p.Text(x0, y, "NO SOUND CARD", kText);
@@ -109,35 +109,37 @@ void DrawSound(Picture& p, const Snapshot& s) {
     if (s.irq_counts[line]) seen += Format(" IRQ%d:%u", line, s.irq_counts[line]);
   }
   p.Text(x0, y + 3 * lh,
-         Format("8259: MASK %s  REQUESTS %s  IN SERVICE %s  SEEN%s", Bits(s.pic_mask).c_str(),
-                Bits(s.pic_requests).c_str(), Bits(s.pic_in_service).c_str(), seen.c_str()),
+         Format("8259: MASK %s  REQUESTS %s  IN SERVICE %s", Bits(s.pic_mask).c_str(),
+                Bits(s.pic_requests).c_str(), Bits(s.pic_in_service).c_str()),
          kText);
+  p.Text(x0, y + 4 * lh, "INTERRUPTS SEEN" + seen, kText);
 }
 
 void DrawMixer(Picture& p, const Snapshot& s) {
   const int x0 = Layout::kPanelX, y0 = Layout::kMixerY;
   p.Text(x0, y0 - 12, "MIXER: THE FOUR CHANNELS", kHeading);
   const int lh = LineHeight();
-  const int bar_x = x0 + 240, bar_w = 230;
+  const int bar_x = x0 + 41 * TextAdvance(), bar_w = Layout::kWaveWidth - 41 * TextAdvance();
   for (int c = 0; c < player::kChannels; ++c) {
     const player::ChannelView& ch = s.channels[c];
-    const int y = y0 + c * (lh + 14) / 1;
+    const int y = y0 + c * (lh + 3);
     std::string name = ch.name.substr(0, 22);
     p.Text(x0, y,
-           Format("%d  %02d %-22s %s V%02d %s", c + 1, ch.instrument, name.c_str(),
+           Format("%d %02d %-22s %s %02d %s", c + 1, ch.instrument, name.c_str(),
                   NoteName(ch.period).c_str(), ch.volume, EffectText(ch.effect, ch.param).c_str()),
            ch.playing ? kText : kDim);
-    p.Outline(bar_x - 1, y - 1, bar_w + 2, 8, kDim);
+    p.Outline(bar_x - 1, y, bar_w + 2, 9, kDim);
     if (!ch.playing || ch.end <= ch.start) continue;
     const int length = ch.end - ch.start;
     auto at = [&](int offset) {
       return bar_x + std::clamp(offset - ch.start, 0, length) * bar_w / length;
     };
     if (ch.loop_start != 0 && ch.loop_end > ch.loop_start) {
-      p.Fill(at(ch.loop_start), y, std::max(at(ch.loop_end) - at(ch.loop_start), 1), 6, 0x305030);
+      p.Fill(at(ch.loop_start), y + 1, std::max(at(ch.loop_end) - at(ch.loop_start), 1), 7,
+             0x305030);
     }
-    p.Fill(bar_x, y + 2, at(ch.position) - bar_x, 2, 0x60D060);
-    p.VerticalLine(at(ch.position), y - 1, 8, kCursor);
+    p.Fill(bar_x, y + 4, at(ch.position) - bar_x, 2, 0x60D060);
+    p.VerticalLine(at(ch.position), y, 9, kCursor);
   }
 }
 
@@ -146,7 +148,7 @@ int TrackerLineY(int row, int current) {
   const int centre = std::max(current, 0);
   const int line = row - centre + half;
   if (line < 0 || line >= Layout::kTrackerRows || row < 0 || row >= player::kPatternRows) return -1;
-  return Layout::kModuleY + 3 * LineHeight() + line * LineHeight();
+  return Layout::kModuleY + 2 * LineHeight() + 4 + line * LineHeight();
 }
 
 void DrawModule(Picture& p, const Snapshot& s) {
@@ -170,7 +172,7 @@ void DrawModule(Picture& p, const Snapshot& s) {
     const bool here = static_cast<int>(i) == song.position;
     if (here) p.Fill(x - 1, y0 + lh - 1, TextWidth(n) + 1, lh, kHighlight);
     x = p.Text(x, y0 + lh, n, here ? kCursor : kText) + TextAdvance();
-    if (x > x0 + Layout::kWaveWidth - 12) break;
+    if (x > x0 + Layout::kWaveWidth - 3 * TextAdvance()) break;
   }
   for (int row = 0; row < player::kPatternRows; ++row) {
     const int y = TrackerLineY(row, song.row);
