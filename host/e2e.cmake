@@ -181,3 +181,10 @@ vb_e2e(window_bad_scale_environment PROGRAM vecballs STATUS 2
 vb_e2e(modplay_quiet_when_not_a_terminal PROGRAM modplay STATUS 0 NOT_STDOUT "."
   STDERR "^modplay: 2\\.0 s, [0-9]+ bytes played\n$" FILES x.wav
   ARGS $<TARGET_FILE_DIR:modplay>/vecballs.MOD --out x.wav --seconds 2)
+
+# The bash completions the package installs, as bash uses them.
+if(VB_BASH)
+  add_test(NAME host.completion
+    COMMAND ${VB_BASH} ${PROJECT_SOURCE_DIR}/tests/completion_test.sh ${VECBALLS_COMPLETION_DIR})
+  set_tests_properties(host.completion PROPERTIES LABELS e2e TIMEOUT 60)
+endif()

@@ -72,9 +72,9 @@ bool IndexColours(const uint32_t* pixels, size_t count, Indexed* out) {
 }
 
 // Nothing with a destructor is made in this frame after setjmp, so libpng's longjmp out of
-// it is safe. palette: nullptr for 8-bit RGB rows, else the rows are its indices.
-bool Encode(int width, int height, const png_byte* rows, const std::vector<png_color>* palette,
-            std::vector<uint8_t>* out, Failure* failure) {
+// it is safe. palette: nullptr for 8-bit RGB (or RGBA) rows, else the rows are its indices.
+bool Encode(int width, int height, bool alpha, const png_byte* rows,
+            const std::vector<png_color>* palette, std::vector<uint8_t>* out, Failure* failure) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, OnError, OnWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -88,12 +88,14 @@ bool Encode(int width, int height, const png_byte* rows, const std::vector<png_c
   // so a frame series keeps up with the show.
   png_set_compression_level(png, 2);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  const int type = palette ? PNG_COLOR_TYPE_PALETTE
+                   : alpha ? PNG_COLOR_TYPE_RGBA
+                           : PNG_COLOR_TYPE_RGB;
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (palette) png_set_PLTE(png, info, palette->data(), static_cast<int>(palette->size()));
   png_write_info(png, info);
-  const size_t row_bytes = static_cast<size_t>(width) * (palette ? 1 : 3);
+  const size_t row_bytes = static_cast<size_t>(width) * (palette ? 1 : alpha ? 4 : 3);
   for (int y = 0; y < height; ++y) {
     png_write_row(png, rows + static_cast<size_t>(y) * row_bytes);
   }
@@ -102,9 +104,8 @@ bool Encode(int width, int height, const png_byte* rows, const std::vector<png_c
   return true;
 }
 
-}  // namespace
-
-bool EncodePng(int width, int height, const uint32_t* pixels, std::vector<uint8_t>* png,
+// alpha: the pixels are 0xAARRGGBB and written as 8-bit RGBA.
+bool EncodeAny(int width, int height, const uint32_t* pixels, bool alpha, std::vector<uint8_t>* png,
                std::string* error) {
   const size_t count = static_cast<size_t>(width) * height;
   png->clear();
@@ -112,17 +113,20 @@ bool EncodePng(int width, int height, const uint32_t* pixels, std::vector<uint8_
   png->reserve(count / 8);
   Failure failure;
   bool encoded;
-  if (Indexed indexed; IndexColours(pixels, count, &indexed)) {
-    encoded = Encode(width, height, indexed.pixels.data(), &indexed.palette, png, &failure);
+  if (Indexed indexed; !alpha && IndexColours(pixels, count, &indexed)) {
+    encoded = Encode(width, height, false, indexed.pixels.data(), &indexed.palette, png, &failure);
   } else {
-    std::vector<png_byte> rgb(count * 3);
+    const size_t channels = alpha ? 4 : 3;
+    std::vector<png_byte> bytes(count * channels);
     for (size_t i = 0; i < count; ++i) {
       uint32_t p = pixels[i];
-      rgb[3 * i] = static_cast<png_byte>(p >> 16);
-      rgb[3 * i + 1] = static_cast<png_byte>(p >> 8);
-      rgb[3 * i + 2] = static_cast<png_byte>(p);
+      png_byte* out = &bytes[channels * i];
+      out[0] = static_cast<png_byte>(p >> 16);
+      out[1] = static_cast<png_byte>(p >> 8);
+      out[2] = static_cast<png_byte>(p);
+      if (alpha) out[3] = static_cast<png_byte>(p >> 24);
     }
-    encoded = Encode(width, height, rgb.data(), nullptr, png, &failure);
+    encoded = Encode(width, height, alpha, bytes.data(), nullptr, png, &failure);
   }
   if (!encoded) {
     if (error) *error = std::string("cannot encode a picture: ") + failure.message;
@@ -131,20 +135,37 @@ bool EncodePng(int width, int height, const uint32_t* pixels, std::vector<uint8_
   return true;
 }
 
-bool EncodePng(const pc::Frame& frame, std::vector<uint8_t>* png, std::string* error) {
-  return EncodePng(pc::Frame::kWidth, pc::Frame::kHeight, frame.pixels.data(), png, error);
-}
-
-bool WritePng(const std::string& path, int width, int height, const uint32_t* pixels,
+bool WriteAny(const std::string& path, int width, int height, const uint32_t* pixels, bool alpha,
               std::string* error) {
   std::vector<uint8_t> png;
-  if (!EncodePng(width, height, pixels, &png, error)) return false;
+  if (!EncodeAny(width, height, pixels, alpha, &png, error)) return false;
   OutputFile out;
   if (!out.Open(path) || !out.Write(png.data(), png.size()) || !out.Commit()) {
     if (error) *error = out.error();
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool EncodePng(int width, int height, const uint32_t* pixels, std::vector<uint8_t>* png,
+               std::string* error) {
+  return EncodeAny(width, height, pixels, false, png, error);
+}
+
+bool EncodePng(const pc::Frame& frame, std::vector<uint8_t>* png, std::string* error) {
+  return EncodePng(pc::Frame::kWidth, pc::Frame::kHeight, frame.pixels.data(), png, error);
+}
+
+bool WritePng(const std::string& path, int width, int height, const uint32_t* pixels,
+              std::string* error) {
+  return WriteAny(path, width, height, pixels, false, error);
+}
+
+bool WriteAlphaPng(const std::string& path, int width, int height, const uint32_t* pixels,
+                   std::string* error) {
+  return WriteAny(path, width, height, pixels, true, error);
 }
 
 bool WritePng(const std::string& path, const pc::Frame& frame, std::string* error) {

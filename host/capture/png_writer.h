@@ -17,6 +17,9 @@ bool EncodePng(int width, int height, const uint32_t* pixels, std::vector<uint8_
                std::string* error);
 bool WritePng(const std::string& path, int width, int height, const uint32_t* pixels,
               std::string* error);
+// Pixels of 0xAARRGGBB as 8-bit RGBA (icons).
+bool WriteAlphaPng(const std::string& path, int width, int height, const uint32_t* pixels,
+                   std::string* error);
 
 // Writes the frame as EncodePng makes it, through host::OutputFile: the picture appears
 // complete or not at all. False with a message naming the file when it cannot be written.

@@ -12,7 +12,6 @@
 #include "host/process/host_console.h"
 #include "host/process/interrupt.h"
 #include "host/process/run.h"
-#include "vecballs/version.h"
 
 namespace {
 
@@ -30,18 +29,13 @@ void IgnoreWriteSignals() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-// The options, or the exit status when the command line is bad or asks for --help or
-// --version only.
+// The options, or the exit status when the command line is bad or asks only for --help,
+// --version or --bash-completion.
 std::optional<int> ReadCommandLine(int argc, char** argv, host::HeadlessOptions* options) {
-  host::HeadlessParse parse = host::ParseHeadlessArgs({argv + 1, argv + argc});
-  if (!parse.error.empty()) return Refuse(parse.error + " (see " + kName + " --help)");
-  *options = std::move(parse.options);
-  if (options->help) {
-    std::fputs(host::HeadlessUsage().c_str(), stdout);
-    return 0;
-  }
-  if (options->version) {
-    std::printf("%s %s\n", kName, VECBALLS_VERSION);
+  const host::CommandLine line = host::HeadlessCommandLine(options);
+  const std::string error = host::ParseCommandLine(line, {argv + 1, argv + argc});
+  if (!error.empty()) return host::RefuseCommandLine(line, error);
+  if (host::AnswerInfoOptions(line, options->help, options->version, options->completion)) {
     return 0;
   }
   return std::nullopt;

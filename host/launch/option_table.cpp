@@ -3,6 +3,9 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cstdio>
+
+#include "vecballs/version.h"
 
 namespace host {
 
@@ -250,6 +253,31 @@ Option VersionOption(bool* version) {
             *version = true;
             return std::string();
           }};
+}
+
+Option CompletionOption(bool* completion) {
+  return {"bash-completion", 0, "", "print a bash completion script for this program",
+          [completion](const std::string&) {
+            *completion = true;
+            return std::string();
+          }};
+}
+
+bool AnswerInfoOptions(const CommandLine& line, bool help, bool version, bool completion) {
+  if (help) {
+    std::fputs(CommandLineUsage(line).c_str(), stdout);
+  } else if (version) {
+    std::printf("%s %s\n", line.program.c_str(), VECBALLS_VERSION);
+  } else if (completion) {
+    std::fputs(BashCompletion(line).c_str(), stdout);
+  }
+  return help || version || completion;
+}
+
+int RefuseCommandLine(const CommandLine& line, const std::string& error) {
+  std::fprintf(stderr, "%s: %s (see %s --help)\n", line.program.c_str(), error.c_str(),
+               line.program.c_str());
+  return 2;
 }
 
 }  // namespace host

@@ -60,8 +60,14 @@ std::string CommandLineUsage(const CommandLine& line);
 // A bash completion script for the program.
 std::string BashCompletion(const CommandLine& line);
 
-// Options most programs share.
+// Options every program has: -h/--help, -V/--version, --bash-completion.
 Option HelpOption(bool* help);
 Option VersionOption(bool* version);
+Option CompletionOption(bool* completion);
+
+// Prints what these asked for on standard output (the help first); false when none did.
+bool AnswerInfoOptions(const CommandLine& line, bool help, bool version, bool completion);
+// "PROGRAM: ERROR (see PROGRAM --help)" on standard error; returns 2, the status for it.
+int RefuseCommandLine(const CommandLine& line, const std::string& error);
 
 }  // namespace host

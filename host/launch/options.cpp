@@ -132,6 +132,7 @@ CommandLine HeadlessCommandLine(HeadlessOptions* o) {
            &o->hash),
       HelpOption(&o->help),
       VersionOption(&o->version),
+      CompletionOption(&o->completion),
   };
   line.word = [o](const std::string& word) {
     o->args.push_back(word);

@@ -35,6 +35,7 @@ struct HeadlessOptions : Settings {
   bool hash = false;   // a fingerprint line per frame and one for the sound
   bool help = false;
   bool version = false;
+  bool completion = false;  // --bash-completion
 };
 
 struct HeadlessParse {

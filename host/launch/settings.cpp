@@ -79,7 +79,7 @@ Option BlasterOption(Settings* s) {
             return std::string();
           },
           Completion::kWords,
-          {"none", pc::kDefaultBlaster}};
+          {"none"}};
 }
 
 Option ProgramPathOption(Settings* s, const std::string& default_help) {

@@ -62,6 +62,7 @@ CommandLine WindowCommandLine(WindowOptions* o) {
       ProgramPathOption(o, "vecballs.EXE in the folder\nof the shipped module"),
       HelpOption(&o->help),
       VersionOption(&o->version),
+      CompletionOption(&o->completion),
   };
   line.word = [o](const std::string& word) {
     o->args.push_back(word);

@@ -16,6 +16,7 @@ inline constexpr int kMaxScale = 16;
 struct WindowOptions : Settings {
   bool help = false;
   bool version = false;
+  bool completion = false;  // --bash-completion
   bool fullscreen = false;
   std::optional<int> scale;  // nullopt: VECBALLS_SCALE, else kDefaultScale
 };

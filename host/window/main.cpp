@@ -27,7 +27,6 @@
 #include "pc/cpu.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
-#include "vecballs/version.h"
 
 namespace {
 
@@ -152,18 +151,13 @@ int Refuse(const std::string& error) {
   return 2;
 }
 
-// The options, or the exit status when the command line is bad or asks for --help or
-// --version only.
+// The options, or the exit status when the command line is bad or asks only for --help,
+// --version or --bash-completion.
 std::optional<int> ReadCommandLine(int argc, char** argv, host::WindowOptions* options) {
-  host::WindowParse parse = host::ParseWindowArgs({argv + 1, argv + argc});
-  if (!parse.error.empty()) return Refuse(parse.error + " (see vecballs --help)");
-  *options = std::move(parse.options);
-  if (options->help) {
-    std::fputs(host::WindowUsage().c_str(), stdout);
-    return 0;
-  }
-  if (options->version) {
-    std::printf("%s %s\n", kName, VECBALLS_VERSION);
+  const host::CommandLine line = host::WindowCommandLine(options);
+  const std::string error = host::ParseCommandLine(line, {argv + 1, argv + argc});
+  if (!error.empty()) return host::RefuseCommandLine(line, error);
+  if (host::AnswerInfoOptions(line, options->help, options->version, options->completion)) {
     return 0;
   }
   return std::nullopt;

@@ -1,62 +1,59 @@
 // Writes the demo's music module to the path given as the only argument.
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <string>
 
+#include "host/capture/output_file.h"
+#include "host/launch/option_table.h"
 #include "tools/compose/module.h"
 #include "tools/compose/score.h"
-#include "vecballs/version.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: compose [--] OUTPUT.MOD\n"
-    "Synthesizes the show's instruments, writes its score and saves the four-channel\n"
-    "module as OUTPUT.MOD. A file name that starts with - follows --.\n"
-    "  --help     this text\n"
-    "  --version  the version\n"
-    "Exit status: 0 written; 1 the file could not be written; 2 a bad command line.\n";
+struct Options {
+  std::string output;
+  bool help = false;
+  bool version = false;
+  bool completion = false;
+};
 
-int Usage(const std::string& error) {
-  std::fprintf(stderr, "compose: %s (see compose --help)\n", error.c_str());
-  return 2;
+host::CommandLine Table(Options* o) {
+  host::CommandLine line;
+  line.program = "compose";
+  line.usage = "compose [OPTION...] [--] OUTPUT.MOD";
+  line.summary =
+      "Synthesizes the show's instruments, writes its score and saves the four-channel\n"
+      "module as OUTPUT.MOD. A file name that starts with - follows --.";
+  line.options = {host::HelpOption(&o->help), host::VersionOption(&o->version),
+                  host::CompletionOption(&o->completion)};
+  line.word = [o](const std::string& word) {
+    if (!o->output.empty()) return "more than one output file: " + word;
+    if (word.empty()) return std::string("the output file name is empty");
+    o->output = word;
+    return std::string();
+  };
+  line.epilogue =
+      "Exit status: 0 written; 1 the file could not be written; 2 a bad command line.\n";
+  return line;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string output;
-  bool files_only = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (!files_only && arg == "--") {
-      files_only = true;
-    } else if (!files_only && (arg == "--help" || arg == "-h")) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (!files_only && arg == "--version") {
-      std::puts("compose " VECBALLS_VERSION);
-      return 0;
-    } else if (!files_only && arg.size() > 1 && arg[0] == '-') {
-      return Usage("unknown option " + arg);
-    } else if (!output.empty()) {
-      return Usage("more than one output file: " + arg);
-    } else if (arg.empty()) {
-      return Usage("the output file name is empty");
-    } else {
-      output = arg;
-    }
+  Options options;
+  const host::CommandLine line = Table(&options);
+  std::string error = host::ParseCommandLine(line, {argv + 1, argv + argc});
+  if (error.empty() && options.output.empty() && !options.help && !options.version &&
+      !options.completion) {
+    error = "no output file given";
   }
-  if (output.empty()) return Usage("no output file given");
+  if (!error.empty()) return host::RefuseCommandLine(line, error);
+  if (host::AnswerInfoOptions(line, options.help, options.version, options.completion)) return 0;
   try {
     const std::vector<uint8_t> bytes = compose::WriteModule(compose::ComposeModule());
-    std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::fprintf(stderr, "compose: cannot write %s\n", output.c_str());
+    host::OutputFile out;
+    if (!out.Open(options.output) || !out.Write(bytes.data(), bytes.size()) || !out.Commit()) {
+      std::fprintf(stderr, "compose: %s\n", out.error().c_str());
       return 1;
     }
   } catch (const std::exception& e) {

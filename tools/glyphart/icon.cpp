@@ -1,11 +1,10 @@
 #include "icon.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "host/capture/png_writer.h"
 #include "palette.h"
 #include "picture.h"
 
@@ -35,7 +34,7 @@ void WriteBallIcon(const std::string& path, int size) {
   // A small margin, as icon themes leave around round shapes.
   const double radius = size * 0.46;
   const double centre = size / 2.0;
-  std::vector<png_byte> rgba(static_cast<std::size_t>(size) * size * 4, 0);
+  std::vector<uint32_t> argb(static_cast<std::size_t>(size) * size, 0);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
       double r = 0, g = 0, b = 0;
@@ -54,21 +53,16 @@ void WriteBallIcon(const std::string& path, int size) {
         }
       }
       if (inside == 0) continue;
-      png_byte* out = &rgba[(static_cast<std::size_t>(y) * size + x) * 4];
-      out[0] = static_cast<png_byte>(std::lround(r / inside));
-      out[1] = static_cast<png_byte>(std::lround(g / inside));
-      out[2] = static_cast<png_byte>(std::lround(b / inside));
-      out[3] = static_cast<png_byte>(inside * 255 / (kSubsamples * kSubsamples));
+      const auto channel = [inside](double sum) {
+        return static_cast<uint32_t>(std::lround(sum / inside));
+      };
+      const auto alpha = static_cast<uint32_t>(inside * 255 / (kSubsamples * kSubsamples));
+      argb[static_cast<std::size_t>(y) * size + x] =
+          alpha << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
     }
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(size);
-  image.height = static_cast<png_uint_32>(size);
-  image.format = PNG_FORMAT_RGBA;
-  if (png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), size * 4, nullptr) == 0) {
-    Fail("cannot write " + path + ": " + image.message);
-  }
+  std::string error;
+  if (!host::WriteAlphaPng(path, size, size, argb.data(), &error)) Fail(error);
 }
 
 }  // namespace glyphart

@@ -10,33 +10,17 @@
 
 #include "data_writer.h"
 #include "font_art.h"
+#include "host/launch/option_table.h"
 #include "icon.h"
 #include "pictures.h"
 #include "preview.h"
 #include "text_fonts.h"
-#include "vecballs/version.h"
 
 namespace {
 
 const char* const kTitleFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
 const char* const kScriptFont = "/usr/share/fonts/opentype/kaushanscript/KaushanScript-Regular.otf";
 const char* const kTextFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
-
-constexpr const char* kUsage =
-    "usage: glyphart [--out DIR] [--preview FILE.png] [--scale N] [--rows FIRST COUNT]\n"
-    "                [--steps N] [--icon SIZE:FILE.png]... [--text-fonts DIR]\n"
-    "Draws the title logo, the font and the script picture.\n"
-    "  --out DIR            write them as DIR/title_glyph_set.cpp and DIR/font_glyph_set.cpp\n"
-    "  --preview FILE.png   a picture of them in the show's colours\n"
-    "  --scale N            the preview enlarged N times (1 to 16, default 3)\n"
-    "  --rows FIRST COUNT   only COUNT rows of the preview from row FIRST\n"
-    "  --steps N            the colour ramps rotated N palette steps in the preview\n"
-    "  --icon SIZE:FILE.png the program's icon, a shaded ball, SIZE pixels square (8 to 1024)\n"
-    "  --text-fonts DIR     the host's bitmap fonts (text screen, labels) as DIR/console_font.cpp\n"
-    "                       and DIR/label_font.cpp\n"
-    "  --help               this text\n"
-    "  --version            the version\n"
-    "Exit status: 0 done; 1 a font or a file failed; 2 a bad command line.\n";
 
 struct Icon {
   int size = 0;
@@ -51,77 +35,101 @@ std::optional<int> Number(std::string_view text, int low, int high) {
   return value;
 }
 
-int Usage(const std::string& error) {
-  std::fprintf(stderr, "glyphart: %s (see glyphart --help)\n", error.c_str());
-  return 2;
+struct Options {
+  std::string out_dir, preview, text_fonts_dir;
+  int scale = 3, first_row = 0, rows = 1000, steps = 0;
+  std::vector<Icon> icons;
+  bool help = false, version = false, completion = false;
+};
+
+// An option with a name for its value, which is never empty nor another option.
+host::Option Named(const std::string& name, const std::string& value, const std::string& help,
+                   std::string* into, const std::string& wants, host::Completion completion) {
+  return {name,
+          0,
+          value,
+          help,
+          [name, into, wants](const std::string& v) {
+            if (v.empty() || v.starts_with("--")) return "--" + name + " needs " + wants;
+            *into = v;
+            return std::string();
+          },
+          completion};
+}
+
+host::Option Whole(const std::string& name, const std::string& help, int* into, int low, int high,
+                   const std::string& wants) {
+  return {name, 0, "N", help, [=](const std::string& v) {
+            const std::optional<int> n = Number(v, low, high);
+            if (!n) return "--" + name + " wants " + wants;
+            *into = *n;
+            return std::string();
+          }};
+}
+
+host::CommandLine Table(Options* o) {
+  using host::Completion;
+  host::CommandLine line;
+  line.program = "glyphart";
+  line.usage =
+      "glyphart [--out DIR] [--preview FILE.png] [--scale N] [--rows FIRST:COUNT]\n"
+      "                [--steps N] [--icon SIZE:FILE.png]... [--text-fonts DIR]";
+  line.summary = "Draws the title logo, the font and the script picture.";
+  line.options = {
+      Named("out", "DIR", "write them as DIR/title_glyph_set.cpp and DIR/font_glyph_set.cpp",
+            &o->out_dir, "a folder name", Completion::kDirectory),
+      Named("preview", "FILE.png", "a picture of them in the show's colours", &o->preview,
+            "a file name", Completion::kFile),
+      Whole("scale", "the preview enlarged N times (1 to 16, default 3)", &o->scale, 1, 16,
+            "a whole number from 1 to 16"),
+      {"rows", 0, "FIRST:COUNT", "only COUNT rows of the preview from row FIRST",
+       [o](const std::string& v) {
+         const size_t colon = v.find(':');
+         const std::optional<int> first =
+             colon == std::string::npos ? std::nullopt : Number(v.substr(0, colon), 0, 100000);
+         const std::optional<int> count =
+             first ? Number(v.substr(colon + 1), 1, 100000) : std::nullopt;
+         if (!count) return std::string("--rows wants FIRST:COUNT, a first row and a row count");
+         o->first_row = *first;
+         o->rows = *count;
+         return std::string();
+       }},
+      Whole("steps", "the colour ramps rotated N palette steps in the preview", &o->steps, 0,
+            1000000, "a whole number of palette steps"),
+      {"icon", 0, "SIZE:FILE.png",
+       "the program's icon, a shaded ball, SIZE pixels square (8 to 1024)",
+       [o](const std::string& v) {
+         const size_t colon = v.find(':');
+         const std::optional<int> n =
+             colon == std::string::npos ? std::nullopt : Number(v.substr(0, colon), 8, 1024);
+         if (!n || colon + 1 == v.size()) {
+           return std::string("--icon wants SIZE:FILE.png, SIZE from 8 to 1024");
+         }
+         o->icons.push_back({*n, v.substr(colon + 1)});
+         return std::string();
+       }},
+      Named("text-fonts", "DIR",
+            "the host's bitmap fonts (text screen, labels) as DIR/console_font.cpp\nand "
+            "DIR/label_font.cpp",
+            &o->text_fonts_dir, "a folder name", Completion::kDirectory),
+      host::HelpOption(&o->help),
+      host::VersionOption(&o->version),
+      host::CompletionOption(&o->completion),
+  };
+  line.epilogue = "Exit status: 0 done; 1 a font or a file failed; 2 a bad command line.\n";
+  return line;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string out_dir, preview, text_fonts_dir;
-  int scale = 3, first_row = 0, rows = 1000, steps = 0;
-  std::vector<Icon> icons;
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    // The values an option takes; an option never takes another option as its value.
-    auto values = [&](size_t count, std::vector<std::string>* into) {
-      if (i + count >= args.size()) return false;
-      for (size_t k = 1; k <= count; ++k) {
-        if (args[i + k].starts_with("--")) return false;
-        into->push_back(args[i + k]);
-      }
-      i += count;
-      return true;
-    };
-    std::vector<std::string> v;
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (arg == "--version") {
-      std::puts("glyphart " VECBALLS_VERSION);
-      return 0;
-    } else if (arg == "--text-fonts") {
-      if (!values(1, &v) || v[0].empty()) return Usage(arg + " needs a folder name");
-      text_fonts_dir = v[0];
-    } else if (arg == "--out" || arg == "--preview") {
-      if (!values(1, &v) || v[0].empty()) return Usage(arg + " needs a file or folder name");
-      (arg == "--out" ? out_dir : preview) = v[0];
-    } else if (arg == "--scale") {
-      std::optional<int> n;
-      if (!values(1, &v) || !(n = Number(v[0], 1, 16))) {
-        return Usage("--scale wants a whole number from 1 to 16");
-      }
-      scale = *n;
-    } else if (arg == "--rows") {
-      std::optional<int> a, b;
-      if (!values(2, &v) || !(a = Number(v[0], 0, 100000)) || !(b = Number(v[1], 1, 100000))) {
-        return Usage("--rows wants a first row and a row count");
-      }
-      first_row = *a;
-      rows = *b;
-    } else if (arg == "--steps") {
-      std::optional<int> n;
-      if (!values(1, &v) || !(n = Number(v[0], 0, 1000000))) {
-        return Usage("--steps wants a whole number of palette steps");
-      }
-      steps = *n;
-    } else if (arg == "--icon") {
-      const size_t colon = i + 1 < args.size() ? args[i + 1].find(':') : std::string::npos;
-      std::optional<int> n;
-      if (!values(1, &v) || colon == std::string::npos ||
-          !(n = Number(std::string_view(v[0]).substr(0, colon), 8, 1024)) ||
-          colon + 1 == v[0].size()) {
-        return Usage("--icon wants SIZE:FILE.png, SIZE from 8 to 1024");
-      }
-      icons.push_back({*n, v[0].substr(colon + 1)});
-    } else if (arg.starts_with("-")) {
-      return Usage("unknown option " + arg);
-    } else {
-      return Usage("unexpected argument \"" + arg + "\"");
-    }
-  }
+  Options options;
+  const host::CommandLine line = Table(&options);
+  const std::string error = host::ParseCommandLine(line, {argv + 1, argv + argc});
+  if (!error.empty()) return host::RefuseCommandLine(line, error);
+  if (host::AnswerInfoOptions(line, options.help, options.version, options.completion)) return 0;
+  const auto& [out_dir, preview, text_fonts_dir, scale, first_row, rows, steps, icons, help,
+               version, completion] = options;
   using namespace glyphart;
   for (const Icon& icon : icons) WriteBallIcon(icon.file, icon.size);
   if (!text_fonts_dir.empty()) WriteTextFonts(text_fonts_dir, kTextFont);

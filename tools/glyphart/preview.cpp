@@ -1,11 +1,10 @@
 #include "preview.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
 
+#include "host/capture/png_writer.h"
 #include "palette.h"
 
 namespace glyphart {
@@ -61,26 +60,6 @@ uint8_t Band(int page_row) {
   return 0;
 }
 
-// Kept apart from the drawing: nothing here changes after setjmp, so libpng's longjmp is safe.
-void WritePng(const std::string& path, png_uint_32 w, png_uint_32 h,
-              const std::vector<png_byte>& rgb) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) Fail("cannot write " + path);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) Fail("PNG error");
-  png_init_io(png, f);
-  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (png_uint_32 y = 0; y < h; ++y) {
-    png_write_row(png, &rgb[static_cast<std::size_t>(y) * w * 3]);
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(f);
-}
-
 }  // namespace
 
 void WritePreview(const std::string& path, const Picture& title, const std::vector<Picture>& font,
@@ -120,20 +99,21 @@ void WritePreview(const std::string& path, const Picture& title, const std::vect
   const Palette pal = ShowPalette(steps);
   const int top = std::clamp(first_row, 0, kH - 1);
   const int height = std::clamp(rows, 1, kH - top);
-  const auto w = static_cast<png_uint_32>(kW * scale);
-  const auto h = static_cast<png_uint_32>(height * scale);
-  std::vector<png_byte> rgb(static_cast<std::size_t>(w) * h * 3);
-  for (png_uint_32 py = 0; py < h; ++py) {
-    for (png_uint_32 px = 0; px < w; ++px) {
+  const auto w = static_cast<unsigned>(kW * scale);
+  const auto h = static_cast<unsigned>(height * scale);
+  std::vector<uint32_t> rgb(static_cast<std::size_t>(w) * h);
+  for (unsigned py = 0; py < h; ++py) {
+    for (unsigned px = 0; px < w; ++px) {
       const unsigned cy = py / static_cast<unsigned>(scale) + static_cast<unsigned>(top);
       const Rgb c = pal[cv.px[cy * kW + px / static_cast<unsigned>(scale)]];
-      png_byte* out = &rgb[(static_cast<std::size_t>(py) * w + px) * 3];
-      out[0] = c.r;
-      out[1] = c.g;
-      out[2] = c.b;
+      rgb[static_cast<std::size_t>(py) * w + px] =
+          static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
     }
   }
-  WritePng(path, w, h, rgb);
+  std::string error;
+  if (!host::WritePng(path, static_cast<int>(w), static_cast<int>(h), rgb.data(), &error)) {
+    Fail(error);
+  }
 }
 
 }  // namespace glyphart
