@@ -152,6 +152,7 @@ void RunTick() {
   if (TickCounter != 0) {
     for (int c = 1; c <= kChannels; ++c) TickEffects(ChannelState[c]);
     pc::Charge(kEffectTick);
+    if (TickTrace) TickTrace(SamplesMixed);
     return;
   }
   pc::Charge(kRowTick);
@@ -168,6 +169,7 @@ void RunTick() {
     SongPosition = static_cast<uint16_t>(SongPosition + 1);
     PatternCursor = PatternAt(SongPosition);
   }
+  if (TickTrace) TickTrace(SamplesMixed);
 }
 
 }  // namespace player

@@ -30,6 +30,7 @@ uint16_t SamplesPerTick = 0;
 uint16_t TimerDivisor = 0;
 uint32_t StepNumerator = 0;
 RowHook RowTrace = nullptr;
+TickHook TickTrace = nullptr;
 uint32_t SamplesMixed = 0;
 
 uint16_t MixSegment = 0;
@@ -87,6 +88,7 @@ void ResetProgramState() {
   TimerDivisor = 0;
   StepNumerator = 0;
   RowTrace = nullptr;
+  TickTrace = nullptr;
   SamplesMixed = 0;
 
   MixSegment = 0;

@@ -84,6 +84,11 @@ extern uint32_t StepNumerator;
 // row 0..63. Off (nullptr) unless a tool sets it.
 using RowHook = void (*)(uint32_t samples, int order, int row);
 extern RowHook RowTrace;
+// Called once a tick's work is done (a row decoded or the slides stepped), with SamplesMixed:
+// until the next tick the mixer only steps the channels as they stand. Off unless a tool
+// sets it.
+using TickHook = void (*)(uint32_t samples);
+extern TickHook TickTrace;
 extern uint32_t SamplesMixed;  // output samples (pairs in stereo) since the program started
 
 // --- Output --------------------------------------------------------------------------------

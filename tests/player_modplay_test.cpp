@@ -293,10 +293,11 @@ TEST(ModplayStatus, TitleInstrumentsAndALineThatFollowsThePlayer) {
   RunTraced(session, &outcome);
   EXPECT_EQ(summary, "Module: two patterns\n   1 square lead\n   5 bass\n");
   ASSERT_FALSE(lines.empty());
-  // Position, row, time and a meter for each of the four channels, as heard: at 3 s the card
-  // plays row 24 of the first position (rows of 6 ticks at 50 Hz, 0.12 s, after the first
-  // 801 samples), although the sequencer, which mixes ahead, has reached the second, where
-  // channel 2 plays. Channels 1 and 3 sound at full and half volume.
+  // Time, position, pattern, row, speed, tempo and a meter for each of the four channels, as
+  // heard: at 3 s the card plays row 24 of the first position (rows of 6 ticks at 50 Hz,
+  // 0.12 s, after the first 801 samples), although the sequencer, which mixes ahead, has
+  // reached the second, where channel 2 plays. Channel 1 plays bytes of 60 at full volume
+  // (15 of 32), channel 3 bytes of 40 at half volume (5 of 32).
   EXPECT_EQ(lines.back(),
-            "pos   1/2   row 24  0:03  1 [########] 2 [        ] 3 [####    ] 4 [        ]");
+            "0:03  ord   1/2   pat   0  row 24  speed  6  tempo 125  [###   |      |#     |      ]");
 }

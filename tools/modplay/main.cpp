@@ -1,11 +1,14 @@
-// modplay FILE [--out FILE.wav] [--seconds S] [--blaster SPEC] [--trace]
+// modplay FILE... [--out FILE.wav] [--seconds S] [--blaster SPEC] [--loop] [--shuffle] [--trace]
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/capture/output_file.h"
@@ -13,10 +16,15 @@
 #include "host/launch/card_warning.h"
 #include "host/process/host_console.h"
 #include "host/process/interrupt.h"
+#include "player/module.h"
+#include "tools/modplay/module_file.h"
 #include "tools/modplay/options.h"
 #include "tools/modplay/session.h"
 #include "tools/modplay/signature.h"
+#include "tools/modplay/song_map.h"
 #include "tools/modplay/status_line.h"
+#include "tools/modplay/terminal_keys.h"
+#include "tools/modplay/volume_sink.h"
 #include "vecballs/version.h"
 #ifdef MODPLAY_HAVE_SDL
 #include "host/sound/audio_out.h"
@@ -26,6 +34,7 @@
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kNotAModule = 2;
 constexpr int kOutputError = modplay::kSinkError;
 
 // The player's messages go to the terminal, which its text-mode switch does not clear.
@@ -54,6 +63,72 @@ int Finish(int status) {
   return status;
 }
 
+// What the keys ask of the play, gathered once a frame.
+struct Controls {
+  enum class End { kNone, kQuit, kNext, kPrevious };
+  modplay::TerminalKeys* keys = nullptr;
+  modplay::StatusLine* status = nullptr;
+  modplay::VolumeSink* volume = nullptr;  // null until the sound device is open
+  bool looping = false;
+  bool paused = false;
+  int seek = 0;
+  End end = End::kNone;
+
+  void Show() {
+    if (!status) return;
+    std::vector<std::string> parts;
+    if (volume) parts.push_back(std::to_string(volume->percent()).append("% volume"));
+    if (looping) parts.emplace_back("loop");
+    if (paused) parts.emplace_back("paused");
+    std::string extra;
+    for (const std::string& part : parts) extra.append(extra.empty() ? "" : "  ").append(part);
+    status->SetExtra(extra);
+  }
+
+  void Apply(modplay::Key key) {
+    switch (key) {
+      case modplay::Key::kPause:
+        paused = !paused;
+        break;
+      case modplay::Key::kQuit:
+        end = End::kQuit;
+        break;
+      case modplay::Key::kPrevOrder:
+        --seek;
+        break;
+      case modplay::Key::kNextOrder:
+        ++seek;
+        break;
+      case modplay::Key::kVolumeUp:
+        if (volume) volume->Change(1);
+        break;
+      case modplay::Key::kVolumeDown:
+        if (volume) volume->Change(-1);
+        break;
+      case modplay::Key::kToggleLoop:
+        looping = !looping;
+        break;
+      case modplay::Key::kNextFile:
+        end = End::kNext;
+        break;
+      case modplay::Key::kPrevFile:
+        end = End::kPrevious;
+        break;
+    }
+    Show();
+  }
+
+  // The keys typed since the last frame; while paused, the play waits here (the modelled
+  // PC's clock with it) for the key that goes on.
+  void Poll() {
+    if (!keys || !keys->active()) return;
+    for (modplay::Key key : keys->Read()) Apply(key);
+    while (paused && end == End::kNone && host::CaughtSignal() == 0) {
+      for (modplay::Key key : keys->Read(50)) Apply(key);
+    }
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,7 +145,6 @@ int main(int argc, char** argv) {
   const modplay::Options& options = parse.options;
 
   modplay::Session session;
-  session.module = options.module;
   session.seconds = options.seconds;
   session.machine = options.machine;
   std::string error;
@@ -92,13 +166,11 @@ int main(int argc, char** argv) {
   }
   std::string warning = host::UndrivableCardWarning(session.card);
   if (!warning.empty()) std::fprintf(stderr, "modplay: %s\n", warning.c_str());
-  if (auto signature = modplay::ManyChannelSignature(options.module)) {
-    // The player's loader still takes it by its own rule, and plays four channels of it.
-    std::fprintf(stderr,
-                 "modplay: warning: %s has the signature \"%s\" of a module with more than four "
-                 "channels; only four-channel modules play correctly\n",
-                 options.module.c_str(), signature->c_str());
-  }
+
+  std::vector<std::string> files = options.modules;
+  if (options.shuffle)
+    std::shuffle(files.begin(), files.end(), std::mt19937(std::random_device{}()));
+
   // Ctrl+C, SIGTERM and SIGHUP end the play at the next frame.
   host::CatchInterrupts("modplay");
   host::TerminalGuard terminal;
@@ -109,17 +181,22 @@ int main(int argc, char** argv) {
   std::unique_ptr<modplay::StatusLine> status;
   if (!options.trace && options.out != "-" && isatty(STDOUT_FILENO)) {
     status = std::make_unique<modplay::StatusLine>(stdout);
-    session.on_loaded = [&status] { status->Start(); };
-    session.on_progress = [&status](const modplay::Progress& p) { status->Update(p); };
   }
+  modplay::TerminalKeys keys;
+  Controls controls;
+  controls.keys = &keys;
+  controls.status = status.get();
+  controls.looping = options.loop;
 
   std::unique_ptr<host::WavSink> wav;
 #ifdef MODPLAY_HAVE_SDL
   std::unique_ptr<host::AudioOut> speaker;
 #endif
+  std::unique_ptr<modplay::VolumeSink> volume;
+  // Opened once, for the first file that loads; the files after it play into it too.
   if (!options.out.empty()) {
     session.open_sink = [&wav, &options](std::string* why) -> pc::AudioSink* {
-      wav = std::make_unique<host::WavSink>(options.out);
+      if (!wav) wav = std::make_unique<host::WavSink>(options.out);
       if (wav->ok()) return wav.get();
       *why = wav->error();
       return nullptr;
@@ -127,7 +204,8 @@ int main(int argc, char** argv) {
   } else {
 #ifdef MODPLAY_HAVE_SDL
     session.clock = pc::ClockMode::Real;
-    session.open_sink = [&speaker](std::string* why) -> pc::AudioSink* {
+    session.open_sink = [&speaker, &volume, &controls](std::string* why) -> pc::AudioSink* {
+      if (volume) return volume.get();
       speaker = std::make_unique<host::AudioOut>();
       bool open;
       {
@@ -135,9 +213,13 @@ int main(int argc, char** argv) {
         host::QuietStderr quiet;
         open = speaker->Open(why);
       }
-      if (open) return speaker.get();
-      *why += " (use --out FILE.wav)";
-      return nullptr;
+      if (!open) {
+        *why += " (use --out FILE.wav)";
+        return nullptr;
+      }
+      volume = std::make_unique<modplay::VolumeSink>(speaker.get());
+      controls.volume = volume.get();
+      return volume.get();
     };
 #else
     return Fail(kUsageError, "built without SDL2: --out FILE.wav is required");
@@ -145,18 +227,99 @@ int main(int argc, char** argv) {
   }
 
   // The first failure of the WAV file (a write error, the format's size limit) ends the play.
-  session.should_stop = [&wav] { return host::CaughtSignal() != 0 || (wav && !wav->ok()); };
+  session.should_stop = [&wav, &controls] {
+    controls.Poll();
+    return host::CaughtSignal() != 0 || (wav && !wav->ok()) || controls.end != Controls::End::kNone;
+  };
+  session.seek = [&controls] { return std::exchange(controls.seek, 0); };
+  session.looping = [&controls] { return controls.looping; };
 
-  const modplay::Outcome outcome = modplay::Run(session);
-  if (status) status->Finish();
-  if (outcome.exit_code == modplay::kSinkError) {
-    // A FIFO waits for its reader when opened: a signal can end the wait.
-    if (int signal = host::CaughtSignal()) {
-      return Finish(Fail(128 + signal, "interrupted; " + options.out + " not written"));
+  int exit_status = 0;
+  auto failed = [&exit_status](int code) {
+    if (exit_status == 0) exit_status = code;
+  };
+  double seconds_played = 0;
+  uint64_t bytes_played = 0;
+  bool all_to_the_end = true;
+  for (size_t i = 0; i < files.size();) {
+    const std::string& file = files[i];
+    controls.end = Controls::End::kNone;
+    controls.seek = 0;
+    std::optional<modplay::ModuleFile> module = modplay::ReadModuleFile(file);
+    if (module) {
+      const std::string why = modplay::NotAModule(*module);
+      if (!why.empty()) {
+        if (status) status->Finish();
+        std::fprintf(stderr, "modplay: %s: not a four-channel module: %s\n", file.c_str(),
+                     why.c_str());
+        failed(kNotAModule);
+        ++i;
+        continue;
+      }
     }
-    return Finish(Fail(outcome.exit_code, outcome.error));
+    if (auto signature = modplay::ManyChannelSignature(file)) {
+      // The player's loader still takes it by its own rule, and plays four channels of it.
+      std::fprintf(stderr,
+                   "modplay: warning: %s has the signature \"%s\" of a module with more than "
+                   "four channels; only four-channel modules play correctly\n",
+                   file.c_str(), signature->c_str());
+    }
+    const std::optional<modplay::SongMap> map =
+        module ? std::optional(modplay::MapSong(*module)) : std::nullopt;
+    session.module = file;
+    session.map = map ? &*map : nullptr;
+    session.start_order = 0;
+    bool shown = false;
+    if (status) {
+      std::string heading;
+      if (files.size() > 1) {
+        char count[48];
+        std::snprintf(count, sizeof count, "[%zu/%zu] ", i + 1, files.size());
+        heading = count;
+        heading += file;
+      }
+      session.on_loaded = [&, heading] {
+        if (shown) return;
+        shown = true;
+        if (!heading.empty()) std::printf("%s\n", heading.c_str());
+        status->Start(keys.active() ? modplay::kKeysHelp : "");
+        controls.Show();
+      };
+      session.on_progress = [&status](const modplay::Progress& p) { status->Update(p); };
+    }
+    modplay::Outcome outcome;
+    for (;;) {
+      outcome = modplay::Run(session);
+      seconds_played += outcome.seconds_played;
+      bytes_played += outcome.bytes_played;
+      if (!outcome.seek_to) break;
+      session.start_order = *outcome.seek_to;
+    }
+    if (status) status->Finish();
+    if (outcome.exit_code == modplay::kSinkError) {
+      // A FIFO waits for its reader when opened: a signal can end the wait.
+      if (int signal = host::CaughtSignal()) {
+        return Finish(Fail(128 + signal, "interrupted; " + options.out + " not written"));
+      }
+      return Finish(Fail(outcome.exit_code, outcome.error));
+    }
+    if (outcome.exit_code == player::kNoSoundCard) return Finish(outcome.exit_code);
+    if (outcome.exit_code != 0) {
+      // The loader has said why; the other files still play.
+      failed(outcome.exit_code);
+      ++i;
+      continue;
+    }
+    if (host::CaughtSignal() != 0 || (wav && !wav->ok())) break;
+    all_to_the_end = all_to_the_end && outcome.restarted;
+    if (controls.end == Controls::End::kQuit) break;
+    if (controls.end == Controls::End::kPrevious) {
+      if (i > 0) --i;
+    } else {
+      ++i;
+    }
   }
-  if (outcome.exit_code != 0) return Finish(outcome.exit_code);
+
   if (int signal = host::CaughtSignal()) {
     // What was played so far stays a complete WAV file.
     std::string message = "interrupted";
@@ -178,8 +341,12 @@ int main(int argc, char** argv) {
   if (speaker) speaker->Close();
 #endif
   if (wav && !wav->Close()) return Finish(Fail(kOutputError, wav->error()));
-  std::fprintf(stderr, "modplay: %.1f s, %llu bytes played%s\n", outcome.seconds_played,
-               static_cast<unsigned long long>(outcome.bytes_played),
-               outcome.restarted ? ", to the song's restart" : "");
-  return Finish(0);
+  if (bytes_played > 0 || exit_status == 0) {
+    std::fprintf(stderr, "modplay: %.1f s, %llu bytes played%s\n", seconds_played,
+                 static_cast<unsigned long long>(bytes_played),
+                 all_to_the_end
+                     ? (files.size() > 1 ? ", each to its song's end" : ", to the song's restart")
+                     : "");
+  }
+  return Finish(exit_status);
 }

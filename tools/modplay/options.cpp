@@ -40,6 +40,10 @@ Parse ParseArgs(const std::vector<std::string>& args) {
       o.version = true;
     } else if (arg == "--trace") {
       o.trace = true;
+    } else if (arg == "--loop") {
+      o.loop = true;
+    } else if (arg == "--shuffle") {
+      o.shuffle = true;
     } else if (arg == "--out") {
       if (!value(&o.out)) return parse;
       if (o.out.empty()) parse.error = "--out needs a file name";
@@ -59,38 +63,50 @@ Parse ParseArgs(const std::vector<std::string>& args) {
       }
     } else if (arg.size() > 1 && arg[0] == '-') {
       parse.error = "unknown option " + arg;
-    } else if (o.module.empty()) {
-      o.module = arg;
     } else {
-      parse.error = "more than one module: " + arg;
+      o.modules.push_back(arg);
     }
     if (!parse.error.empty()) return parse;
   }
-  if (o.module.empty() && !o.help && !o.version) parse.error = "no module given";
+  if (o.modules.empty() && !o.help && !o.version) parse.error = "no module given";
   return parse;
 }
 
 std::string Usage() {
-  return "usage: modplay FILE [--out FILE.wav] [--seconds S] [--blaster SPEC] [--machine NAME]\n"
-         "               [--trace]\n"
-         "  Plays a four-channel module through the program's Sound Blaster player on a\n"
-         "  modelled PC, at 8000 samples per second (stereo on a Sound Blaster Pro).\n"
+  return "usage: modplay FILE... [--out FILE.wav] [--seconds S] [--blaster SPEC] [--machine NAME]\n"
+         "               [--loop] [--shuffle] [--trace]\n"
+         "  Plays four-channel modules, one after the other, through the program's Sound\n"
+         "  Blaster player on a modelled PC, at 8000 samples per second (stereo on a Sound\n"
+         "  Blaster Pro).\n"
          "  --out FILE.wav   write what the card plays to a WAV file instead of the sound device\n"
-         "  --seconds S      play S seconds (default: until the song restarts, at most 600)\n"
+         "  --seconds S      play S seconds of each file (default: until the song ends, at\n"
+         "                   most 600)\n"
          "  --blaster SPEC   the card, as in \"A220 I7 D1 T4\", or none (default: the BLASTER\n"
          "                   environment variable, else \"A220 I7 D1 T4\")\n"
          "  --machine NAME   the PC it plays on (" +
          pc::MachineClassNames() + "; default " + std::string(pc::DefaultMachineClass().name) +
          ")\n"
+         "  --loop           play each song on past its end (the l key turns it on and off)\n"
+         "  --shuffle        play the files in a random order\n"
          "  --trace          print SAMPLE ORDER ROW for every row the sequencer decodes\n"
          "  --help           this text\n"
          "  --version        the version\n"
-         "  On a terminal, the module's name and samples and a status line (position, row,\n"
-         "  time, a level per channel) are shown while it plays.\n"
+         "  On a terminal, the module's name and samples and a status line (time into the song\n"
+         "  and its length, song position, pattern, row, speed, tempo, and the peak of each\n"
+         "  channel's sound) are shown while it plays. Keys, when standard input is a terminal:\n"
+         "    Space        pause and go on\n"
+         "    q, Esc       quit\n"
+         "    Left, Right  the previous, the next song position\n"
+         "    Up, Down     volume up, down (also + and -; the sound device only)\n"
+         "    l            loop the song or not\n"
+         "    n, p         the next, the previous file\n"
+         "  A file that cannot be a four-channel module (no tracker's signature, and a header\n"
+         "  that cannot be one) is refused with a message and skipped.\n"
          "Exit status: 0 done; 1 no such module file, or standard output not written;\n"
-         "  2 too little memory for the module, or a bad command line; 3 no sound card\n"
-         "  (--blaster none); 4 the WAV file or the sound device failed; 128+N ended by\n"
-         "  signal N (the WAV file then holds what was played).\n";
+         "  2 too little memory for the module, a file that is not a module, or a bad command\n"
+         "  line; 3 no sound card (--blaster none); 4 the WAV file or the sound device failed;\n"
+         "  128+N ended by signal N (the WAV file then holds what was played). Of several\n"
+         "  files, the first that failed gives the status.\n";
 }
 
 bool ChooseCard(const std::optional<std::string>& option, const char* environment,

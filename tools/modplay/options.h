@@ -10,12 +10,14 @@
 namespace modplay {
 
 struct Options {
-  std::string module;
-  std::string out;                // empty: play through the sound device
-  std::optional<double> seconds;  // nullopt: until the song restarts, at most 10 minutes
+  std::vector<std::string> modules;  // played in a row
+  std::string out;                   // empty: play through the sound device
+  std::optional<double> seconds;     // nullopt: until the song restarts, at most 10 minutes
   std::optional<std::string> blaster;
   const pc::MachineClass* machine = nullptr;  // nullptr: the default class
   bool trace = false;
+  bool loop = false;     // the song plays on past its end, as the l key sets
+  bool shuffle = false;  // the files in a random order
   bool help = false;
   bool version = false;
 };
