@@ -26,7 +26,7 @@ struct PlayContext {
   std::vector<bool> started;  // song positions whose first row has been decoded
   std::deque<uint64_t> ends;  // output samples where a round of the song ends, oldest first
   std::optional<uint64_t> first_end;
-  bool until_end = false;     // the trace ends at the first end
+  bool until_end = false;  // the trace ends at the first end
   const SongMap* map = nullptr;
   // The rows mixed and not yet all heard, oldest first, while a status display wants them.
   struct MixedRow {

@@ -29,6 +29,11 @@ void OnStop(int) {
   const int saved_errno = errno;
   if (g_active) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
   std::signal(SIGTSTP, SIG_DFL);
+  // The signal is held while its handler runs: let it stop the process now.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);
   // Here again after SIGCONT.
   std::signal(SIGTSTP, OnStop);
