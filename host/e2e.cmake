@@ -102,6 +102,9 @@ vb_e2e(stats_on_the_slow_machine SHOW STATUS 0
   ARGS --machine 386sx-16 --stats --answers "n\\ny\\n7" --seed 5 --key 30:esc --limit 120 -- bps)
 vb_e2e(modplay_bad_machine PROGRAM modplay STATUS 2 STDERR "unknown machine \"x\"; the machines are"
   ARGS --machine x ${CMAKE_BINARY_DIR}/bin/vecballs.MOD --out never.wav)
+# An empty BLASTER is no setting, as in every front end.
+vb_e2e(modplay_empty_blaster PROGRAM modplay STATUS 2 STDERR "^modplay: BLASTER: [^\n]*\n$"
+  NOTHING_WRITTEN ENV BLASTER= ARGS ${CMAKE_BINARY_DIR}/bin/vecballs.MOD --out never.wav)
 # A text file is no module: one line naming it and why, and nothing played or written.
 vb_e2e(modplay_text_file PROGRAM modplay STATUS 2 NOTHING_WRITTEN
   STDERR "^modplay: [^\n]*/LICENSE: not a four-channel module: its patterns and samples end past the file \\([0-9]+ bytes needed, [0-9]+ there\\)\n$"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/console.h"
+#include "pc/processor.h"
 #include "player_fixture.h"
 #include "tools/modplay/options.h"
 #include "tools/modplay/session.h"
@@ -39,31 +40,33 @@ INSTANTIATE_TEST_SUITE_P(
                   "A220 I5 D1 T3"},
                  ""},
         ArgsCase{{}, "no module given"}, ArgsCase{{"--help"}, ""},
-        ArgsCase{{"a.mod", "b.mod"}, "more than one module: b.mod"},
-        ArgsCase{{"a.mod", "--loud"}, "unknown option --loud"},
+        ArgsCase{{"a.mod", "b.mod", "--loop", "--shuffle"}, ""},
+        ArgsCase{{"--seconds=0.5", "-oa.wav", "-lr", "-t", "3", "-m", "386sx-16", "a.mod"}, ""},
+        ArgsCase{{"--", "-odd.mod"}, ""}, ArgsCase{{"a.mod", "--loud"}, "unknown option --loud"},
         ArgsCase{{"a.mod", "--seconds"}, "--seconds needs a value"},
-        ArgsCase{{"a.mod", "--seconds", "0"}, "--seconds needs a positive number, not \"0\""},
-        ArgsCase{{"a.mod", "--seconds", "1x"}, "--seconds needs a positive number, not \"1x\""},
+        ArgsCase{{"a.mod", "--seconds", "0"},
+                 "--seconds wants a positive decimal number of seconds, not 0"},
+        ArgsCase{{"a.mod", "--seconds", "1x"},
+                 "--seconds wants a positive decimal number of seconds, not 1x"},
         // Decimal only, as the headless front end's times.
-        ArgsCase{{"a.mod", "--seconds", "1e3"}, "--seconds needs a positive number, not \"1e3\""},
-        ArgsCase{{"a.mod", "--seconds", "0x10"}, "--seconds needs a positive number, not \"0x10\""},
+        ArgsCase{{"a.mod", "--seconds", "1e3"},
+                 "--seconds wants a positive decimal number of seconds, not 1e3"},
+        ArgsCase{{"a.mod", "--seconds", "0x10"},
+                 "--seconds wants a positive decimal number of seconds, not 0x10"},
+        ArgsCase{{"a.mod", "--machine", "pentium"},
+                 "unknown machine \"pentium\"; the machines are " + pc::MachineClassNames()},
         ArgsCase{{"a.mod", "--out", ""}, "--out needs a file name"}));
 
-TEST(ModplayCard, OptionThenEnvironmentThenDefault) {
-  std::optional<pc::BlasterSettings> card;
-  std::string error;
-  ASSERT_TRUE(modplay::ChooseCard(std::string("A240 I5 D1 T3"), "A220 I7 D1 T4", &card, &error));
-  EXPECT_EQ(card->base, 0x240);
-  ASSERT_TRUE(modplay::ChooseCard(std::nullopt, "A230 I2 D1 T1", &card, &error));
-  EXPECT_EQ(card->base, 0x230);
-  EXPECT_EQ(card->irq, 2);
-  ASSERT_TRUE(modplay::ChooseCard(std::nullopt, nullptr, &card, &error));
-  EXPECT_EQ(card->base, 0x220);
-  EXPECT_EQ(card->type, 4);
-  ASSERT_TRUE(modplay::ChooseCard(std::string("none"), nullptr, &card, &error));
-  EXPECT_FALSE(card.has_value());
-  EXPECT_FALSE(modplay::ChooseCard(std::string("B220 Q"), nullptr, &card, &error));
-  EXPECT_EQ(error.rfind("--blaster: ", 0), 0u) << error;
+// Files, times and switches land where the player takes them, in the order given.
+TEST(ModplayArgs, FilesAndValues) {
+  const modplay::Parse parse = modplay::ParseArgs(
+      {"one.mod", "--seconds=0.25", "-o", "x.wav", "two.mod", "-l", "--", "-three.mod"});
+  ASSERT_EQ(parse.error, "");
+  EXPECT_EQ(parse.options.modules, (std::vector<std::string>{"one.mod", "two.mod", "-three.mod"}));
+  EXPECT_EQ(parse.options.seconds, std::optional<double>(0.25));
+  EXPECT_EQ(parse.options.out, "x.wav");
+  EXPECT_TRUE(parse.options.loop);
+  EXPECT_FALSE(parse.options.shuffle);
 }
 
 // Runs a session with the trace in a temporary file; returns the trace lines.
@@ -298,6 +301,7 @@ TEST(ModplayStatus, TitleInstrumentsAndALineThatFollowsThePlayer) {
   // 0.12 s, after the first 801 samples), although the sequencer, which mixes ahead, has
   // reached the second, where channel 2 plays. Channel 1 plays bytes of 60 at full volume
   // (15 of 32), channel 3 bytes of 40 at half volume (5 of 32).
-  EXPECT_EQ(lines.back(),
-            "0:03  ord   1/2   pat   0  row 24  speed  6  tempo 125  [###   |      |#     |      ]");
+  EXPECT_EQ(
+      lines.back(),
+      "0:03  ord   1/2   pat   0  row 24  speed  6  tempo 125  [###   |      |#     |      ]");
 }

@@ -14,6 +14,7 @@
 #include "host/capture/output_file.h"
 #include "host/capture/wav_sink.h"
 #include "host/launch/card_warning.h"
+#include "host/launch/settings.h"
 #include "host/process/host_console.h"
 #include "host/process/interrupt.h"
 #include "player/module.h"
@@ -146,11 +147,13 @@ int main(int argc, char** argv) {
 
   modplay::Session session;
   session.seconds = options.seconds;
-  session.machine = options.machine;
+  // The card and the machine as every front end chooses them (the program path is not used).
+  modplay::Options settings = options;
   std::string error;
-  if (!modplay::ChooseCard(options.blaster, std::getenv("BLASTER"), &session.card, &error)) {
+  if (!host::CompleteSettings(host::ReadEnvironment(), "", &settings, &session.card, &error)) {
     return Fail(kUsageError, error);
   }
+  session.machine = settings.machine;
   if (!options.out.empty() && options.seconds) {
     const int channels = CardChannels(session.card);
     const double most =
@@ -306,6 +309,7 @@ int main(int argc, char** argv) {
     if (outcome.exit_code == player::kNoSoundCard) return Finish(outcome.exit_code);
     if (outcome.exit_code != 0) {
       // The loader has said why; the other files still play.
+      if (files.size() > 1) std::fprintf(stderr, "modplay: %s skipped\n", file.c_str());
       failed(outcome.exit_code);
       ++i;
       continue;

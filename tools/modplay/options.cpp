@@ -1,132 +1,101 @@
 #include "tools/modplay/options.h"
 
-#include <charconv>
-#include <cmath>
+#include "host/launch/values.h"
 
 namespace modplay {
 
 namespace {
 
-// A plain decimal number, as the headless front end takes times: no exponent, no hex.
-std::optional<double> Seconds(const std::string& text) {
-  double value = 0;
-  const char* end = text.data() + text.size();
-  auto [stop, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-  if (text.empty() || ec != std::errc() || stop != end || !std::isfinite(value) || value <= 0) {
-    return std::nullopt;
-  }
-  return value;
+constexpr const char* kSummary =
+    "Plays four-channel modules, one after the other, through the program's Sound Blaster\n"
+    "player on a modelled PC, at 8000 samples per second (stereo on a Sound Blaster Pro).";
+
+constexpr const char* kEpilogue = R"(
+On a terminal, the module's name and samples and a status line (time into the song and its
+length, song position, pattern, row, speed, tempo, and the peak of each channel's sound) are
+shown while it plays. Keys, when standard input is a terminal:
+  Space        pause and go on
+  q, Esc       quit
+  Left, Right  the previous, the next song position
+  Up, Down     volume up, down (also + and -; the sound device only)
+  l            loop the song or not
+  n, p         the next, the previous file
+A file that cannot be a four-channel module (no tracker's signature, and a header that
+cannot be one) is refused with a message and skipped.
+
+Environment: BLASTER (the card when there is no --blaster), VECBALLS_MACHINE (the machine
+when there is no --machine).
+
+Exit status: 0 done; 1 no such module file, or standard output not written; 2 too little
+memory for the module, a file that is not a module, or a bad command line or setting; 3 no
+sound card (--blaster none); 4 the WAV file or the sound device failed; 128+N ended by
+signal N (the WAV file then holds what was played). Of several files, the first that failed
+gives the status.
+
+)";
+
+host::Option Flag(std::string name, char short_name, std::string help, bool* into) {
+  return {name, short_name, "", help, [into](const std::string&) {
+            *into = true;
+            return std::string();
+          }};
 }
 
 }  // namespace
 
+host::CommandLine ModplayCommandLine(Options* o) {
+  host::CommandLine line;
+  line.program = "modplay";
+  line.usage = "modplay [OPTION...] FILE...";
+  line.summary = kSummary;
+  line.options = {
+      {"out", 'o', "FILE.wav",
+       "write what the card plays to a WAV file instead of the sound device",
+       [o](const std::string& value) {
+         if (value.empty()) return std::string("--out needs a file name");
+         o->out = value;
+         return std::string();
+       },
+       host::Completion::kFile},
+      {"seconds", 't', "S",
+       "play S seconds of each file (default: until the song ends, at most\n600)",
+       [o](const std::string& value) {
+         const auto time = host::ParseSeconds(value);
+         if (!time || *time <= 0) {
+           return "--seconds wants a positive decimal number of seconds, not " + value;
+         }
+         o->seconds = pc::ToSeconds(*time);
+         return std::string();
+       }},
+      host::BlasterOption(o),
+      host::MachineOption(o),
+      Flag("loop", 'l', "play each song on past its end (the l key turns it on and off)", &o->loop),
+      Flag("shuffle", 'r', "play the files in a random order", &o->shuffle),
+      Flag("trace", 0, "print SAMPLE ORDER ROW for every row the sequencer decodes", &o->trace),
+      host::HelpOption(&o->help),
+      host::VersionOption(&o->version),
+  };
+  line.word = [o](const std::string& word) {
+    o->modules.push_back(word);
+    return std::string();
+  };
+  line.epilogue = std::string(kEpilogue) + host::MachineList();
+  return line;
+}
+
 Parse ParseArgs(const std::vector<std::string>& args) {
   Parse parse;
-  Options& o = parse.options;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&](std::string* into) {
-      if (i + 1 >= args.size()) {
-        parse.error = arg + " needs a value";
-        return false;
-      }
-      *into = args[++i];
-      return true;
-    };
-    std::string text;
-    if (arg == "--help" || arg == "-h") {
-      o.help = true;
-    } else if (arg == "--version") {
-      o.version = true;
-    } else if (arg == "--trace") {
-      o.trace = true;
-    } else if (arg == "--loop") {
-      o.loop = true;
-    } else if (arg == "--shuffle") {
-      o.shuffle = true;
-    } else if (arg == "--out") {
-      if (!value(&o.out)) return parse;
-      if (o.out.empty()) parse.error = "--out needs a file name";
-    } else if (arg == "--seconds") {
-      if (!value(&text)) return parse;
-      o.seconds = Seconds(text);
-      if (!o.seconds) parse.error = "--seconds needs a positive number, not \"" + text + "\"";
-    } else if (arg == "--blaster") {
-      if (!value(&text)) return parse;
-      o.blaster = text;
-    } else if (arg == "--machine") {
-      if (!value(&text)) return parse;
-      o.machine = pc::FindMachineClass(text);
-      if (!o.machine) {
-        parse.error =
-            "unknown machine \"" + text + "\"; the machines are " + pc::MachineClassNames();
-      }
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      parse.error = "unknown option " + arg;
-    } else {
-      o.modules.push_back(arg);
-    }
-    if (!parse.error.empty()) return parse;
+  parse.error = host::ParseCommandLine(ModplayCommandLine(&parse.options), args);
+  const Options& o = parse.options;
+  if (parse.error.empty() && o.modules.empty() && !o.help && !o.version) {
+    parse.error = "no module given";
   }
-  if (o.modules.empty() && !o.help && !o.version) parse.error = "no module given";
   return parse;
 }
 
 std::string Usage() {
-  return "usage: modplay FILE... [--out FILE.wav] [--seconds S] [--blaster SPEC] [--machine NAME]\n"
-         "               [--loop] [--shuffle] [--trace]\n"
-         "  Plays four-channel modules, one after the other, through the program's Sound\n"
-         "  Blaster player on a modelled PC, at 8000 samples per second (stereo on a Sound\n"
-         "  Blaster Pro).\n"
-         "  --out FILE.wav   write what the card plays to a WAV file instead of the sound device\n"
-         "  --seconds S      play S seconds of each file (default: until the song ends, at\n"
-         "                   most 600)\n"
-         "  --blaster SPEC   the card, as in \"A220 I7 D1 T4\", or none (default: the BLASTER\n"
-         "                   environment variable, else \"A220 I7 D1 T4\")\n"
-         "  --machine NAME   the PC it plays on (" +
-         pc::MachineClassNames() + "; default " + std::string(pc::DefaultMachineClass().name) +
-         ")\n"
-         "  --loop           play each song on past its end (the l key turns it on and off)\n"
-         "  --shuffle        play the files in a random order\n"
-         "  --trace          print SAMPLE ORDER ROW for every row the sequencer decodes\n"
-         "  --help           this text\n"
-         "  --version        the version\n"
-         "  On a terminal, the module's name and samples and a status line (time into the song\n"
-         "  and its length, song position, pattern, row, speed, tempo, and the peak of each\n"
-         "  channel's sound) are shown while it plays. Keys, when standard input is a terminal:\n"
-         "    Space        pause and go on\n"
-         "    q, Esc       quit\n"
-         "    Left, Right  the previous, the next song position\n"
-         "    Up, Down     volume up, down (also + and -; the sound device only)\n"
-         "    l            loop the song or not\n"
-         "    n, p         the next, the previous file\n"
-         "  A file that cannot be a four-channel module (no tracker's signature, and a header\n"
-         "  that cannot be one) is refused with a message and skipped.\n"
-         "Exit status: 0 done; 1 no such module file, or standard output not written;\n"
-         "  2 too little memory for the module, a file that is not a module, or a bad command\n"
-         "  line; 3 no sound card (--blaster none); 4 the WAV file or the sound device failed;\n"
-         "  128+N ended by signal N (the WAV file then holds what was played). Of several\n"
-         "  files, the first that failed gives the status.\n";
-}
-
-bool ChooseCard(const std::optional<std::string>& option, const char* environment,
-                std::optional<pc::BlasterSettings>* card, std::string* error) {
-  std::string text = pc::kDefaultBlaster;
-  std::string source = "the default card";
-  if (option) {
-    text = *option;
-    source = "--blaster";
-  } else if (environment && *environment) {
-    text = environment;
-    source = "the BLASTER variable";
-  }
-  std::string message;
-  *card = pc::ParseBlaster(text, &message);
-  if (!*card && !message.empty()) {
-    *error = source + ": " + message;
-    return false;
-  }
-  return true;
+  Options unused;
+  return host::CommandLineUsage(ModplayCommandLine(&unused));
 }
 
 }  // namespace modplay

@@ -1,20 +1,19 @@
-// modplay's command line.
+// modplay's command line, as one of the launch layer's option tables.
 #pragma once
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "pc/blaster_settings.h"
-#include "pc/processor.h"
+#include "host/launch/option_table.h"
+#include "host/launch/settings.h"
 
 namespace modplay {
 
-struct Options {
+// The card and the machine are the settings every front end shares.
+struct Options : host::Settings {
   std::vector<std::string> modules;  // played in a row
   std::string out;                   // empty: play through the sound device
-  std::optional<double> seconds;     // nullopt: until the song restarts, at most 10 minutes
-  std::optional<std::string> blaster;
-  const pc::MachineClass* machine = nullptr;  // nullptr: the default class
+  std::optional<double> seconds;     // nullopt: until the song ends, at most 10 minutes
   bool trace = false;
   bool loop = false;     // the song plays on past its end, as the l key sets
   bool shuffle = false;  // the files in a random order
@@ -27,13 +26,10 @@ struct Parse {
   std::string error;  // empty when the command line is good
 };
 
+// The table, its setters writing into *options.
+host::CommandLine ModplayCommandLine(Options* options);
 // argv without the program name.
 Parse ParseArgs(const std::vector<std::string>& args);
 std::string Usage();
-
-// The card from --blaster, else the BLASTER environment value, else the default; nullopt in
-// *card for "none". False with a message when the chosen setting is malformed.
-bool ChooseCard(const std::optional<std::string>& option, const char* environment,
-                std::optional<pc::BlasterSettings>* card, std::string* error);
 
 }  // namespace modplay
