@@ -22,16 +22,6 @@ modplay::ModuleFile FileOf(const std::vector<uint8_t>& bytes) {
   return file;
 }
 
-// Two positions of one pattern each, a looped sample sounding in both, speed 6.
-ModuleFile TwoPositions() {
-  ModuleFile mod;
-  mod.songLength = 2;
-  mod.order = {0, 1};
-  mod.SetSample(1, 500, 60, 64, 0, 500);
-  mod.SetCell(0, 0, 1, 428, 1);
-  mod.SetCell(1, 0, 2, 300, 1);
-  return mod;
-}
 
 // The song as the player plays it: the sample where it ends when played through to there.
 std::optional<uint64_t> PlayedEnd(const std::string& path) {
@@ -94,7 +84,7 @@ TEST(ModplaySongMap, LengthAndStartsFollowThePlayersRules) {
        801 + 66 * kRow, false, std::nullopt},
   };
   for (const SongCase& c : cases) {
-    ModuleFile mod = TwoPositions();
+    ModuleFile mod = player_test::TwoPatternSong();
     c.edit(mod);
     const modplay::SongMap map = modplay::MapSong(FileOf(mod.Bytes()));
     EXPECT_EQ(map.length, c.length) << c.name;
@@ -138,7 +128,7 @@ struct RefuseCase {
 TEST(ModplayRefuses, FilesThatCannotBeAFourChannelModule) {
   auto old = [](std::function<void(ModuleFile&)> edit) {
     return [edit] {
-      ModuleFile m = TwoPositions();
+      ModuleFile m = player_test::TwoPatternSong();
       m.wide = false;  // 15 instruments and no signature, as the first trackers wrote
       edit(m);
       return m.Bytes();
@@ -175,14 +165,14 @@ TEST(ModplayRefuses, FilesThatCannotBeAFourChannelModule) {
       // A tracker's signature: the loader's own rules decide, however odd the rest.
       {"M.K., cut short",
        [] {
-         std::vector<uint8_t> b = TwoPositions().Bytes();
+         std::vector<uint8_t> b = player_test::TwoPatternSong().Bytes();
          b.resize(1100);
          return b;
        },
        ""},
       {"6CHN",
        [] {
-         ModuleFile m = TwoPositions();
+         ModuleFile m = player_test::TwoPatternSong();
          m.signature = "6CHN";
          m.songLength = 0;
          return m.Bytes();

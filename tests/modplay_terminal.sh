@@ -29,34 +29,24 @@ tm new-session -d -s play -x 150 -y 40 \
 screen() { tm capture-pane -p -t play -S -200; }
 # The pane's last status line.
 status_line() { screen | grep -E '^[0-9]+:[0-9]{2}/' | tail -n 1; }
-# Waits (up to 30 s: liveness, not timing) until the pane's text matches an extended regex.
-wait_for() {
-  local i
+# Waits (up to 30 s: liveness, not timing) until the command succeeds; else fails saying
+# what was awaited, with the pane's text in screen.txt.
+wait_until() {
+  local what=$1 i
+  shift
   for ((i = 0; i < 300; ++i)); do
-    screen | grep -Eq -- "$1" && return 0
+    "$@" && return 0
     sleep 0.1
   done
   screen >screen.txt
-  fail "the terminal never showed /$1/ (its text is in $work/screen.txt)"
+  fail "the terminal never showed $what (last status: $(status_line); its text is in $work/screen.txt)"
 }
-wait_status() {
-  local i
-  for ((i = 0; i < 300; ++i)); do
-    status_line | grep -Eq -- "$1" && return 0
-    sleep 0.1
-  done
-  screen >screen.txt
-  fail "the status line never showed /$1/ (last: $(status_line))"
-}
-wait_count() {
-  local i
-  for ((i = 0; i < 300; ++i)); do
-    [ "$(screen | grep -Ec -- "$1")" -ge "$2" ] && return 0
-    sleep 0.1
-  done
-  screen >screen.txt
-  fail "the terminal never showed /$1/ $2 times (its text is in $work/screen.txt)"
-}
+shows() { screen | grep -Eq -- "$1"; }
+status_shows() { status_line | grep -Eq -- "$1"; }
+shows_times() { [ "$(screen | grep -Ec -- "$1")" -ge "$2" ]; }
+wait_for() { wait_until "/$1/" shows "$1"; }
+wait_status() { wait_until "/$1/ on the status line" status_shows "$1"; }
+wait_count() { wait_until "/$1/ $2 times" shows_times "$1" "$2"; }
 type_line() { tm send-keys -t play -l "$1"; tm send-keys -t play Enter; }
 # An empty pane and no history, so that what comes next is all there is to see.
 fresh_screen() {

@@ -104,6 +104,17 @@ struct ModuleFile {
   }
 };
 
+// Two positions of one pattern each, a looped sample sounding in both, speed 6.
+inline ModuleFile TwoPatternSong() {
+  ModuleFile mod;
+  mod.songLength = 2;
+  mod.order = {0, 1};
+  mod.SetSample(1, 500, 60, 64, 0, 500);
+  mod.SetCell(0, 0, 1, 428, 1);
+  mod.SetCell(1, 0, 2, 300, 1);
+  return mod;
+}
+
 inline std::string WriteTemp(const std::vector<uint8_t>& bytes, const std::string& name) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string unique = std::string(info->test_suite_name()) + "_" + info->name() + "_" + name;

@@ -18,6 +18,7 @@ namespace {
 
 using player_test::CaptureSink;
 using player_test::ModuleFile;
+using player_test::TwoPatternSong;
 using player_test::WriteModule;
 
 struct ArgsCase {
@@ -86,15 +87,6 @@ std::vector<std::string> RunTraced(modplay::Session& session, modplay::Outcome* 
   return lines;
 }
 
-ModuleFile TwoPatternSong() {
-  ModuleFile mod;
-  mod.songLength = 2;
-  mod.order = {0, 1};
-  mod.SetSample(1, 500, 60, 64, 0, 500);
-  mod.SetCell(0, 0, 1, 428, 1);
-  mod.SetCell(1, 0, 2, 300, 1);
-  return mod;
-}
 
 TEST(ModplaySession, PlaysToTheRestartAndTracesEveryRow) {
   CaptureSink sink;
