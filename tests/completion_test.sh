@@ -58,6 +58,10 @@ expect "386sx-16" vecballs --answers n,y,7 --machine 386s
 expect "--version" compose --vers
 expect "--text-fonts" glyphart --tex
 expect "$work/fonts" glyphart --text-fonts "$work/fo"
+# modplay: its own options, files for --out and for the modules.
+expect "--shuffle" modplay --shu
+expect "$work/fresh.wav" modplay -o "$work/fre"
+expect "$work/fresh.wav" modplay --loop "$work/fre"
 
 if ((failures > 0)); then
   exit 1

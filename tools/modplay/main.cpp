@@ -26,7 +26,6 @@
 #include "tools/modplay/status_line.h"
 #include "tools/modplay/terminal_keys.h"
 #include "tools/modplay/volume_sink.h"
-#include "vecballs/version.h"
 #ifdef MODPLAY_HAVE_SDL
 #include "host/sound/audio_out.h"
 #include "host/sound/quiet_stderr.h"
@@ -133,17 +132,16 @@ struct Controls {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const modplay::Parse parse = modplay::ParseArgs(std::vector<std::string>(argv + 1, argv + argc));
-  if (parse.options.help) {
-    std::fputs(modplay::Usage().c_str(), stdout);
-    return 0;
-  }
-  if (parse.options.version) {
-    std::puts("modplay " VECBALLS_VERSION);
-    return 0;
-  }
-  if (!parse.error.empty()) return Fail(kUsageError, parse.error + " (see modplay --help)");
+  const modplay::Parse parse = modplay::ParseArgs({argv + 1, argv + argc});
   const modplay::Options& options = parse.options;
+  {
+    modplay::Options unused;  // the table again, for its messages and texts
+    const host::CommandLine line = modplay::ModplayCommandLine(&unused);
+    if (!parse.error.empty()) return host::RefuseCommandLine(line, parse.error);
+    if (host::AnswerInfoOptions(line, options.help, options.version, options.completion)) {
+      return 0;
+    }
+  }
 
   modplay::Session session;
   session.seconds = options.seconds;

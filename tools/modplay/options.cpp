@@ -74,6 +74,7 @@ host::CommandLine ModplayCommandLine(Options* o) {
       Flag("trace", 0, "print SAMPLE ORDER ROW for every row the sequencer decodes", &o->trace),
       host::HelpOption(&o->help),
       host::VersionOption(&o->version),
+      host::CompletionOption(&o->completion),
   };
   line.word = [o](const std::string& word) {
     o->modules.push_back(word);
@@ -87,7 +88,7 @@ Parse ParseArgs(const std::vector<std::string>& args) {
   Parse parse;
   parse.error = host::ParseCommandLine(ModplayCommandLine(&parse.options), args);
   const Options& o = parse.options;
-  if (parse.error.empty() && o.modules.empty() && !o.help && !o.version) {
+  if (parse.error.empty() && o.modules.empty() && !o.help && !o.version && !o.completion) {
     parse.error = "no module given";
   }
   return parse;

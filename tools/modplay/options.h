@@ -19,6 +19,7 @@ struct Options : host::Settings {
   bool shuffle = false;  // the files in a random order
   bool help = false;
   bool version = false;
+  bool completion = false;  // --bash-completion
 };
 
 struct Parse {
