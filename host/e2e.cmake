@@ -144,6 +144,7 @@ endfunction()
 vb_script_test(window_show window/window_test.sh vecballs default)
 vb_script_test(window_show_opengl window/window_test.sh vecballs opengl)
 vb_script_test(window_show_software window/window_test.sh vecballs software)
+vb_script_test(window_xray window/xray_window_test.sh vecballs)
 vb_script_test(video capture/video_test.sh vecballs-headless)
 vb_script_test(xray_only_reads xray/xray_test.sh vecballs-headless)
 # Closing the window in the intro and in the show, by a close request as a window manager sends.

@@ -130,6 +130,40 @@ TEST(SdlKeyRouter, PcKeysHostKeysAndRepeats) {
   }
 }
 
+// F2 is always the host's; P and N are the X-ray view's only while it is open, so the
+// program still gets them (a dialogue's answer N) with the view closed.
+TEST(SdlKeyRouter, TheViewsKeys) {
+  using host::HostKey;
+  struct Step {
+    bool view;
+    SDL_KeyboardEvent event;
+    std::vector<int> bytes;
+    HostKey host;
+  };
+  const Step steps[] = {
+      {false, Key(SDL_KEYDOWN, SDL_SCANCODE_P), {0x19}, HostKey::kNone},
+      {false, Key(SDL_KEYUP, SDL_SCANCODE_P), {0x99}, HostKey::kNone},
+      {false, Key(SDL_KEYDOWN, SDL_SCANCODE_F2), {}, HostKey::kXray},
+      {true, Key(SDL_KEYUP, SDL_SCANCODE_F2), {}, HostKey::kNone},
+      {true, Key(SDL_KEYDOWN, SDL_SCANCODE_P), {}, HostKey::kPause},
+      {true, Key(SDL_KEYDOWN, SDL_SCANCODE_P, KMOD_NONE, true), {}, HostKey::kNone},
+      {true, Key(SDL_KEYUP, SDL_SCANCODE_P), {}, HostKey::kNone},
+      {true, Key(SDL_KEYDOWN, SDL_SCANCODE_N), {}, HostKey::kStep},
+      // Closed while N is held: its release is still the host's.
+      {false, Key(SDL_KEYUP, SDL_SCANCODE_N), {}, HostKey::kNone},
+      {false, Key(SDL_KEYDOWN, SDL_SCANCODE_N), {0x31}, HostKey::kNone},
+      {false, Key(SDL_KEYDOWN, SDL_SCANCODE_F2), {}, HostKey::kXray},
+  };
+  host::KeyRouter router;
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    router.set_view_keys(steps[i].view);
+    host::KeyAction a = router.Route(steps[i].event);
+    EXPECT_EQ(Bytes(a.scan), steps[i].bytes);
+    EXPECT_EQ(a.host, steps[i].host);
+  }
+}
+
 }  // namespace
 #else
 TEST(SdlKeymap, NotBuilt) {

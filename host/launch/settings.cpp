@@ -30,6 +30,7 @@ Environment ReadEnvironment() {
   e.machine = Variable("VECBALLS_MACHINE");
   e.scale = Variable("VECBALLS_SCALE");
   e.stats = std::getenv("VECBALLS_STATS") != nullptr;
+  e.record = Variable("VECBALLS_RECORD");
   return e;
 }
 

@@ -20,6 +20,8 @@ struct Environment {
   std::optional<std::string> machine;   // VECBALLS_MACHINE: the machine class
   std::optional<std::string> scale;     // VECBALLS_SCALE: the window's starting scale
   bool stats = false;                   // VECBALLS_STATS: presentation figures at the end
+  std::optional<std::string>
+      record;  // VECBALLS_RECORD: the window's frames and sound, to compare runs
 };
 Environment ReadEnvironment();
 

@@ -25,12 +25,16 @@ KeyAction KeyRouter::Route(const SDL_KeyboardEvent& event) {
   }
   bool alt = (event.keysym.mod & KMOD_ALT) != 0;
   bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
-  if (sc == SDL_SCANCODE_F11 || sc == SDL_SCANCODE_F12 || (alt && enter)) {
+  HostKey host = HostKey::kNone;
+  if (sc == SDL_SCANCODE_F11 || (alt && enter)) host = HostKey::kToggleFullscreen;
+  if (sc == SDL_SCANCODE_F12) host = HostKey::kScreenshot;
+  if (sc == SDL_SCANCODE_F2) host = HostKey::kXray;
+  if (view_keys_ && sc == SDL_SCANCODE_P) host = HostKey::kPause;
+  if (view_keys_ && sc == SDL_SCANCODE_N) host = HostKey::kStep;
+  if (host != HostKey::kNone) {
     host_down_[sc] = true;
     // A held host key acts once.
-    if (!event.repeat) {
-      action.host = sc == SDL_SCANCODE_F12 ? HostKey::kScreenshot : HostKey::kToggleFullscreen;
-    }
+    if (!event.repeat) action.host = host;
     return action;
   }
   if (host_down_[sc]) return action;

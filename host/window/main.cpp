@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +24,9 @@
 #include "host/sound/audio_out.h"
 #include "host/sound/quiet_stderr.h"
 #include "host/window/frame_pacer.h"
+#include "host/window/run_record.h"
 #include "host/window/window.h"
+#include "host/window/xray_window.h"
 #include "pc/cpu.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
@@ -68,7 +71,11 @@ class Host {
       : machine_(machine),
         window_(window),
         console_(console),
-        bios_keyboard_(machine.vector(kKeyboardVector)) {}
+        bios_keyboard_(machine.vector(kKeyboardVector)),
+        xray_(machine) {
+    window_.SetEventFilter([this](const SDL_Event& e) { return xray_.TakeEvent(e); });
+    window_.SetViewKeyHandler([this](host::HostKey key) { xray_.OnKey(key); });
+  }
 
   // Ends the run once the terminal was interrupted or the window closed twice; the first
   // close stands for Esc, so the show ends the way it was meant to. While the program's own
@@ -87,6 +94,7 @@ class Host {
       machine_.keyboard().Press(host::kScanEsc);
       machine_.keyboard().Release(host::kScanEsc);
     }
+    window_.set_view_keys(xray_.is_open());
   }
 
   void OnFrame(const pc::Frame& frame) {
@@ -103,6 +111,7 @@ class Host {
       }
     }
     Poll();
+    xray_.OnRetrace([this] { Poll(); });
   }
 
   void OnVideoMode(uint8_t mode) {
@@ -111,6 +120,7 @@ class Host {
       std::string error;
       if (!window_.Open(&error)) throw host::HostStop{1, "vecballs: " + error};
     } else if (mode == 0x03) {
+      xray_.Close();
       window_.Close();
     }
   }
@@ -125,6 +135,7 @@ class Host {
 
   void Stop() {
     stopping_ = true;
+    xray_.Close();
     window_.Close();
     if (!console_.AtLineStart()) std::fputc('\n', stdout);
     std::fflush(stdout);
@@ -142,6 +153,7 @@ class Host {
   bool closed_once_ = false;
   bool stopping_ = false;
   bool gave_up_refresh_ = false;
+  host::XrayWindow xray_;
 };
 
 constexpr const char* kName = "vecballs";
@@ -219,15 +231,28 @@ int RunShow(const host::WindowOptions& options, const Launch& launch) {
   Host host(machine, window, console);
   host_ptr = &host;
   if (audio.is_open()) machine.hooks.sound = &audio;
+  std::unique_ptr<host::RunRecord> record;
+  if (launch.environment.record) {
+    record = std::make_unique<host::RunRecord>(*launch.environment.record, machine.hooks.sound);
+    if (!record->ok()) return Refuse(record->error());
+    machine.hooks.sound = record.get();
+  }
   machine.hooks.video_mode_changed = [&host](uint8_t mode) { host.OnVideoMode(mode); };
-  machine.hooks.frame_shown = [&host](const pc::Frame& frame) { host.OnFrame(frame); };
+  machine.hooks.frame_shown = [&host, &record](const pc::Frame& frame) {
+    if (record) record->OnFrame(frame);
+    host.OnFrame(frame);
+  };
   host.ArmPoll(kPollPeriod);
 
   host::RunOptions run;
   run.exit_chain_on_stop = true;
   run.on_stop = [&host] { host.Stop(); };
-  const int status = host::RunProgram([] { driver::ProgramMain(); }, run);
+  int status = host::RunProgram([] { driver::ProgramMain(); }, run);
   machine.hooks = {};
+  if (record && !record->Finish()) {
+    std::fprintf(stderr, "%s: %s\n", kName, record->error().c_str());
+    if (status == 0) status = 1;
+  }
   if (launch.environment.stats) PrintFigures(host, window, audio, machine);
   return status;
 }

@@ -217,6 +217,7 @@ bool Window::Pump(pc::Keyboard& keyboard) {
   bool close = false;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
+    if (filter_ && filter_(event)) continue;
     switch (event.type) {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
@@ -224,6 +225,11 @@ bool Window::Pump(pc::Keyboard& keyboard) {
         for (int i = 0; i < action.scan.count; ++i) keyboard.Push(action.scan.bytes[i]);
         if (action.host == HostKey::kToggleFullscreen) ToggleFullscreen();
         if (action.host == HostKey::kScreenshot) Screenshot();
+        if ((action.host == HostKey::kXray || action.host == HostKey::kPause ||
+             action.host == HostKey::kStep) &&
+            view_key_) {
+          view_key_(action.host);
+        }
         break;
       }
       case SDL_WINDOWEVENT:

@@ -2,6 +2,7 @@
 #pragma once
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,11 @@ class Window {
   // Handles the pending events: PC keys go to the keyboard, host keys act here. Returns
   // true when the user asked to close the window.
   bool Pump(pc::Keyboard& keyboard);
+  // Events that another window of the host's takes first (returns true for those), and the
+  // X-ray view's keys; P and N become the view's while view_keys is on.
+  void SetEventFilter(std::function<bool(const SDL_Event&)> filter) { filter_ = std::move(filter); }
+  void SetViewKeyHandler(std::function<void(HostKey)> handler) { view_key_ = std::move(handler); }
+  void set_view_keys(bool on) { router_.set_view_keys(on); }
 
   Presentation presentation() const { return presentation_; }
   // The renderer's name (opengl, software, ...), or "window pixels".
@@ -67,6 +73,8 @@ class Window {
   RowSet dirty_;  // rows of shown_ changed since the last present
   bool fullscreen_ = false;
   KeyRouter router_;
+  std::function<bool(const SDL_Event&)> filter_;
+  std::function<void(HostKey)> view_key_;
   std::unique_ptr<pc::Frame> shown_;  // the newest frame
 };
 

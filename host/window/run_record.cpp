@@ -1,0 +1,32 @@
+#include "host/window/run_record.h"
+
+#include <cstdio>
+
+namespace host {
+
+RunRecord::RunRecord(const std::string& path, pc::AudioSink* next) : next_(next) {
+  out_.Open(path);
+}
+
+void RunRecord::OnFrame(const pc::Frame& frame) {
+  if (!out_.ok()) return;
+  Fnv64 picture;
+  picture.Add(frame.pixels.data(), frame.pixels.size() * sizeof frame.pixels[0]);
+  char line[128];
+  const int n = std::snprintf(line, sizeof line, "frame %llu %lld %016llx sound %llu %016llx\n",
+                              static_cast<unsigned long long>(frame.number),
+                              static_cast<long long>(frame.time),
+                              static_cast<unsigned long long>(picture.value()),
+                              static_cast<unsigned long long>(sound_bytes_),
+                              static_cast<unsigned long long>(sound_.value()));
+  out_.Write(line, static_cast<size_t>(n));
+}
+
+void RunRecord::Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
+                     pc::Time when) {
+  sound_.Add(bytes, count);
+  sound_bytes_ += count;
+  if (next_) next_->Play(bytes, count, bytes_per_second, channels, when);
+}
+
+}  // namespace host
