@@ -53,6 +53,11 @@ vb_e2e(unwritable_wav STATUS 1 STDERR "no_such_folder" ARGS --answers n --wav no
 vb_e2e(time_in_exponent_form STATUS 2
   STDERR "^vecballs-headless: --shot wants T:FILE.png with T in decimal seconds, not 1e3:x.png \\(see vecballs-headless --help\\)\n$"
   ARGS --shot 1e3:x.png)
+# Esc during the intro reaches the BIOS, not the program: the run goes on to its limit, and
+# says why.
+vb_e2e(key_before_the_keyboard_handler STATUS 124
+  STDERR "^vecballs-headless: warning: the scripted key esc at virtual second 5 comes before the program's keyboard handler is in place; the program never sees it\nvecballs-headless: the program had not ended by virtual second 8"
+  ARGS --answers n --blaster none --key 5:esc --limit 8)
 vb_e2e(run_ends STATUS 0,124 ARGS --answers n --blaster none --limit 5)
 
 # Through the show.

@@ -149,6 +149,47 @@ TEST(HeadlessRun, ScriptedKeysArriveAtTheirMomentAndReleaseFiftyMillisecondsLate
   }
 }
 
+TEST(HeadlessRun, AKeyThatFallsWhereTheProgramCannotSeeItIsNamedOnce) {
+  // The program's handler is in place from second 1 to second 2 only; before and after,
+  // the keys reach the BIOS's handler, whose buffer the program never reads.
+  struct Case {
+    pc::Time at;
+    uint8_t code;
+    const char* warning;  // nullptr: none
+  };
+  const Case cases[] = {
+      {pc::Milliseconds(500), 0x39,
+       "vecballs-headless: warning: the scripted key space at virtual second 0.5 comes before "
+       "the program's keyboard handler is in place; the program never sees it\n"},
+      {pc::Milliseconds(1500), 0x01, nullptr},
+      {pc::Milliseconds(2500), 0x1E,
+       "vecballs-headless: warning: the scripted key a at virtual second 2.5 comes after the "
+       "program removed its keyboard handler; the program never sees it\n"},
+  };
+  host::HeadlessOptions options;
+  std::string expected;
+  for (const Case& c : cases) {
+    options.keys.push_back({c.at, c.code});
+    if (c.warning) expected += c.warning;
+  }
+  g_seen.clear();
+  Outcome o = RunStandIn(options, [] {
+    pc::Spin(pc::Seconds(1));
+    const pc::Isr bios = pc::GetIntVec(0x09);
+    pc::SetIntVec(0x09, RecordKey);
+    pc::Spin(pc::Seconds(1));
+    pc::SetIntVec(0x09, bios);
+    pc::Spin(pc::Seconds(1));
+    pc::Halt(0);
+  });
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.messages, expected);
+  // The key the handler saw, pressed and released, and none of the others.
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].code, 0x01);
+  EXPECT_EQ(g_seen[1].code, 0x81);
+}
+
 TEST(HeadlessRun, LimitEndsARunawayProgramAndClosesTheSoundFile) {
   fs::path dir = TempDir();
   host::HeadlessOptions options;

@@ -52,161 +52,210 @@ class AudioTee : public pc::AudioSink {
   std::function<void()> poll_;
 };
 
-std::string SecondsText(pc::Time t) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", pc::ToSeconds(t));
-  return text;
+std::string Joined(const std::string& a, const std::string& b) {
+  return a.empty() ? b : a + ", " + b;
 }
+
+// One run: its outputs, its machine and the hooks between them, as steps in order.
+class Session {
+ public:
+  explicit Session(const HeadlessRun& run)
+      : run_(run),
+        o_(*run.options),
+        capture_(o_.shots, o_.shots_dir),
+        xrays_(o_.xrays, o_.xray_dir),
+        poll_([this] { Poll(); }),
+        console_(*run.console, poll_) {}
+
+  void Say(const std::string& line) {
+    std::fprintf(run_.messages, "%s%s\n", kPrefix, line.c_str());
+  }
+
+  // The WAV file and the video open before the program starts: a failure ends the run
+  // before anything is shown. Returns 0, or the exit status.
+  int OpenOutputs() {
+    if (!o_.wav.empty()) {
+      wav_ = std::make_unique<WavSink>(o_.wav);
+      if (!wav_->ok()) {
+        // A FIFO waits for its reader when opened: a signal can end the wait.
+        if (int signal = CaughtSignal()) {
+          Say("interrupted; " + o_.wav + " not written");
+          return 128 + signal;
+        }
+        Say(wav_->error());
+        return 1;
+      }
+    }
+    if (!o_.video.empty()) {
+      std::string ffmpeg = FindOnPath("ffmpeg", std::getenv("PATH"));
+      if (ffmpeg.empty()) {
+        Say("--video needs the ffmpeg program, and there is none on PATH");
+        return 2;
+      }
+      video_ = std::make_unique<VideoRecorder>(o_.video, ffmpeg, run_.messages);
+      std::string error;
+      if (!video_->Open(&error)) {
+        Say(error);
+        return 1;
+      }
+    }
+    return 0;
+  }
+
+  // The machine, with the console, the sound's and the frames' captures on its door.
+  void BuildMachine() {
+    machine_ = std::make_unique<pc::Machine>(
+        ScriptedConfig(o_, pc::ClockMode::Virtual, run_.program_path, run_.card));
+    keyboard_ = std::make_unique<KeyboardWatch>(*machine_);
+    pc::HostHooks& hooks = machine_->hooks;
+    hooks.console = &console_;
+    audio_ = std::make_unique<AudioTee>(wav_.get(), video_.get(), poll_);
+    if (wav_ || video_) hooks.sound = audio_.get();
+    gaps_ = std::make_unique<SoundGapWatch>(hooks.sound);
+    if (o_.stats) hooks.sound = gaps_.get();
+    if (o_.hash) {
+      hash_ = std::make_unique<RunHash>(stdout, hooks.sound);
+      hooks.sound = hash_.get();
+    }
+    if (shots() || video_ || hash_ || xrays_.active()) {
+      hooks.frame_shown = [this](const pc::Frame& frame) { OnFrame(frame); };
+    }
+  }
+
+  // The scripted keys, the polls for a signal where nothing else passes by, the limit.
+  void ScheduleEvents() {
+    ScheduleKeys(*machine_, o_.keys, keyboard_.get(),
+                 [this](const std::string& line) { Say(line); });
+    ArmPoll(kPollPeriod);
+    const pc::Time limit = o_.limit;
+    machine_->Schedule(limit, [limit] {
+      throw HostStop{kLimitStatus, std::string(kPrefix) +
+                                       "the program had not ended by virtual second " +
+                                       SecondsText(limit) + "; giving up"};
+    });
+  }
+
+  int RunProgramToItsEnd() {
+    std::fflush(stdout);
+    const int status = RunProgram(run_.program, {}, run_.messages);
+    // The program may have stopped anywhere: no callback may run while the outputs close.
+    machine_->hooks = {};
+    return status;
+  }
+
+  // Completes every output; an output that fails turns a good status into 1.
+  int CloseOutputs(int status) {
+    if (hash_) hash_->Finish();
+    if (wav_ && !wav_->ok()) {
+      wav_->Abandon();  // said when it failed
+    } else if (wav_ && !wav_->Close()) {
+      Say(wav_->error());
+      if (status == 0) status = 1;
+    }
+    if (video_ && CaughtSignal()) {
+      video_->Abandon();
+    } else if (video_) {
+      std::string error;
+      if (!video_->Finish(&error)) {
+        if (!error.empty()) Say(error);
+        if (status == 0) status = 1;
+      }
+    }
+    return status;
+  }
+
+  // The figures asked for, and the pictures no frame came for.
+  void ReportTheEnd() {
+    if (o_.stats) {
+      PrintShowStats(run_.messages, "vecballs-headless", machine_->vga().display_counts());
+      PrintSoundGaps(run_.messages, "vecballs-headless", *gaps_);
+    }
+    for (const ScheduledShot& shot : capture_.pending()) {
+      Say("no frame was shown at or after " + SecondsText(shot.at) + " s; " + shot.file +
+          " not written");
+    }
+    for (const ScheduledShot& shot : xrays_.pending()) {
+      Say("no retrace came at or after " + SecondsText(shot.at) + " s; " + shot.file +
+          " not written");
+    }
+  }
+
+ private:
+  bool shots() const { return !o_.shots.empty() || !o_.shots_dir.empty(); }
+
+  // A signal caught (see host/process/interrupt.h) ends the run at the next frame, sound
+  // block or console access: the WAV file is completed with what was played so far, every
+  // other unfinished output removed.
+  void Poll() {
+    if (keyboard_) keyboard_->Look();
+    const int signal = CaughtSignal();
+    if (!signal) return;
+    std::string lost;
+    for (const std::string& path : UnfinishedOutputs()) {
+      if (wav_ && wav_->ok() && path == o_.wav) continue;
+      lost = Joined(lost, path);
+    }
+    for (const ScheduledShot& shot : capture_.pending()) lost = Joined(lost, shot.file);
+    for (const ScheduledShot& shot : xrays_.pending()) lost = Joined(lost, shot.file);
+    std::string message = kPrefix + std::string("interrupted");
+    if (!lost.empty()) message += "; " + lost + " not written";
+    if (wav_ && wav_->ok()) message += "; " + o_.wav + " holds the sound up to here";
+    if (!o_.shots_dir.empty()) {
+      message += "; " + o_.shots_dir + " holds " + std::to_string(capture_.series_written()) +
+                 " complete frames";
+    }
+    throw HostStop{128 + signal, message};
+  }
+
+  void OnFrame(const pc::Frame& frame) {
+    Poll();
+    if (hash_) hash_->OnFrame(frame);
+    if (shots()) capture_.OnFrame(frame);
+    if (xrays_.active()) xrays_.OnRetrace(*machine_);
+    if (video_) {
+      pc::Vga& vga = machine_->vga();
+      VideoTiming timing{vga.DotClockHz(),
+                         static_cast<int64_t>(vga.DotsPerLine()) * vga.LinesPerFrame()};
+      video_->OnFrame(frame, timing);
+    }
+  }
+
+  void ArmPoll(pc::Time at) {
+    machine_->Schedule(at, [this, at] {
+      ArmPoll(at + kPollPeriod);
+      Poll();
+    });
+  }
+
+  const HeadlessRun& run_;
+  const HeadlessOptions& o_;
+  FrameCapture capture_;
+  xray::Shots xrays_;
+  std::function<void()> poll_;
+  PollingConsole console_;
+  std::unique_ptr<WavSink> wav_;
+  std::unique_ptr<VideoRecorder> video_;
+  std::unique_ptr<pc::Machine> machine_;
+  std::unique_ptr<KeyboardWatch> keyboard_;
+  std::unique_ptr<AudioTee> audio_;
+  std::unique_ptr<SoundGapWatch> gaps_;
+  std::unique_ptr<RunHash> hash_;
+};
 
 }  // namespace
 
 int RunHeadless(const HeadlessRun& run) {
-  const HeadlessOptions& o = *run.options;
-  pc::MachineConfig config = ScriptedConfig(o, pc::ClockMode::Virtual, run.program_path, run.card);
-
-  std::string warning = UndrivableCardWarning(run.card);
-  if (!warning.empty()) std::fprintf(run.messages, "%s%s\n", kPrefix, warning.c_str());
-
-  std::unique_ptr<WavSink> wav;
-  if (!o.wav.empty()) {
-    wav = std::make_unique<WavSink>(o.wav);
-    if (!wav->ok()) {
-      // A FIFO waits for its reader when opened: a signal can end the wait.
-      if (int signal = CaughtSignal()) {
-        std::fprintf(run.messages, "%sinterrupted; %s not written\n", kPrefix, o.wav.c_str());
-        return 128 + signal;
-      }
-      std::fprintf(run.messages, "%s%s\n", kPrefix, wav->error().c_str());
-      return 1;
-    }
+  Session session(run);
+  if (std::string warning = UndrivableCardWarning(run.card); !warning.empty()) {
+    session.Say(warning);
   }
-
-  std::unique_ptr<VideoRecorder> video;
-  if (!o.video.empty()) {
-    std::string ffmpeg = FindOnPath("ffmpeg", std::getenv("PATH"));
-    if (ffmpeg.empty()) {
-      std::fprintf(run.messages,
-                   "vecballs-headless: --video needs the ffmpeg program, and there is none on "
-                   "PATH\n");
-      return 2;
-    }
-    video = std::make_unique<VideoRecorder>(o.video, ffmpeg, run.messages);
-    std::string error;
-    if (!video->Open(&error)) {
-      std::fprintf(run.messages, "vecballs-headless: %s\n", error.c_str());
-      return 1;
-    }
-  }
-
-  FrameCapture capture(o.shots, o.shots_dir);
-  xray::Shots xrays(o.xrays, o.xray_dir);
-  // A signal caught (see host/process/interrupt.h) ends the run at the next frame, sound block or
-  // console access: the WAV file is completed with what was played so far, every other
-  // unfinished output removed.
-  auto poll = [&capture, &xrays, &wav, &o] {
-    int signal = CaughtSignal();
-    if (!signal) return;
-    std::string lost;
-    for (const std::string& path : UnfinishedOutputs()) {
-      if (wav && wav->ok() && path == o.wav) continue;
-      lost += (lost.empty() ? "" : ", ") + path;
-    }
-    for (const ScheduledShot& shot : capture.pending()) {
-      lost += (lost.empty() ? "" : ", ") + shot.file;
-    }
-    for (const ScheduledShot& shot : xrays.pending()) {
-      lost += (lost.empty() ? "" : ", ") + shot.file;
-    }
-    std::string message = kPrefix + std::string("interrupted");
-    if (!lost.empty()) message += "; " + lost + " not written";
-    if (wav && wav->ok()) message += "; " + o.wav + " holds the sound up to here";
-    if (!o.shots_dir.empty()) {
-      message += "; " + o.shots_dir + " holds " + std::to_string(capture.series_written()) +
-                 " complete frames";
-    }
-    throw HostStop{128 + signal, message};
-  };
-  PollingConsole console(*run.console, poll);
-
-  pc::Machine machine(config);
-  pc::HostHooks& hooks = machine.hooks;
-  hooks.console = &console;
-  AudioTee audio(wav.get(), video.get(), poll);
-  if (wav || video) hooks.sound = &audio;
-  SoundGapWatch gaps(hooks.sound);
-  if (o.stats) hooks.sound = &gaps;
-  std::unique_ptr<RunHash> hash;
-  if (o.hash) {
-    hash = std::make_unique<RunHash>(stdout, hooks.sound);
-    hooks.sound = hash.get();
-  }
-  const bool shots = !o.shots.empty() || !o.shots_dir.empty();
-  if (shots || video || hash || xrays.active()) {
-    pc::Vga& vga = machine.vga();
-    hooks.frame_shown = [&capture, &video, &hash, &vga, &poll, &xrays, &machine,
-                         shots](const pc::Frame& frame) {
-      poll();
-      if (hash) hash->OnFrame(frame);
-      if (shots) capture.OnFrame(frame);
-      if (xrays.active()) xrays.OnRetrace(machine);
-      if (video) {
-        VideoTiming timing{vga.DotClockHz(),
-                           static_cast<int64_t>(vga.DotsPerLine()) * vga.LinesPerFrame()};
-        video->OnFrame(frame, timing);
-      }
-    };
-  }
-  ScheduleKeys(machine, o.keys);
-  // Also where neither frames nor sound nor text pass by.
-  std::function<void(pc::Time)> arm_poll = [&machine, &poll, &arm_poll](pc::Time at) {
-    machine.Schedule(at, [&poll, &arm_poll, at] {
-      arm_poll(at + kPollPeriod);
-      poll();
-    });
-  };
-  arm_poll(kPollPeriod);
-  pc::Time limit = o.limit;
-  machine.Schedule(limit, [limit] {
-    throw HostStop{kLimitStatus, "vecballs-headless: the program had not ended by virtual second " +
-                                     SecondsText(limit) + "; giving up"};
-  });
-
-  std::fflush(stdout);
-  int status = RunProgram(run.program, {}, run.messages);
-  // The program may have stopped anywhere: no callback may run while the outputs close.
-  hooks = {};
-  if (hash) hash->Finish();
-
-  if (wav && !wav->ok()) {
-    wav->Abandon();  // said when it failed
-  } else if (wav && !wav->Close()) {
-    std::fprintf(run.messages, "%s%s\n", kPrefix, wav->error().c_str());
-    if (status == 0) status = 1;
-  }
-  if (video && CaughtSignal()) {
-    video->Abandon();
-  } else if (video) {
-    std::string error;
-    if (!video->Finish(&error)) {
-      if (!error.empty()) std::fprintf(run.messages, "vecballs-headless: %s\n", error.c_str());
-      if (status == 0) status = 1;
-    }
-  }
+  if (int status = session.OpenOutputs()) return status;
+  session.BuildMachine();
+  session.ScheduleEvents();
+  int status = session.RunProgramToItsEnd();
+  status = session.CloseOutputs(status);
   if (CaughtSignal()) return status;
-  if (o.stats) {
-    PrintShowStats(run.messages, "vecballs-headless", machine.vga().display_counts());
-    PrintSoundGaps(run.messages, "vecballs-headless", gaps);
-  }
-  for (const ScheduledShot& shot : capture.pending()) {
-    std::fprintf(run.messages,
-                 "vecballs-headless: no frame was shown at or after %s s; %s not written\n",
-                 SecondsText(shot.at).c_str(), shot.file.c_str());
-  }
-  for (const ScheduledShot& shot : xrays.pending()) {
-    std::fprintf(run.messages,
-                 "vecballs-headless: no retrace came at or after %s s; %s not written\n",
-                 SecondsText(shot.at).c_str(), shot.file.c_str());
-  }
+  session.ReportTheEnd();
   return status;
 }
 

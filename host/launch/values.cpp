@@ -1,6 +1,7 @@
 #include "host/launch/values.h"
 
 #include <charconv>
+#include <cstdio>
 
 #include "host/input/scan_codes.h"
 
@@ -74,6 +75,24 @@ std::optional<uint8_t> ParseKeyName(std::string_view name) {
   // Break codes are sent by the release; a make code has the top bit clear.
   if (code == 0 || code >= kBreakBit) return std::nullopt;
   return static_cast<uint8_t>(code);
+}
+
+std::string KeyName(uint8_t make_code) {
+  if (make_code == kScanEsc) return "esc";
+  if (make_code == kScanSpace) return "space";
+  if (make_code == kScanEnter) return "enter";
+  for (char c : std::string_view("abcdefghijklmnopqrstuvwxyz0123456789")) {
+    if (Set1ForChar(c) == make_code) return std::string(1, c);
+  }
+  char hex[3];
+  std::snprintf(hex, sizeof hex, "%02x", make_code);
+  return hex;
+}
+
+std::string SecondsText(pc::Time t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", pc::ToSeconds(t));
+  return text;
 }
 
 std::string UnescapeAnswers(std::string_view text) {

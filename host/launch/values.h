@@ -17,6 +17,11 @@ std::optional<pc::Time> ParseSeconds(std::string_view text);
 std::optional<uint32_t> ParseSeed(std::string_view text);
 // esc, space, enter, a letter or digit, or a make code in hex (two digits, or 0x..).
 std::optional<uint8_t> ParseKeyName(std::string_view name);
+// The name ParseKeyName reads back as this make code: esc, space, enter, a letter or digit,
+// else two hex digits.
+std::string KeyName(uint8_t make_code);
+// Seconds as the messages show them: 5, 0.25, 1800.
+std::string SecondsText(pc::Time t);
 // The dialogue's input from one argument: commas, backslash-n and real newlines end lines
 // (as the page's answers=n,y,7), and a doubled backslash stands for one.
 std::string UnescapeAnswers(std::string_view text);

@@ -40,9 +40,15 @@ int RunVirtual(const host::HeadlessOptions& o, const std::optional<pc::BlasterSe
   pc::HostHooks hooks;
   hooks.console = &console;
   hooks.sound = &hash;
-  hooks.frame_shown = [&hash](const pc::Frame& frame) { hash.OnFrame(frame); };
   pc::Machine machine(config, hooks);
-  host::ScheduleKeys(machine, o.keys);
+  host::KeyboardWatch watch(machine);
+  machine.hooks.frame_shown = [&hash, &watch](const pc::Frame& frame) {
+    watch.Look();
+    hash.OnFrame(frame);
+  };
+  host::ScheduleKeys(machine, o.keys, &watch, [](const std::string& line) {
+    std::fprintf(stderr, "vecballs: %s\n", line.c_str());
+  });
   machine.Schedule(o.limit, [] { throw host::HostStop{host::kLimitStatus, "no end in time"}; });
   int status = host::RunProgram([] { driver::ProgramMain(); });
   machine.hooks = {};
@@ -62,11 +68,17 @@ int RunPage(const host::HeadlessOptions& o, const std::optional<pc::BlasterSetti
 
   bool stopping = false;
   pc::Keyboard& keyboard = machine.keyboard();
+  host::KeyboardWatch watch(machine);
+  host::ScheduleKeys(machine, o.keys, &watch, [](const std::string& line) {
+    std::fprintf(stderr, "vecballs: %s\n", line.c_str());
+    host::web::ShowWarning(line);
+  });
   // Keys and a stop reach the program where it waits and where it shows a frame, so that
   // they arrive on the program's own stack, between two of its accesses.
   auto poll = [&] {
     if (stopping) return;
     if (host::web::StopRequested()) throw host::HostStop{0, ""};
+    watch.Look();
     host::web::PumpKeys(keyboard);
   };
   // The one place the model waits: the page gets its turn (drawing, sound, input) instead.

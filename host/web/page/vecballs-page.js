@@ -7,7 +7,7 @@
 (() => {
   const kColumns = 80;
   const kRows = 25;
-  const kParameters = ['answers', 'blaster', 'args', 'seed', 'machine'];
+  const kParameters = ['answers', 'blaster', 'args', 'seed', 'machine', 'keys'];
   const kTextMode = 0x03;
   const loadStart = performance.now();
 
@@ -58,6 +58,10 @@
     }
     if (params.has('blaster')) args.push('--blaster', params.get('blaster'));
     if (params.has('machine')) args.push('--machine', params.get('machine'));
+    // The program checks each key (T:NAME) as vecballs-headless --key does.
+    if (params.has('keys')) {
+      for (const key of params.get('keys').split(',').filter((k) => k)) args.push('--key', key);
+    }
     const command = params.has('args') ? params.get('args').split(' ').filter((w) => w) : [];
     args.push('--', ...command);
     const answers = params.has('answers') ? params.get('answers').split(',') : [];
