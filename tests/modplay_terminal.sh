@@ -128,4 +128,19 @@ wait_status 'ord   1/'
 tm send-keys -t play C-c
 wait_for '^EXIT 130$'
 check_settings
+# Input from a pipe: no keys (the q in it does not quit), the display all the same.
+fresh_screen
+type_line "echo q | $program $module --seconds 1; echo EXIT \$?"
+wait_for '^EXIT 0$'
+shows '^modplay: 1\.0 s, [0-9]+ bytes played' || fail "the play did not last its second"
+shows '^Keys:' && fail "keys offered with standard input a pipe"
+shows '^Module: ' || fail "no display"
+check_settings
+
+# Started in the background it plays without keys and ends (a process in the background
+# that sets the terminal, even back to what it was, is stopped).
+fresh_screen
+type_line "$program $module --seconds 1 --out bg.wav >/dev/null & wait \$!; echo EXIT \$?"
+wait_for '^EXIT 0$'
+check_settings
 echo "modplay on a terminal: keys, playlist, length, meters and the terminal's settings as expected"

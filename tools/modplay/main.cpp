@@ -174,7 +174,10 @@ int main(int argc, char** argv) {
 
   // Ctrl+C, SIGTERM and SIGHUP end the play at the next frame.
   host::CatchInterrupts("modplay");
-  host::TerminalGuard terminal;
+  // The terminal's settings for every way out, when the keys may change them: a process in
+  // the background may not set them, not even back to what they were.
+  std::optional<host::TerminalGuard> terminal;
+  if (modplay::Foreground()) terminal.emplace();
   ToolConsole console;
   session.console = &console;
   if (options.trace) session.trace = stdout;
@@ -331,7 +334,7 @@ int main(int argc, char** argv) {
       wav->Abandon();
       message += "; " + options.out + " not written";
     }
-    terminal.Restore();
+    if (terminal) terminal->Restore();
     Finish(0);
     return Fail(128 + signal, message);
   }

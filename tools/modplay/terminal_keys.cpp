@@ -22,12 +22,15 @@ constexpr int kSequenceWaitMs = 30;
 
 termios g_saved{};
 termios g_keys{};
-volatile std::sig_atomic_t g_active = 0;
+// The terminal is in the keys' mode now (it is put back while the process is stopped).
+volatile std::sig_atomic_t g_key_mode = 0;
 
-// Ctrl+Z: the shell gets its terminal back as it was, and the keys return with the play.
+// Ctrl+Z: the shell gets its terminal back as it was; the keys return with the play once it
+// is in the foreground again.
 void OnStop(int) {
   const int saved_errno = errno;
-  if (g_active) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+  if (g_key_mode) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+  g_key_mode = 0;
   std::signal(SIGTSTP, SIG_DFL);
   // The signal is held while its handler runs: let it stop the process now.
   sigset_t stop;
@@ -37,7 +40,6 @@ void OnStop(int) {
   raise(SIGTSTP);
   // Here again after SIGCONT.
   std::signal(SIGTSTP, OnStop);
-  if (g_active) tcsetattr(STDIN_FILENO, TCSANOW, &g_keys);
   errno = saved_errno;
 }
 
@@ -96,6 +98,10 @@ bool PlainKey(char c, Key* key) {
 
 }  // namespace
 
+bool Foreground() {
+  return isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
+}
+
 std::vector<Key> DecodeKeys(std::string* pending, bool complete) {
   std::vector<Key> keys;
   const std::string& in = *pending;
@@ -134,14 +140,15 @@ std::vector<Key> DecodeKeys(std::string* pending, bool complete) {
 }
 
 TerminalKeys::TerminalKeys() {
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &g_saved) != 0) return;
+  // Started in the background (modplay x.mod &), it plays without keys.
+  if (!Foreground() || tcgetattr(STDIN_FILENO, &g_saved) != 0) return;
   g_keys = g_saved;
   // A key at a time, unechoed; Ctrl+C and Ctrl+Z still signal.
   g_keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   g_keys.c_cc[VMIN] = 0;
   g_keys.c_cc[VTIME] = 0;
   if (tcsetattr(STDIN_FILENO, TCSANOW, &g_keys) != 0) return;
-  g_active = 1;
+  g_key_mode = 1;
   active_ = true;
   std::signal(SIGTSTP, OnStop);
 }
@@ -149,12 +156,18 @@ TerminalKeys::TerminalKeys() {
 TerminalKeys::~TerminalKeys() {
   if (!active_) return;
   std::signal(SIGTSTP, SIG_DFL);
-  g_active = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+  if (g_key_mode) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+  g_key_mode = 0;
 }
 
 std::vector<Key> TerminalKeys::Read(int wait_ms) {
   if (!active_) return {};
+  // Sent to the background after Ctrl+Z (bg): no keys until it is back in front.
+  if (!Foreground()) {
+    poll(nullptr, 0, wait_ms);
+    return {};
+  }
+  if (!g_key_mode && tcsetattr(STDIN_FILENO, TCSANOW, &g_keys) == 0) g_key_mode = 1;
   std::vector<Key> keys;
   for (;;) {
     pollfd fd{STDIN_FILENO, POLLIN, 0};

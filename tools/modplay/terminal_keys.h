@@ -24,6 +24,10 @@ enum class Key {
 // other keys are skipped.
 std::vector<Key> DecodeKeys(std::string* pending, bool complete);
 
+// Standard input is a terminal and this process is in its foreground: only then may it set
+// the terminal or read it (any other is stopped for trying).
+bool Foreground();
+
 // What --help and the line under the title say.
 extern const char kKeysHelp[];
 
