@@ -10,8 +10,10 @@
 #include "pc/console.h"
 #include "pc/processor.h"
 #include "player_fixture.h"
+#include "tools/modplay/module_file.h"
 #include "tools/modplay/options.h"
 #include "tools/modplay/session.h"
+#include "tools/modplay/song_map.h"
 #include "tools/modplay/status_line.h"
 
 namespace {
@@ -87,7 +89,6 @@ std::vector<std::string> RunTraced(modplay::Session& session, modplay::Outcome* 
   return lines;
 }
 
-
 TEST(ModplaySession, PlaysToTheRestartAndTracesEveryRow) {
   CaptureSink sink;
   modplay::Session session;
@@ -128,6 +129,71 @@ TEST(ModplaySession, ASongThatLoopsByAJumpEndsAtTheLoop) {
   // Position 1 again would start at 123681 samples: the play ends there.
   EXPECT_GE(sink.played.size(), 123681u);
   EXPECT_LT(sink.played.size(), 123681u + 400);
+}
+
+// Looping, the song plays on past its end, and ends at the end of the round in which the
+// looping was turned off.
+TEST(ModplaySession, LoopingPlaysOnUntilTurnedOff) {
+  CaptureSink sink;
+  modplay::Session session;
+  session.module = WriteModule(TwoPatternSong());  // 15.5 s a round
+  session.card = pc::BlasterSettings{0x220, 7, 1, 3};
+  session.open_sink = [&sink](std::string*) { return &sink; };
+  std::optional<modplay::ModuleFile> file = modplay::ReadModuleFile(session.module);
+  ASSERT_TRUE(file);
+  const modplay::SongMap map = modplay::MapSong(*file);
+  session.map = &map;
+  bool looping = true;
+  session.looping = [&looping] { return looping; };
+  // Off once the time into the song starts again: in the second round.
+  double last = 0;
+  session.on_progress = [&looping, &last](const modplay::Progress& p) {
+    if (p.seconds + 5 < last) looping = false;
+    last = p.seconds;
+  };
+  modplay::Outcome outcome = modplay::Run(session);
+  EXPECT_TRUE(outcome.restarted);
+  EXPECT_EQ(outcome.song_end, std::optional<uint64_t>(123681));
+  EXPECT_GT(outcome.seconds_played, 2 * 15.0);
+  EXPECT_LT(outcome.seconds_played, 3 * 15.5 + 1);
+}
+
+// A seek ends the run at once with the position to start at; started there, the position's
+// first row is decoded on the next sample.
+TEST(ModplaySession, SeeksStartAtThePositionAtOnce) {
+  ModuleFile mod = TwoPatternSong();
+  mod.SetCell(0, 0, 4, 0, 0, 0xF, 3);  // speed 3 from the start
+  const std::string path = WriteModule(mod);
+  std::optional<modplay::ModuleFile> file = modplay::ReadModuleFile(path);
+  ASSERT_TRUE(file);
+  const modplay::SongMap map = modplay::MapSong(*file);
+  CaptureSink sink;
+  modplay::Session session;
+  session.module = path;
+  session.map = &map;
+  session.card = pc::BlasterSettings{0x220, 7, 1, 3};
+  session.open_sink = [&sink](std::string*) { return &sink; };
+  int frames = 0;
+  session.seek = [&frames] { return ++frames == 30 ? 1 : 0; };
+  modplay::Outcome outcome = modplay::Run(session);
+  EXPECT_EQ(outcome.seek_to, std::optional<int>(1));
+  EXPECT_NEAR(outcome.seconds_played, 30 * 0.016667, 0.02);
+
+  session.seek = nullptr;
+  session.start_order = *outcome.seek_to;
+  std::vector<std::string> shown;
+  session.on_progress = [&shown](const modplay::Progress& p) {
+    shown.push_back(modplay::StatusText(p));
+  };
+  const std::vector<std::string> rows = RunTraced(session, &outcome);
+  ASSERT_GE(rows.size(), 64u);
+  EXPECT_EQ(rows[0], "1 1 0");
+  EXPECT_EQ(rows[63], "30241 1 63");
+  EXPECT_EQ(rows[1], "481 1 1");  // at the speed the song has there
+  // The time is the song's: its second position starts 64 rows of 3 ticks in, 3.9 s; the
+  // song lasts 7.8 s.
+  ASSERT_GT(shown.size(), 60u);
+  EXPECT_EQ(shown[60].substr(0, 10), "0:04/0:07 ");
 }
 
 TEST(ModplaySession, SecondsLimitThePlayAndTheTrace) {

@@ -69,7 +69,10 @@ host::CommandLine ModplayCommandLine(Options* o) {
        }},
       host::BlasterOption(o),
       host::MachineOption(o),
-      Flag("loop", 'l', "play each song on past its end (the l key turns it on and off)", &o->loop),
+      Flag("loop", 'l',
+           "play each song on past its end (the l key turns it on and off; into\na WAV file, at "
+           "most 600 s without --seconds)",
+           &o->loop),
       Flag("shuffle", 'r', "play the files in a random order", &o->shuffle),
       Flag("trace", 0, "print SAMPLE ORDER ROW for every row the sequencer decodes", &o->trace),
       host::HelpOption(&o->help),

@@ -191,7 +191,9 @@ Outcome Run(const Session& session) {
       }
     }
     if (ended) break;
-    if (pc::ToSeconds(frame - first) >= limit && !looping()) break;
+    // A looping song plays on while someone listens; into a file, the 10 minutes hold.
+    const bool endless = looping() && session.clock == pc::ClockMode::Real;
+    if (pc::ToSeconds(frame - first) >= limit && !endless) break;
     if (session.should_stop && session.should_stop()) {
       outcome.stopped = true;
       break;

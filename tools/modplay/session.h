@@ -53,7 +53,7 @@ struct Session {
   // ahead is not waited for.
   std::function<int()> seek;
   // True while the song is to play on past its end (it starts again, or follows its loop),
-  // without --seconds.
+  // without --seconds; on the real clock also past the 10 minutes.
   std::function<bool()> looping;
   // Called once the module has loaded and the sink is open, and after each step of the play
   // with where it is (for a status display; may be empty).
