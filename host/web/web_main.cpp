@@ -25,6 +25,7 @@
 #include "host/process/host_console.h"
 #include "host/process/run.h"
 #include "host/web/web_host.h"
+#include "host/web/web_xray.h"
 #include "pc/machine.h"
 
 namespace {
@@ -86,10 +87,12 @@ int RunPage(const host::HeadlessOptions& o, const std::optional<pc::BlasterSetti
     host::web::Wait(static_cast<double>(how_long) / 1e6);
     poll();
   };
+  host::web::PageXray xray;
   hooks.frame_shown = [&](const pc::Frame& frame) {
     if (stopping) return;
     picture.Show(frame);
     poll();
+    xray.OnRetrace(machine, poll);
   };
   hooks.video_mode_changed = [](uint8_t mode) { host::web::VideoModeChanged(mode); };
 

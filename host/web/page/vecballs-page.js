@@ -306,6 +306,7 @@
   let shippedMusic = null;
 
   const host = {
+    xray: window.vecballsXray,  // the X-ray view (vecballs-xray.js)
     wait(ms) {
       return new Promise((resolve) => {
         const done = () => {

@@ -12,3 +12,4 @@ bash "$here/same_show.sh" "$site" "$native"
 (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
 mkdir -p "$site/../web-test"
 node "$here/browser_test.mjs" "$site" "$site/../web-test/page.png"
+node "$here/xray_test.mjs" "$site" "$site/../web-test/xray.png"
