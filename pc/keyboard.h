@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "pc/ports.h"
+#include "pc/port_device.h"
 
 namespace pc {
 

@@ -22,18 +22,14 @@ int64_t HostNowNs() {
 }  // namespace
 
 Machine::Machine(MachineConfig config, HostHooks host_hooks)
-    : hooks(std::move(host_hooks)),
+    : MachineBus(config.machine_class ? *config.machine_class : DefaultMachineClass()),
+      hooks(std::move(host_hooks)),
       config_(std::move(config)),
       pit_(*this),
-      keyboard_(*this),
-      processor_(config_.machine_class ? *config_.machine_class : DefaultMachineClass()) {
+      keyboard_(*this) {
   previous_ = current_ ? &Current() : nullptr;
   current_ = this;
   host_epoch_ns_ = HostNowNs();
-  const MachineClass& cls = processor_.machine_class();
-  port_cost_ = cls.port_cost;
-  vga_port_cost_ = cls.vga_port_cost;
-  video_cost_ = cls.video_memory_cost;
 
   for (int v = 0; v < 256; ++v) vectors_[v] = nullptr;
   vectors_[0x08] = bios::TimerInterrupt;
@@ -81,28 +77,6 @@ Machine::~Machine() {
   events_.clear();
   device_event_count_ = 0;
   if (current_ == this) current_ = previous_;
-}
-
-void MachineBus::NoMachine() {
-  throw std::logic_error("no modelled PC is running");
-}
-
-void MachineBus::Service() {
-  static_cast<Machine*>(this)->ServiceDue();
-}
-
-void MachineBus::SpendPastDue(Time t) {
-  // Up to each due moment, serve it, and go on with what is left of the work; an interrupt
-  // handler's own accesses delay the rest of the work, as they would.
-  while (t > 0 && due_ - now_ <= t) {
-    const Time step = due_ > now_ ? due_ - now_ : 0;
-    now_ += step;
-    t -= step;
-    Service();
-    if (due_ <= now_) break;  // an interrupt held back by the flag: nothing more can happen
-  }
-  now_ += t;
-  if (now_ >= due_) Service();
 }
 
 namespace {
@@ -247,61 +221,6 @@ void Machine::RaiseIrq(int line) {
 
 void Machine::MapPorts(uint16_t first, uint16_t last, PortDevice* device) {
   for (uint32_t p = first; p <= last; ++p) ports_[p] = device;
-}
-
-uint8_t Machine::In(uint16_t port) {
-  PortDevice* device = ports_[port];
-  Access(device == vga_.get() ? vga_port_cost_ : port_cost_);
-  if (!device) {
-    last_in_port_ = -1;
-    if (probes.trace_ports) probes.port_trace.push_back({now_, port, 0xFF, false});
-    return 0xFF;
-  }
-  // The same port read again with nothing in between is a polling loop: nothing it can see
-  // changes before the device said, so move on to that moment (or an earlier event).
-  if (last_in_port_ == port && last_in_stable_ != kNever && last_in_stable_ > now_) {
-    AdvanceTo(std::min(last_in_stable_, NextEventTime()));
-  }
-  Time stable = kNever;
-  uint8_t value = device->In(port, now_, &stable);
-  last_in_port_ = port;
-  last_in_stable_ = stable;
-  if (probes.trace_ports) probes.port_trace.push_back({now_, port, value, false});
-  return value;
-}
-
-void MachineBus::MoveString(uint16_t ds, uint16_t si, uint16_t es, uint16_t di, uint32_t count) {
-  const Time byte_cost = 2 * video_cost_;
-  while (count > 0) {
-    const uint32_t source = Linear(ds, si);
-    const uint32_t dest = Linear(es, di);
-    // Within the window and before the next due moment no access can run an event or see
-    // an interrupt: those bytes go in one run and the clock moves once. The byte whose
-    // accesses reach that moment goes the single-access way, so events and interrupts
-    // still come between exactly the same two accesses.
-    if (!probes.on_read && source - kVideoWindow < kVideoWindowSize &&
-        dest - kVideoWindow < kVideoWindowSize && due_ - now_ > byte_cost) {
-      // The division only when the moment falls inside the copy.
-      const Time room = due_ - now_ - 1;
-      uint32_t n =
-          Time{count} * byte_cost <= room ? count : static_cast<uint32_t>(room / byte_cost);
-      // Neither offset wraps nor leaves the window within the run.
-      n = std::min(n, std::min(0x10000u - si, 0x10000u - di));
-      n = std::min(n, kVideoWindow + kVideoWindowSize - std::max(source, dest));
-      vga_->MoveLatched(static_cast<uint16_t>(source - kVideoWindow),
-                        static_cast<uint16_t>(dest - kVideoWindow), n);
-      now_ += byte_cost * n;
-      last_in_port_ = -1;
-      si = static_cast<uint16_t>(si + n);
-      di = static_cast<uint16_t>(di + n);
-      count -= n;
-      continue;
-    }
-    WriteByte(dest, ReadByte(source));
-    si = static_cast<uint16_t>(si + 1);
-    di = static_cast<uint16_t>(di + 1);
-    --count;
-  }
 }
 
 }  // namespace pc

@@ -117,13 +117,11 @@ class Machine : public MachineBus {
   // Something may now be deliverable (a request raised, a mask or the flag changed).
   void Kick() { due_ = now_; }
 
-  // The port bus.
+  // The port bus (In and Out are the bus's).
   void MapPorts(uint16_t first, uint16_t last, PortDevice* device);
-  uint8_t In(uint16_t port);
-  void Out(uint16_t port, uint8_t value);  // inline below
   // Device state changed behind the bus (a BIOS mode set): what the last read said about
   // how long its value stays no longer holds.
-  void ForgetLastPoll() { last_in_port_ = -1; }
+  void ForgetLastPoll() { EndPoll(); }
 
   // Memory (the accessors are the bus's).
   Heap& heap() { return heap_; }
@@ -140,7 +138,6 @@ class Machine : public MachineBus {
   Dma& dma() { return *dma_; }
   SoundBlaster* sound_card() { return sound_card_.get(); }
   Console& console() { return hooks.console ? *hooks.console : own_console_; }
-  Processor& processor() { return processor_; }
 
   // What the machine tells its host and asks of it; may change while the program runs.
   HostHooks hooks;
@@ -179,9 +176,6 @@ class Machine : public MachineBus {
   // The armed device event that runs first, or nullptr.
   DeviceEvent* FirstDeviceEvent() const;
 
-  std::array<PortDevice*, 65536> ports_{};
-  Time last_in_stable_ = kNever;
-
   Heap heap_;
   std::array<Isr, 256> vectors_{};
   bool if_ = true;
@@ -191,7 +185,6 @@ class Machine : public MachineBus {
   std::unique_ptr<Dma> dma_;
   std::unique_ptr<SoundBlaster> sound_card_;
   StringConsole own_console_;
-  Processor processor_;
   std::mt19937 rng_;
   std::vector<std::unique_ptr<OpenFileState>> files_;
   int64_t host_epoch_ns_ = 0;  // the host's steady clock at virtual time 0 (real mode)
@@ -201,20 +194,6 @@ class Machine : public MachineBus {
 
 inline Machine& M() {
   return Machine::Current();
-}
-
-inline void Machine::Out(uint16_t port, uint8_t value) {
-  PortDevice* device = ports_[port];
-  Access(device == vga_.get() ? vga_port_cost_ : port_cost_);
-  last_in_port_ = -1;
-  if (probes.trace_ports) [[unlikely]]
-    probes.port_trace.push_back({now_, port, value, true});
-  // The VGA's ports, most of the program's writes, without the virtual call.
-  if (device == vga_.get()) {
-    vga_->Out(port, value, now_);
-    return;
-  }
-  if (device) device->Out(port, value, now_);
 }
 
 }  // namespace pc

@@ -1,14 +1,18 @@
-// The part of the machine that every processor memory access reaches: the clock with the
-// moment the next event or interrupt falls due, RAM, and the VGA behind the A000h window.
-// Kept apart from pc/machine.h so that the byte accessors of pc/memory.h can be inline:
-// they are the program's hottest path.
+// The part of the machine that every processor access reaches: the clock with the moment the
+// next event or interrupt falls due, the processor, RAM, the port bus and the VGA behind the
+// A000h window. Kept apart from pc/machine.h so that the byte accessors (pc/memory.h), the
+// port writes (pc/ports.h) and the processor's charges (pc/processor.h) can be inline: they
+// are the program's hottest paths.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "pc/address.h"
 #include "pc/clock.h"
-#include "pc/memory.h"
+#include "pc/machine_class.h"
+#include "pc/port_device.h"
 #include "pc/probes.h"
 #include "pc/vga.h"
 
@@ -29,6 +33,7 @@ class MachineBus {
   static bool HasCurrent() { return current_ != nullptr; }
 
   Time Now() const { return now_; }
+  Processor& processor() { return processor_; }
 
   // Accounts for one bus access of the given cost; runs due events and delivers pending
   // interrupts when any are due.
@@ -39,9 +44,9 @@ class MachineBus {
   }
   // The processor's own work for that long (pc/processor.h): events and interrupts that
   // fall due within it run at their own moments, and the work goes on after them.
-  void Spend(Time t) {
-    last_in_port_ = -1;  // work between two status reads: not a pure polling loop
-    if (due_ - now_ > t) [[likely]] {
+  [[gnu::always_inline]] void Spend(Time t) {
+    EndPoll();  // work between two status reads: not a pure polling loop
+    if (EndsBeforeDue(t)) [[likely]] {
       now_ += t;
       return;
     }
@@ -52,6 +57,11 @@ class MachineBus {
   Time port_cost() const { return port_cost_; }
   Time vga_port_cost() const { return vga_port_cost_; }
   Time video_memory_cost() const { return video_cost_; }
+
+  // The port bus. A read of the same port again with nothing in between is a polling loop
+  // (see pc/machine.h).
+  uint8_t In(uint16_t port);
+  void Out(uint16_t port, uint8_t value);
 
   uint8_t* ram() { return reinterpret_cast<uint8_t*>(ram_.data()); }
   uint8_t ReadByte(uint32_t linear);
@@ -68,7 +78,7 @@ class MachineBus {
   bool DrawPlaneWords(uint16_t seg, uint16_t base, const Vga::PlaneWord* words, uint32_t count,
                       uint32_t planes, uint32_t stores, uint8_t last_map_mask) {
     const Time cost = Time{2 * planes} * vga_port_cost_ + Time{stores} * video_cost_;
-    if (count == 0 || probes.trace_ports || !vga_->TakesPlaneWords() || due_ - now_ <= cost)
+    if (count == 0 || probes.trace_ports || !vga_->TakesPlaneWords() || !EndsBeforeDue(cost))
       return false;
     const uint32_t first = uint32_t{base} + words[0].offset;
     const uint32_t last = uint32_t{base} + words[count - 1].offset;
@@ -77,21 +87,19 @@ class MachineBus {
     vga_->StorePlaneWords(static_cast<uint16_t>(window - words[0].offset), words, count);
     vga_->Out(ports::kSequencerIndex, ports::kSeqMapMask, now_);
     vga_->Out(ports::kSequencerData, last_map_mask, now_);
-    now_ += cost;
-    last_in_port_ = -1;
+    TakeBatch(cost);
     return true;
   }
 
   // See pc::LatchThroughMask below.
   [[gnu::always_inline]] bool LatchThroughMask(uint8_t mask, uint16_t source, uint16_t dest) {
     const Time cost = vga_port_cost_ + 2 * video_cost_;
-    if (due_ - now_ <= cost || probes.trace_ports || probes.on_read ||
+    if (!EndsBeforeDue(cost) || probes.trace_ports || probes.on_read ||
         !vga_->TakesMaskedLatchCopies()) [[unlikely]]
       return false;
     vga_->Out(ports::kSequencerData, mask, now_);
     vga_->Write(dest, vga_->Read(source));
-    now_ += cost;
-    last_in_port_ = -1;
+    TakeBatch(cost);
     return true;
   }
 
@@ -100,27 +108,60 @@ class MachineBus {
 
  protected:
   friend class StoreRun;
-  MachineBus() : ram_(kMemorySize, RamByte{0}) {}
+  explicit MachineBus(const MachineClass& cls);
   ~MachineBus() = default;
   MachineBus(const MachineBus&) = delete;
   MachineBus& operator=(const MachineBus&) = delete;
+
+  // The one rule of every fast path that takes a batch of accesses (or a stretch of work)
+  // at once: nothing can come between them only if all of it ends before the next due
+  // moment. The access that reaches that moment goes the single way, so events and
+  // interrupts still come between exactly the same two accesses.
+  [[gnu::always_inline]] bool EndsBeforeDue(Time cost) const { return due_ - now_ > cost; }
+  // Any access or work but a read of the polled port again ends a polling loop.
+  void EndPoll() { last_in_port_ = -1; }
+  // A batch that EndsBeforeDue allowed: the clock moves once, at its end.
+  void TakeBatch(Time cost) {
+    now_ += cost;
+    EndPoll();
+  }
 
   [[noreturn]] static void NoMachine();
   // Runs the events that fell due and delivers interrupts (the machine's work).
   void Service();
   void SpendPastDue(Time t);
+  // A polling read's jump to the moment the device named (or an earlier event).
+  void SkipPolling(Time stable_until);
 
   Time now_ = 0;
   Time due_ = 0;
   int last_in_port_ = -1;
-  // Set by the machine from its class.
+  Time last_in_stable_ = kNever;
+  Processor processor_;
+  // Set from the machine's class.
   Time port_cost_ = 0;
   Time vga_port_cost_ = 0;
   Time video_cost_ = 0;
   std::vector<RamByte> ram_;
   std::unique_ptr<Vga> vga_;
+  std::array<PortDevice*, 65536> ports_{};
   static inline MachineBus* current_ = nullptr;
 };
+
+[[gnu::always_inline]] inline void MachineBus::Out(uint16_t port, uint8_t value) {
+  PortDevice* device = ports_[port];
+  const bool vga = device == vga_.get();
+  Access(vga ? vga_port_cost_ : port_cost_);
+  EndPoll();
+  if (probes.trace_ports) [[unlikely]]
+    probes.port_trace.push_back({now_, port, value, true});
+  // The VGA's ports, most of the program's writes, without the virtual call.
+  if (vga) {
+    vga_->Out(port, value, now_);
+    return;
+  }
+  if (device) device->Out(port, value, now_);
+}
 
 [[gnu::always_inline]] inline uint8_t MachineBus::ReadByte(uint32_t linear) {
   linear &= kMemorySize - 1;
@@ -129,7 +170,7 @@ class MachineBus {
   // Most reads are the mixer's and the DMA's, from RAM; the copies read video memory in runs.
   if (linear - kVideoWindow < kVideoWindowSize) [[unlikely]] {
     Access(video_cost_);
-    last_in_port_ = -1;  // work between two status reads: not a pure polling loop
+    EndPoll();
     return vga_->Read(static_cast<uint16_t>(linear - kVideoWindow));
   }
   return static_cast<uint8_t>(ram_[linear]);
@@ -140,7 +181,7 @@ class MachineBus {
   // Direct callers (the mixer, word stores) mostly write RAM; pokeb goes through WriteAt.
   if (linear - kVideoWindow < kVideoWindowSize) [[unlikely]] {
     Access(video_cost_);
-    last_in_port_ = -1;
+    EndPoll();
     vga_->Write(static_cast<uint16_t>(linear - kVideoWindow), value);
     return;
   }
@@ -154,7 +195,7 @@ class MachineBus {
   const uint32_t window = ((uint32_t{seg} << 4) + off - kVideoWindow) & (kMemorySize - 1);
   if (window < kVideoWindowSize) [[likely]] {
     Access(video_cost_);
-    last_in_port_ = -1;
+    EndPoll();
     vga_->Write(static_cast<uint16_t>(window), value);
     return;
   }
@@ -169,7 +210,7 @@ class MachineBus {
 class StoreRun {
  public:
   StoreRun(uint16_t seg, uint32_t count) : bus_(MachineBus::CurrentBus()), seg_(seg), left_(count) {
-    if (bus_.due_ - bus_.now_ > Time{count} * bus_.video_cost_) run_ = bus_.vga_->BeginWriteRun();
+    if (bus_.EndsBeforeDue(Time{count} * bus_.video_cost_)) run_ = bus_.vga_->BeginWriteRun();
   }
   ~StoreRun() { Flush(); }
   StoreRun(const StoreRun&) = delete;
@@ -196,8 +237,7 @@ class StoreRun {
  private:
   void Flush() {
     if (stores_ == 0) return;
-    bus_.now_ += Time{stores_} * bus_.video_cost_;
-    bus_.last_in_port_ = -1;
+    bus_.TakeBatch(Time{stores_} * bus_.video_cost_);
     stores_ = 0;
   }
 
@@ -228,27 +268,6 @@ inline bool DrawPlaneWords(uint16_t seg, uint16_t base, const Vga::PlaneWord* wo
 // Otherwise false, and nothing done.
 [[gnu::always_inline]] inline bool LatchThroughMask(uint8_t mask, uint16_t source, uint16_t dest) {
   return MachineBus::CurrentBus().LatchThroughMask(mask, source, dest);
-}
-
-[[gnu::always_inline]] inline uint8_t peekb(uint16_t seg, uint16_t off) {
-  return MachineBus::CurrentBus().ReadByte(Linear(seg, off));
-}
-[[gnu::always_inline]] inline void pokeb(uint16_t seg, uint16_t off, uint8_t value) {
-  MachineBus::CurrentBus().WriteAt(seg, off, value);
-}
-inline uint16_t peekw(uint16_t seg, uint16_t off) {
-  MachineBus& bus = MachineBus::CurrentBus();
-  uint8_t lo = bus.ReadByte(Linear(seg, off));
-  uint8_t hi = bus.ReadByte(Linear(seg, static_cast<uint16_t>(off + 1)));
-  return static_cast<uint16_t>(lo | hi << 8);
-}
-inline void pokew(uint16_t seg, uint16_t off, uint16_t value) {
-  MachineBus& bus = MachineBus::CurrentBus();
-  bus.WriteByte(Linear(seg, off), static_cast<uint8_t>(value));
-  bus.WriteByte(Linear(seg, static_cast<uint16_t>(off + 1)), static_cast<uint8_t>(value >> 8));
-}
-inline void RepMovsb(uint16_t ds, uint16_t si, uint16_t es, uint16_t di, uint16_t count) {
-  MachineBus::CurrentBus().MoveString(ds, si, es, di, count);
 }
 
 }  // namespace pc

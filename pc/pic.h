@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/ports.h"
+#include "pc/port_device.h"
 
 namespace pc {
 

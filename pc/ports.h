@@ -1,26 +1,31 @@
-// The port bus: byte and word in/out, as real-mode code reaches the hardware.
+// The port bus: byte and word in/out, as real-mode code reaches the hardware. The writes are
+// inline: the program's drawing sets a VGA register before nearly every run of stores.
 #pragma once
 #include <cstdint>
 
-#include "pc/clock.h"
+#include "pc/machine_bus.h"
+#include "pc/port_device.h"
 
 namespace pc {
 
-// A device answering on some ports. `in` may say until when the value it returns cannot
-// change (kNever when it only changes through the program's own accesses); a polling loop
-// that reads the same value twice is then moved on to that moment.
-class PortDevice {
- public:
-  virtual ~PortDevice() = default;
-  virtual uint8_t In(uint16_t port, Time now, Time* stable_until) = 0;
-  virtual void Out(uint16_t port, uint8_t value, Time now) = 0;
-};
-
-uint8_t inp(uint16_t port);
-void outp(uint16_t port, uint8_t value);
+inline uint8_t inp(uint16_t port) {
+  return MachineBus::CurrentBus().In(port);
+}
+[[gnu::always_inline]] inline void outp(uint16_t port, uint8_t value) {
+  MachineBus::CurrentBus().Out(port, value);
+}
 // A word goes to two consecutive ports, low byte first: on an index/data pair the low byte
 // selects the register and the high byte is its value.
-uint16_t inpw(uint16_t port);
-void outpw(uint16_t port, uint16_t value);
+inline uint16_t inpw(uint16_t port) {
+  MachineBus& bus = MachineBus::CurrentBus();
+  const uint8_t lo = bus.In(port);
+  const uint8_t hi = bus.In(static_cast<uint16_t>(port + 1));
+  return static_cast<uint16_t>(lo | hi << 8);
+}
+[[gnu::always_inline]] inline void outpw(uint16_t port, uint16_t value) {
+  MachineBus& bus = MachineBus::CurrentBus();
+  bus.Out(port, static_cast<uint8_t>(value));
+  bus.Out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
 
 }  // namespace pc

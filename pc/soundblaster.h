@@ -8,7 +8,7 @@
 
 #include "pc/blaster_settings.h"
 #include "pc/device_event.h"
-#include "pc/ports.h"
+#include "pc/port_device.h"
 
 namespace pc {
 

@@ -8,8 +8,8 @@
 
 #include "pc/device_event.h"
 #include "pc/frame.h"
+#include "pc/port_device.h"
 #include "pc/port_names.h"
-#include "pc/ports.h"
 
 namespace pc {
 

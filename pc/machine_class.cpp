@@ -1,8 +1,6 @@
-#include "pc/processor.h"
+#include "pc/machine_class.h"
 
 #include <array>
-
-#include "pc/machine.h"
 
 namespace pc {
 
@@ -53,27 +51,7 @@ std::string MachineClassNames() {
 
 Processor::Processor(const MachineClass& cls)
     : class_(&cls),
+      family_(cls.family),
       ps_per_cycle_(static_cast<uint64_t>((1'000'000'000'000 + cls.clock_hz / 2) / cls.clock_hz)) {}
-
-Time Processor::TimeFor(Cycles work, uint32_t count) {
-  const uint64_t cycles =
-      uint64_t{class_->family == CpuFamily::k386 ? work.i386 : work.i486} * count;
-  const uint64_t ps = cycles * ps_per_cycle_ + carry_ps_;
-  carry_ps_ = ps % 1000;
-  const auto t = static_cast<Time>(ps / 1000);
-  busy_ += t;
-  charged_[group_] += t;
-  return t;
-}
-
-void Charge(Cycles work, uint32_t count) {
-  Machine& m = M();
-  m.Spend(m.processor().TimeFor(work, count));
-}
-
-void EnterChargeGroup(int group) {
-  Machine& m = M();
-  m.processor().EnterGroup(group, m.Now());
-}
 
 }  // namespace pc

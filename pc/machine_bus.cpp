@@ -1,0 +1,96 @@
+#include "pc/machine_bus.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "pc/machine.h"
+
+namespace pc {
+
+MachineBus::MachineBus(const MachineClass& cls)
+    : processor_(cls),
+      port_cost_(cls.port_cost),
+      vga_port_cost_(cls.vga_port_cost),
+      video_cost_(cls.video_memory_cost),
+      ram_(kMemorySize, RamByte{0}) {}
+
+void MachineBus::NoMachine() {
+  throw std::logic_error("no modelled PC is running");
+}
+
+void MachineBus::Service() {
+  static_cast<Machine*>(this)->ServiceDue();
+}
+
+void MachineBus::SpendPastDue(Time t) {
+  // Up to each due moment, serve it, and go on with what is left of the work; an interrupt
+  // handler's own accesses delay the rest of the work, as they would.
+  while (t > 0 && !EndsBeforeDue(t)) {
+    const Time step = due_ > now_ ? due_ - now_ : 0;
+    now_ += step;
+    t -= step;
+    Service();
+    if (due_ <= now_) break;  // an interrupt held back by the flag: nothing more can happen
+  }
+  now_ += t;
+  if (now_ >= due_) Service();
+}
+
+void MachineBus::SkipPolling(Time stable_until) {
+  Machine& m = *static_cast<Machine*>(this);
+  m.AdvanceTo(std::min(stable_until, m.NextEventTime()));
+}
+
+uint8_t MachineBus::In(uint16_t port) {
+  PortDevice* device = ports_[port];
+  Access(device == vga_.get() ? vga_port_cost_ : port_cost_);
+  if (!device) {
+    EndPoll();
+    if (probes.trace_ports) probes.port_trace.push_back({now_, port, 0xFF, false});
+    return 0xFF;
+  }
+  // The same port read again with nothing in between is a polling loop: nothing it can see
+  // changes before the device said, so move on to that moment (or an earlier event).
+  if (last_in_port_ == port && last_in_stable_ != kNever && last_in_stable_ > now_)
+    SkipPolling(last_in_stable_);
+  Time stable = kNever;
+  uint8_t value = device->In(port, now_, &stable);
+  last_in_port_ = port;
+  last_in_stable_ = stable;
+  if (probes.trace_ports) probes.port_trace.push_back({now_, port, value, false});
+  return value;
+}
+
+void MachineBus::MoveString(uint16_t ds, uint16_t si, uint16_t es, uint16_t di, uint32_t count) {
+  const Time byte_cost = 2 * video_cost_;
+  while (count > 0) {
+    const uint32_t source = Linear(ds, si);
+    const uint32_t dest = Linear(es, di);
+    // Within the window and before the next due moment no access can run an event or see
+    // an interrupt: those bytes go in one run and the clock moves once. The byte whose
+    // accesses reach that moment goes the single-access way.
+    if (!probes.on_read && source - kVideoWindow < kVideoWindowSize &&
+        dest - kVideoWindow < kVideoWindowSize && EndsBeforeDue(byte_cost)) {
+      // The division only when the moment falls inside the copy.
+      const Time room = due_ - now_ - 1;
+      uint32_t n =
+          Time{count} * byte_cost <= room ? count : static_cast<uint32_t>(room / byte_cost);
+      // Neither offset wraps nor leaves the window within the run.
+      n = std::min(n, std::min(0x10000u - si, 0x10000u - di));
+      n = std::min(n, kVideoWindow + kVideoWindowSize - std::max(source, dest));
+      vga_->MoveLatched(static_cast<uint16_t>(source - kVideoWindow),
+                        static_cast<uint16_t>(dest - kVideoWindow), n);
+      TakeBatch(byte_cost * n);
+      si = static_cast<uint16_t>(si + n);
+      di = static_cast<uint16_t>(di + n);
+      count -= n;
+      continue;
+    }
+    WriteByte(dest, ReadByte(source));
+    si = static_cast<uint16_t>(si + 1);
+    di = static_cast<uint16_t>(di + 1);
+    --count;
+  }
+}
+
+}  // namespace pc
