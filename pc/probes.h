@@ -23,9 +23,6 @@ struct Probes {
   // Sees the linear address of every processor and DMA read of memory (the fast block
   // paths step aside while it is set).
   std::function<void(uint32_t linear)> on_read;
-  // The mixer and the scan-out leave out their wide processor loops, so that tests can
-  // compare those with the plain ones on the same machine.
-  bool plain_loops = false;
 };
 
 }  // namespace pc

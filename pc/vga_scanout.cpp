@@ -2,19 +2,11 @@
 // one 320x240 picture (every second scan line of a 480-line display).
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "pc/machine.h"
 #include "pc/vga.h"
-#include "pc/wide.h"
-
-#ifdef VECBALLS_HAVE_WIDE
-// GCC 12 takes the intrinsics' own undefined registers for uninitialised variables.
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#endif
+#include "pc/scanout_kernel.h"
 
 namespace pc {
 
@@ -23,67 +15,7 @@ namespace {
 constexpr uint32_t Expand(uint8_t v) {
   return static_cast<uint32_t>(v << 2 | v >> 4);
 }
-
-// The colours as three tables of bytes, blue, green and red, for the wide look-up.
-struct ColourBytes {
-  alignas(64) std::array<uint8_t, 256> blue, green, red;
-};
-
-#ifdef VECBALLS_HAVE_WIDE
-// 64 pixels at a time (count a multiple of 64): each 256-byte table sits in four registers
-// and an index takes two two-register byte permutes and a choice on its top bit; the three
-// bytes of each pixel are then interleaved into its 0RGB word and the 128-bit lanes put
-// back in order.
-[[gnu::target("avx512f,avx512bw,avx512vbmi")]] void LookUpWide(const uint8_t* index, uint32_t count,
-                                                               const ColourBytes& c,
-                                                               uint32_t* dst) {
-  // (Lambdas would not take the function's target.)
-  const __m512i b0 = _mm512_load_si512(c.blue.data()), b1 = _mm512_load_si512(c.blue.data() + 64),
-                b2 = _mm512_load_si512(c.blue.data() + 128),
-                b3 = _mm512_load_si512(c.blue.data() + 192);
-  const __m512i g0 = _mm512_load_si512(c.green.data()), g1 = _mm512_load_si512(c.green.data() + 64),
-                g2 = _mm512_load_si512(c.green.data() + 128),
-                g3 = _mm512_load_si512(c.green.data() + 192);
-  const __m512i r0 = _mm512_load_si512(c.red.data()), r1 = _mm512_load_si512(c.red.data() + 64),
-                r2 = _mm512_load_si512(c.red.data() + 128),
-                r3 = _mm512_load_si512(c.red.data() + 192);
-  const __m512i zero = _mm512_setzero_si512();
-  for (uint32_t i = 0; i < count; i += 64) {
-    const __m512i idx = _mm512_loadu_si512(index + i);
-    const __mmask64 high = _mm512_movepi8_mask(idx);
-    const __m512i blue = _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(b0, idx, b1),
-                                                _mm512_permutex2var_epi8(b2, idx, b3));
-    const __m512i green = _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(g0, idx, g1),
-                                                 _mm512_permutex2var_epi8(g2, idx, g3));
-    const __m512i red = _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(r0, idx, r1),
-                                               _mm512_permutex2var_epi8(r2, idx, r3));
-    const __m512i bg_lo = _mm512_unpacklo_epi8(blue, green);
-    const __m512i bg_hi = _mm512_unpackhi_epi8(blue, green);
-    const __m512i r_lo = _mm512_unpacklo_epi8(red, zero);
-    const __m512i r_hi = _mm512_unpackhi_epi8(red, zero);
-    // Pixels 16L+0..3, 4..7, 8..11 and 12..15 in lane L of p0, p1, p2 and p3.
-    const __m512i p0 = _mm512_unpacklo_epi16(bg_lo, r_lo);
-    const __m512i p1 = _mm512_unpackhi_epi16(bg_lo, r_lo);
-    const __m512i p2 = _mm512_unpacklo_epi16(bg_hi, r_hi);
-    const __m512i p3 = _mm512_unpackhi_epi16(bg_hi, r_hi);
-    const __m512i t0 = _mm512_shuffle_i32x4(p0, p1, 0x44);
-    const __m512i t1 = _mm512_shuffle_i32x4(p2, p3, 0x44);
-    const __m512i t2 = _mm512_shuffle_i32x4(p0, p1, 0xEE);
-    const __m512i t3 = _mm512_shuffle_i32x4(p2, p3, 0xEE);
-    _mm512_storeu_si512(dst + i, _mm512_shuffle_i32x4(t0, t1, 0x88));
-    _mm512_storeu_si512(dst + i + 16, _mm512_shuffle_i32x4(t0, t1, 0xDD));
-    _mm512_storeu_si512(dst + i + 32, _mm512_shuffle_i32x4(t2, t3, 0x88));
-    _mm512_storeu_si512(dst + i + 48, _mm512_shuffle_i32x4(t2, t3, 0xDD));
-  }
-}
-#endif
 }  // namespace
-
-#ifdef VECBALLS_HAVE_WIDE
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-#endif
 
 bool Vga::ShowsPicture() const {
   // Screen off, a sequencer held in reset or a palette opened to the processor (attribute
@@ -128,28 +60,16 @@ void Vga::ComposeFrame(Frame& frame) {
 
   // In byte mode each word holds four pixels in order: a row that does not wrap at 64 KB
   // is one run of index bytes.
-  const bool wide = HasWideBytes() && !machine_.probes.plain_loops && byte_mode && !dword;
-  ColourBytes bytes;
-  if (wide) {
-    for (int i = 0; i < 256; ++i) {
-      bytes.blue[i] = static_cast<uint8_t>(colours[i]);
-      bytes.green[i] = static_cast<uint8_t>(colours[i] >> 8);
-      bytes.red[i] = static_cast<uint8_t>(colours[i] >> 16);
-    }
-  }
-
+  const bool wide = byte_mode && !dword && HasWideColourLookUp();
+  std::optional<ColourBytes> bytes;
+  if (wide) bytes.emplace(rgb);
   auto emit_row = [&](uint32_t* dst, uint16_t row_start) {
-#ifdef VECBALLS_HAVE_WIDE
+    const auto pixels = static_cast<uint32_t>(4 * chars);
     if (wide && uint32_t{row_start} + static_cast<uint32_t>(chars) <= vram_.size()) {
-      const auto* index = reinterpret_cast<const uint8_t*>(&vram_[row_start]);
-      const auto pixels = static_cast<uint32_t>(4 * chars);
-      const uint32_t whole = pixels & ~63u;
-      LookUpWide(index, whole, bytes, dst);
-      for (uint32_t p = whole; p < pixels; ++p) dst[p] = rgb[index[p]];
+      LookUpColours(reinterpret_cast<const uint8_t*>(&vram_[row_start]), pixels, *bytes, dst);
       std::fill(dst + pixels, dst + Frame::kWidth, 0u);
       return;
     }
-#endif
     if (dword || byte_mode) {
       const int shift = dword ? 2 : 0;
       for (int c = 0; c < chars; ++c) {

@@ -1,43 +1,28 @@
+// The mixers' inner loop, written once for every instruction set (Google Highway builds it
+// for each, pc/simd.h chooses), with the plain loop beside it.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "player/mix_kernel.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include "player/mix_kernel.h"
 
-#include "pc/wide.h"
+HWY_BEFORE_NAMESPACE();
+namespace player::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
 
-#ifdef VECBALLS_HAVE_WIDE
-// GCC 12 takes the intrinsics' own undefined registers for uninitialised variables.
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#endif
-
-namespace player {
-
-uint32_t AddChannelRunBytewise(const ChannelRun& run, uint8_t* acc, uint32_t n) {
-  uint32_t at = run.at;
-  for (uint32_t i = 0; i < n; ++i) {
-    at += run.step;
-    const int s = static_cast<int8_t>(run.sample[at >> 8]);
-    acc[i] = static_cast<uint8_t>((run.first ? 0 : acc[i]) + ((s * run.volume) >> 8));
-  }
-  return at;
-}
-
-#ifdef VECBALLS_HAVE_WIDE
-namespace {
-
-// 32 samples span at most 128 bytes of the sample while 32 steps and a fraction stay below
-// 128.0: one two-register byte permute fetches them all.
-constexpr uint32_t kWideMaxStep = (0x8000 - 0x100) / 32;
-
-// 16-bit lanes: lane k holds (k + 1) x step plus the fraction, below 8000h, so its top byte
-// is the sample byte's distance from the run's whole position; the products s x volume fit
-// 16 bits signed, and the arithmetic shift is the floor division.
-[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi,avx2")]] uint32_t AddChannelRunWide(
-    const ChannelRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit) {
+#if HWY_TARGET == HWY_AVX3_DL
+// With 512-bit byte permutes (Highway 1.0 has no portable two-register byte look-up): 32
+// samples span at most 128 bytes of the sample while 32 steps and a fraction stay below
+// 128.0, and one two-register permute fetches them all. 16-bit lanes: lane k holds (k + 1) x
+// step plus the fraction, below 8000h, so its top byte is the sample byte's distance from the
+// run's whole position; the products s x volume fit 16 bits signed, and the arithmetic shift
+// is the floor division.
+uint32_t AddChannelRunWide(const ChannelRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit) {
+  constexpr uint32_t kMaxStep = (0x8000 - 0x100) / 32;
   uint32_t at = run.at;
   uint32_t i = 0;
-  if (run.step <= kWideMaxStep) {
+  if (run.step <= kMaxStep) {
     alignas(64) static constexpr uint16_t kOneTo32[32] = {
         1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
         17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
@@ -68,19 +53,78 @@ constexpr uint32_t kWideMaxStep = (0x8000 - 0x100) / 32;
   rest.at = at;
   return AddChannelRunBytewise(rest, acc + i, n - i);
 }
+#elif HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128  // the plain loop is the other's
+// Eight output samples a 16-bit lane each, from a window of up to three runs of 16 sample
+// bytes at the whole position: lane k's (k + 1) x step plus the fraction has the byte's
+// distance from there in its top byte, and a byte look-up in each run puts the sample byte
+// into the lane's top byte (indices outside a run, and the lane's bottom byte, look up 0).
+// As a signed lane that is s x 256, whose high half times the volume is floor(s x volume
+// / 256).
+uint32_t AddChannelRunWide(const ChannelRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit) {
+  const hn::Full128<uint16_t> d16;
+  const hn::Full128<int16_t> di16;
+  const hn::Full128<uint8_t> d8;
+  const hn::Full64<uint8_t> d8x8;
+  constexpr uint32_t kLanes = 8;
+  const uint32_t runs = ((0xFF + kLanes * run.step) >> 12) + 1;
+  uint32_t at = run.at;
+  uint32_t i = 0;
+  if (runs <= 3) {
+    const auto steps = hn::Mul(hn::Iota(d16, 1), hn::Set(d16, static_cast<uint16_t>(run.step)));
+    const auto volume = hn::Set(di16, static_cast<int16_t>(run.volume));
+    const auto whole = hn::Set(d16, 0xFF00);
+    const auto bottom = hn::Set(d16, 0x00FF);
+    const auto next_run = hn::BitCast(d8, hn::Set(d16, 0x1000));
+    // Distances 0..15 to 70h..7Fh, all others to 80h and above (look up 0).
+    const auto into_run = hn::Set(d8, 0x70);
+    for (; i + kLanes <= n; i += kLanes) {
+      const uint8_t* base = run.sample + (at >> 8);
+      if (limit - base < 16 * static_cast<ptrdiff_t>(runs)) break;
+      const auto pos = hn::Add(hn::Set(d16, static_cast<uint16_t>(at & 0xFF)), steps);
+      auto index = hn::BitCast(d8, hn::Or(hn::And(pos, whole), bottom));
+      auto s = hn::TableLookupBytesOr0(hn::LoadU(d8, base), hn::SaturatedAdd(index, into_run));
+      for (uint32_t r = 1; r < runs; ++r) {
+        index = hn::Sub(index, next_run);
+        s = hn::Or(s, hn::TableLookupBytesOr0(hn::LoadU(d8, base + 16 * r),
+                                              hn::SaturatedAdd(index, into_run)));
+      }
+      const auto c = hn::MulHigh(hn::BitCast(di16, s), volume);
+      auto bytes = hn::TruncateTo(d8x8, hn::BitCast(d16, c));
+      if (!run.first) bytes = hn::Add(bytes, hn::LoadU(d8x8, acc + i));
+      hn::StoreU(bytes, d8x8, acc + i);
+      at += kLanes * run.step;
+    }
+  }
+  ChannelRun rest = run;
+  rest.at = at;
+  return AddChannelRunBytewise(rest, acc + i, n - i);
+}
+#endif
 
-}  // namespace
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-#endif
+}  // namespace player::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "pc/simd_dispatch.h"
+
+namespace player {
+
+uint32_t AddChannelRunBytewise(const ChannelRun& run, uint8_t* acc, uint32_t n) {
+  uint32_t at = run.at;
+  for (uint32_t i = 0; i < n; ++i) {
+    at += run.step;
+    const int s = static_cast<int8_t>(run.sample[at >> 8]);
+    acc[i] = static_cast<uint8_t>((run.first ? 0 : acc[i]) + ((s * run.volume) >> 8));
+  }
+  return at;
+}
 
 uint32_t AddChannelRun(const ChannelRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit) {
-#ifdef VECBALLS_HAVE_WIDE
-  if (pc::HasWideBytes()) return AddChannelRunWide(run, acc, n, limit);
-#endif
-  (void)limit;
+  using Kernel = uint32_t (*)(const ChannelRun&, uint8_t*, uint32_t, const uint8_t*);
+  if (const Kernel wide = VECBALLS_SIMD_PICK(Kernel, AddChannelRunWide, pc::ActiveSimdTarget()))
+    return wide(run, acc, n, limit);
   return AddChannelRunBytewise(run, acc, n);
 }
 
 }  // namespace player
+#endif

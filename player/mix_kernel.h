@@ -16,10 +16,9 @@ struct ChannelRun {
 // Adds floor(s x volume / 256) of the bytes s at positions at + step, at + 2 step, ... into
 // acc[0..n-1], modulo 256 (or stores them, for the first channel), and returns the position after
 // the n steps. Reads may look at bytes up to 128 past the last position, but never at `limit` or
-// beyond.
+// beyond. A whole vector of samples at a time at the active level (pc/simd.h), or the plain way.
 uint32_t AddChannelRun(const ChannelRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit);
-// The same one sample at a time, on any processor (the other takes 32 at a time where the
-// processor has byte permutes).
+// The plain way: one sample at a time, on any processor.
 uint32_t AddChannelRunBytewise(const ChannelRun& run, uint8_t* acc, uint32_t n);
 
 }  // namespace player

@@ -150,8 +150,7 @@ bool MixRun(pc::Machine& m, uint32_t n) {
       // floor(s x 0 / 256) is 0 for every byte.
       uint32_t at = run.at + piece * run.step;
       if (run.volume != 0) {
-        at = m.probes.plain_loops ? AddChannelRunBytewise(run, sums[side], piece)
-                                  : AddChannelRun(run, sums[side], piece, limit);
+        at = AddChannelRun(run, sums[side], piece, limit);
         started[side] = true;
       }
       ch.position = static_cast<uint16_t>(at >> 8);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The include rules of the tree, checked on every source file:
-#   pc/      the modelled PC: includes only pc/ and the C++ standard library (and the
-#            compiler's own <immintrin.h>, for the wide loops that keep a plain twin);
+#   pc/      the modelled PC: includes only pc/ and the C++ standard library (and Google
+#            Highway's <hwy/...>, in which the wide loops are written, each with a plain twin);
 #   gfx/, player/   the Mode X layer and the module player: pc/ and their own folder;
 #   balls/   the vector balls: pc/, gfx/ and balls/, plus the one edge the program's design
 #            needs: balls/formations.cpp -> driver/palette.h and driver/state.h (a new
@@ -48,7 +48,7 @@ std_headers=" algorithm any array atomic barrier bit bitset charconv chrono code
   unordered_map unordered_set utility valarray variant vector version
   cassert cctype cerrno cfenv cfloat cinttypes climits clocale cmath csetjmp csignal cstdarg
   cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype "
-std_headers=" $(echo $std_headers) immintrin.h "
+std_headers=" $(echo $std_headers) "
 
 # May FILE (in folder DIR) include the project header HEADER (a path from the root)?
 allowed() {
@@ -86,7 +86,7 @@ while IFS= read -r file; do
     kind="${BASH_REMATCH[1]}" header="${BASH_REMATCH[2]}"
     if [[ "$kind" == "<" ]]; then
       # Angle brackets: the standard library, or (outside pc/) a system library.
-      [[ "$dir" != pc || "$std_headers" == *" $header "* ]] && continue
+      [[ "$dir" != pc || "$std_headers" == *" $header "* || "$header" == hwy/* ]] && continue
     elif allowed "$dir" "$file" "$header"; then
       continue
     fi

@@ -1,6 +1,7 @@
 // The mixers produce long stretches of output in one go; every byte, channel state and
 // counter must come out as the sample-at-a-time way gives them. A watcher of memory reads
-// makes the mixers take that way, so each case runs twice and the two results must agree.
+// makes the mixers take that way, so each case runs that way and in runs at every level of
+// wide loops the processor has (the plain loops included), and the results must agree.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "pc/heap.h"
 #include "pc/machine.h"
+#include "pc/simd.h"
 #include "player/mixer.h"
 #include "player/state.h"
 #include "player_fixture.h"
@@ -55,13 +57,12 @@ bool Same(const player::ChannelRecord& a, const player::ChannelRecord& b) {
          a.stepWhole == b.stepWhole && a.stepFraction == b.stepFraction && a.volume == b.volume;
 }
 
-enum class Way { kRuns, kPlainRuns, kOneAtATime };
+enum class Way { kRuns, kOneAtATime };
 
 Result Mix(const RunCase& rc, Way way) {
   pc::Machine machine;
   player_test::FreshPlayer();
   if (way == Way::kOneAtATime) machine.probes.on_read = [](uint32_t) {};
-  machine.probes.plain_loops = way == Way::kPlainRuns;
   const pc::FarPtr out = pc::GetMem(0x10000);
   const pc::FarPtr sample = pc::GetMem(0x10000);
   std::mt19937 rng(11);
@@ -109,12 +110,12 @@ Result Mix(const RunCase& rc, Way way) {
 
 class PlayerMixRuns : public ::testing::TestWithParam<RunCase> {};
 
-// Runs with the processor's wide loop (where it has one) and with the plain one.
 TEST_P(PlayerMixRuns, SameAsOneSampleAtATime) {
   const Result single = Mix(GetParam(), Way::kOneAtATime);
-  for (Way way : {Way::kRuns, Way::kPlainRuns}) {
-    SCOPED_TRACE(way == Way::kRuns ? "runs" : "plain runs");
-    const Result runs = Mix(GetParam(), way);
+  for (pc::SimdLevel level : pc::AvailableSimdLevels()) {
+    SCOPED_TRACE(pc::SimdLevelName(level));
+    const pc::ScopedSimdLevel at(level);
+    const Result runs = Mix(GetParam(), Way::kRuns);
     EXPECT_EQ(runs.out, single.out);
     for (int c = 0; c < player::kChannels; ++c)
       EXPECT_TRUE(Same(runs.channels[c], single.channels[c])) << "channel " << c + 1;

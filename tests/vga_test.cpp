@@ -10,6 +10,7 @@
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
+#include "pc/simd.h"
 
 namespace {
 
@@ -410,9 +411,9 @@ TEST(VgaDisplay, TextModeComposesNoFrames) {
 
 }  // namespace
 
-// The scan-out's wide loop (where the processor has one) gives the plain loop's pixels: any
-// palette through the pel mask, start addresses whose rows wrap at 64 KB, and rows whose
-// width is no multiple of the loop's 64 pixels.
+// The scan-out's wide loop gives the plain loop's pixels at every level the processor has:
+// any palette through the pel mask, start addresses whose rows wrap at 64 KB, and rows whose
+// width is no multiple of a vector.
 TEST(VgaDisplay, WideAndPlainScanOutAgree) {
   struct Case {
     uint16_t start;
@@ -422,8 +423,10 @@ TEST(VgaDisplay, WideAndPlainScanOutAgree) {
   const Case cases[] = {
       {0, 0xFF, 0x4F}, {0x1234, 0x7E, 0x4F}, {0xFF00, 0xFF, 0x4F}, {0x0100, 0xF3, 0x3A}};
   for (const Case& c : cases) {
-    pc::Frame frames[2];
-    for (int plain = 0; plain < 2; ++plain) {
+    const std::vector<pc::SimdLevel> levels = pc::AvailableSimdLevels();
+    std::vector<pc::Frame> frames(levels.size());
+    for (size_t l = 0; l < levels.size(); ++l) {
+      const pc::ScopedSimdLevel at(levels[l]);
       pc::Machine m;
       ModeXTiming();
       pc::Vga& vga = m.vga();
@@ -442,9 +445,10 @@ TEST(VgaDisplay, WideAndPlainScanOutAgree) {
       outpw(0x3D4, static_cast<uint16_t>((c.start & 0xFF00) | 0x0C));
       outpw(0x3D4, static_cast<uint16_t>((c.start & 0x00FF) << 8 | 0x0D));
       m.AdvanceTo(vga.NextRetraceStart(m.Now()));
-      m.probes.plain_loops = plain == 1;
-      vga.ComposeFrame(frames[plain]);
+      vga.ComposeFrame(frames[l]);
     }
-    EXPECT_TRUE(frames[0].pixels == frames[1].pixels) << "start " << c.start;
+    for (size_t l = 1; l < levels.size(); ++l)
+      EXPECT_TRUE(frames[l].pixels == frames[0].pixels)
+          << "start " << c.start << " at " << pc::SimdLevelName(levels[l]);
   }
 }

@@ -1,0 +1,99 @@
+// The scan-out's colour look-up, built by Google Highway for each instruction set. Only the
+// 512-bit byte permutes make it faster than the plain loop: with them each 256-byte table
+// sits in four registers. A gather of 32-bit colours (the portable way, AVX2 and AVX-512
+// alike) measured slower than the plain loop on an AMD EPYC, so the other levels keep that.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "pc/scanout_kernel.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "pc/scanout_kernel.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace pc::HWY_NAMESPACE {
+
+#if HWY_TARGET == HWY_AVX3_DL
+// 64 pixels at a time: an index takes two two-register byte permutes a table and a choice
+// on its top bit; the three bytes of each pixel are then interleaved into its 0RGB word and
+// the 128-bit lanes put back in order. (Highway 1.0 has no portable two-register byte
+// look-up.)
+void LookUpColoursWide(const uint8_t* index, uint32_t count, const ColourBytes& colours,
+                       uint32_t* dst) {
+  // (Named registers: arrays of them were spilled.)
+  const __m512i b0 = _mm512_load_si512(colours.blue), b1 = _mm512_load_si512(colours.blue + 64),
+                b2 = _mm512_load_si512(colours.blue + 128),
+                b3 = _mm512_load_si512(colours.blue + 192);
+  const __m512i g0 = _mm512_load_si512(colours.green),
+                g1 = _mm512_load_si512(colours.green + 64),
+                g2 = _mm512_load_si512(colours.green + 128),
+                g3 = _mm512_load_si512(colours.green + 192);
+  const __m512i r0 = _mm512_load_si512(colours.red), r1 = _mm512_load_si512(colours.red + 64),
+                r2 = _mm512_load_si512(colours.red + 128),
+                r3 = _mm512_load_si512(colours.red + 192);
+  const __m512i zero = _mm512_setzero_si512();
+  uint32_t p = 0;
+  for (; p + 64 <= count; p += 64) {
+    const __m512i idx = _mm512_loadu_si512(index + p);
+    const __mmask64 high = _mm512_movepi8_mask(idx);
+    const __m512i blue = _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(b0, idx, b1),
+                                                _mm512_permutex2var_epi8(b2, idx, b3));
+    const __m512i green = _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(g0, idx, g1),
+                                                 _mm512_permutex2var_epi8(g2, idx, g3));
+    const __m512i red = _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(r0, idx, r1),
+                                               _mm512_permutex2var_epi8(r2, idx, r3));
+    const __m512i bg_lo = _mm512_unpacklo_epi8(blue, green);
+    const __m512i bg_hi = _mm512_unpackhi_epi8(blue, green);
+    const __m512i r_lo = _mm512_unpacklo_epi8(red, zero);
+    const __m512i r_hi = _mm512_unpackhi_epi8(red, zero);
+    // Pixels 16L+0..3, 4..7, 8..11 and 12..15 in lane L of p0, p1, p2 and p3.
+    const __m512i p0 = _mm512_unpacklo_epi16(bg_lo, r_lo);
+    const __m512i p1 = _mm512_unpackhi_epi16(bg_lo, r_lo);
+    const __m512i p2 = _mm512_unpacklo_epi16(bg_hi, r_hi);
+    const __m512i p3 = _mm512_unpackhi_epi16(bg_hi, r_hi);
+    const __m512i t0 = _mm512_shuffle_i32x4(p0, p1, 0x44);
+    const __m512i t1 = _mm512_shuffle_i32x4(p2, p3, 0x44);
+    const __m512i t2 = _mm512_shuffle_i32x4(p0, p1, 0xEE);
+    const __m512i t3 = _mm512_shuffle_i32x4(p2, p3, 0xEE);
+    _mm512_storeu_si512(dst + p, _mm512_shuffle_i32x4(t0, t1, 0x88));
+    _mm512_storeu_si512(dst + p + 16, _mm512_shuffle_i32x4(t0, t1, 0xDD));
+    _mm512_storeu_si512(dst + p + 32, _mm512_shuffle_i32x4(t2, t3, 0x88));
+    _mm512_storeu_si512(dst + p + 48, _mm512_shuffle_i32x4(t2, t3, 0xDD));
+  }
+  for (; p < count; ++p) dst[p] = colours.colours[index[p]];
+}
+#endif
+
+}  // namespace pc::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "pc/simd.h"
+
+namespace pc {
+
+ColourBytes::ColourBytes(const uint32_t* rgb) : colours(rgb) {
+  for (int i = 0; i < 256; ++i) {
+    blue[i] = static_cast<uint8_t>(rgb[i]);
+    green[i] = static_cast<uint8_t>(rgb[i] >> 8);
+    red[i] = static_cast<uint8_t>(rgb[i] >> 16);
+  }
+}
+
+bool HasWideColourLookUp() {
+#if HWY_TARGETS & HWY_AVX3_DL
+  return ActiveSimdTarget() == HWY_AVX3_DL;
+#else
+  return false;
+#endif
+}
+
+void LookUpColours(const uint8_t* index, uint32_t count, const ColourBytes& colours,
+                   uint32_t* dst) {
+#if HWY_TARGETS & HWY_AVX3_DL
+  if (ActiveSimdTarget() == HWY_AVX3_DL) return N_AVX3_DL::LookUpColoursWide(index, count, colours, dst);
+#endif
+  for (uint32_t p = 0; p < count; ++p) dst[p] = colours.colours[index[p]];
+}
+
+}  // namespace pc
+#endif

@@ -1,0 +1,52 @@
+// Which of the wide loops run: the mixer's and the scan-out's kernels are written once
+// (Google Highway) and built for every instruction set; the level says which build runs, or
+// the plain loops. The best level the processor has, unless VECBALLS_SIMD names another
+// that it has; tests and fuzzers choose one with SetSimdLevel.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+enum class SimdLevel : uint8_t { kPlain, kSse4, kAvx2, kAvx512, kWasm };
+
+std::string_view SimdLevelName(SimdLevel level);
+std::optional<SimdLevel> ParseSimdLevel(std::string_view name);
+// The levels this processor and this build can run, the plainest first.
+std::vector<SimdLevel> AvailableSimdLevels();
+// The names of those, best first, comma-separated, for messages.
+std::string AvailableSimdLevelNames();
+
+// The level the kernels run at. The first call reads VECBALLS_SIMD.
+SimdLevel ActiveSimdLevel();
+// Runs the kernels at that level from now on; false (and nothing changed) when this
+// processor or build lacks it.
+bool SetSimdLevel(SimdLevel level);
+// What is wrong with VECBALLS_SIMD for a front end to refuse ("" when it is unset or names
+// a level this processor has).
+std::string SimdSettingError();
+
+// Runs the kernels at a level for as long as it lives, then at the one before (tests and
+// fuzzers that compare the levels). A level the processor lacks leaves the level alone:
+// check ok().
+class ScopedSimdLevel {
+ public:
+  explicit ScopedSimdLevel(SimdLevel level) : before_(ActiveSimdLevel()), ok_(SetSimdLevel(level)) {}
+  ~ScopedSimdLevel() { SetSimdLevel(before_); }
+  ScopedSimdLevel(const ScopedSimdLevel&) = delete;
+  ScopedSimdLevel& operator=(const ScopedSimdLevel&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  SimdLevel before_;
+  bool ok_;
+};
+
+// For the kernels' dispatch (pc/simd_dispatch.h): the instruction-set target of the active
+// level, as Google Highway numbers its targets; 0 for the plain loops.
+int64_t ActiveSimdTarget();
+
+}  // namespace pc
