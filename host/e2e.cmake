@@ -48,6 +48,9 @@ vb_e2e(bad_option STATUS 2
 vb_e2e(bad_key STATUS 2 STDERR "unknown key name \"f13\"" ARGS --key 3:f13)
 vb_e2e(bad_blaster STATUS 2 STDERR "BLASTER" ARGS --blaster A2Z0 --answers n)
 vb_e2e(bad_blaster_environment STATUS 2 STDERR "BLASTER" ENV BLASTER=I99 ARGS --answers n)
+vb_e2e(bad_simd_level STATUS 2
+  STDERR "^vecballs-headless: VECBALLS_SIMD=neon: not a level; this processor has .*plain\n$"
+  ENV VECBALLS_SIMD=neon ARGS --answers n)
 vb_e2e(unwritable_wav STATUS 1 STDERR "no_such_folder" ARGS --answers n --wav no_such_folder/x.wav)
 # Times are decimal numbers; an exponent form is refused by the option that has it.
 vb_e2e(time_in_exponent_form STATUS 2

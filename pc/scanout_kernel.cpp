@@ -9,10 +9,10 @@
 
 #include "pc/scanout_kernel.h"
 
+#if HWY_TARGET == HWY_AVX3_DL
 HWY_BEFORE_NAMESPACE();
 namespace pc::HWY_NAMESPACE {
 
-#if HWY_TARGET == HWY_AVX3_DL
 // 64 pixels at a time: an index takes two two-register byte permutes a table and a choice
 // on its top bit; the three bytes of each pixel are then interleaved into its 0RGB word and
 // the 128-bit lanes put back in order. (Highway 1.0 has no portable two-register byte
@@ -61,10 +61,10 @@ void LookUpColoursWide(const uint8_t* index, uint32_t count, const ColourBytes& 
   }
   for (; p < count; ++p) dst[p] = colours.colours[index[p]];
 }
-#endif
 
 }  // namespace pc::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
+#endif
 
 #if HWY_ONCE
 #include "pc/simd.h"
