@@ -4,10 +4,10 @@
 // alike) measured slower than the plain loop on an AMD EPYC, so the other levels keep that.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "pc/scanout_kernel.cpp"
+#include "pc/scanout_kernel.h"
+
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
-
-#include "pc/scanout_kernel.h"
 
 #if HWY_TARGET == HWY_AVX3_DL
 HWY_BEFORE_NAMESPACE();
@@ -23,8 +23,7 @@ void LookUpColoursWide(const uint8_t* index, uint32_t count, const ColourBytes& 
   const __m512i b0 = _mm512_load_si512(colours.blue), b1 = _mm512_load_si512(colours.blue + 64),
                 b2 = _mm512_load_si512(colours.blue + 128),
                 b3 = _mm512_load_si512(colours.blue + 192);
-  const __m512i g0 = _mm512_load_si512(colours.green),
-                g1 = _mm512_load_si512(colours.green + 64),
+  const __m512i g0 = _mm512_load_si512(colours.green), g1 = _mm512_load_si512(colours.green + 64),
                 g2 = _mm512_load_si512(colours.green + 128),
                 g3 = _mm512_load_si512(colours.green + 192);
   const __m512i r0 = _mm512_load_si512(colours.red), r1 = _mm512_load_si512(colours.red + 64),
@@ -90,7 +89,8 @@ bool HasWideColourLookUp() {
 void LookUpColours(const uint8_t* index, uint32_t count, const ColourBytes& colours,
                    uint32_t* dst) {
 #if HWY_TARGETS & HWY_AVX3_DL
-  if (ActiveSimdTarget() == HWY_AVX3_DL) return N_AVX3_DL::LookUpColoursWide(index, count, colours, dst);
+  if (ActiveSimdTarget() == HWY_AVX3_DL)
+    return N_AVX3_DL::LookUpColoursWide(index, count, colours, dst);
 #endif
   for (uint32_t p = 0; p < count; ++p) dst[p] = colours.colours[index[p]];
 }

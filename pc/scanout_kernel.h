@@ -14,7 +14,6 @@ struct ColourBytes {
 // Whether the active level (pc/simd.h) has a look-up faster than the plain loop.
 bool HasWideColourLookUp();
 // dst[p] = colours[index[p]] for p below count, a whole vector at a time.
-void LookUpColours(const uint8_t* index, uint32_t count, const ColourBytes& colours,
-                   uint32_t* dst);
+void LookUpColours(const uint8_t* index, uint32_t count, const ColourBytes& colours, uint32_t* dst);
 
 }  // namespace pc

@@ -1,9 +1,9 @@
 #include "pc/simd.h"
 
-#include <hwy/highway.h>
-#include <hwy/targets.h>
+#include <hwy/detect_targets.h>
 
 #include <cstdlib>
+#include <initializer_list>
 
 namespace pc {
 
@@ -12,13 +12,46 @@ namespace {
 constexpr SimdLevel kLevels[] = {SimdLevel::kPlain, SimdLevel::kSse4, SimdLevel::kAvx2,
                                  SimdLevel::kAvx512, SimdLevel::kWasm};
 
+// The targets this build has that the processor runs: each needs what Highway compiles it
+// for (the compiler's check of the processor includes the system's support of the wide
+// registers). Asked of the compiler's runtime, not Highway's library, whose start-up
+// measures its timer for milliseconds.
+int64_t Runnable() {
+#if HWY_ARCH_X86 && (defined(__GNUC__) || defined(__clang__))
+  __builtin_cpu_init();
+  const auto has = [](std::initializer_list<int> features) {
+    for (int f : features)
+      if (!f) return false;
+    return true;
+  };
+  int64_t targets = 0;
+  const bool sse4 = has({__builtin_cpu_supports("ssse3"), __builtin_cpu_supports("sse4.1"),
+                         __builtin_cpu_supports("sse4.2"), __builtin_cpu_supports("pclmul"),
+                         __builtin_cpu_supports("aes")});
+  const bool avx2 = sse4 && has({__builtin_cpu_supports("avx"), __builtin_cpu_supports("avx2"),
+                                 __builtin_cpu_supports("bmi"), __builtin_cpu_supports("bmi2"),
+                                 __builtin_cpu_supports("fma"), __builtin_cpu_supports("f16c")});
+  const bool avx3 =
+      avx2 && has({__builtin_cpu_supports("avx512f"), __builtin_cpu_supports("avx512vl"),
+                   __builtin_cpu_supports("avx512dq"), __builtin_cpu_supports("avx512bw")});
+  const bool avx3_dl =
+      avx3 && has({__builtin_cpu_supports("avx512vnni"), __builtin_cpu_supports("vpclmulqdq"),
+                   __builtin_cpu_supports("avx512vbmi"), __builtin_cpu_supports("avx512vbmi2"),
+                   __builtin_cpu_supports("vaes"), __builtin_cpu_supports("avx512vpopcntdq"),
+                   __builtin_cpu_supports("avx512bitalg"), __builtin_cpu_supports("gfni")});
+  if (sse4) targets |= HWY_SSE4;
+  if (avx2) targets |= HWY_AVX2;
+  if (avx3) targets |= HWY_AVX3;
+  if (avx3_dl) targets |= HWY_AVX3_DL;
+  return targets & HWY_TARGETS;
+#else
+  return HWY_STATIC_TARGET;
+#endif
+}
+
 // The target a level runs, where this build has it and the processor too; 0 for none.
 int64_t TargetOf(SimdLevel level) {
-#if HWY_HAVE_RUNTIME_DISPATCH
-  const int64_t have = hwy::SupportedTargets() & HWY_TARGETS;
-#else
-  const int64_t have = HWY_STATIC_TARGET;
-#endif
+  static const int64_t have = Runnable();
   int64_t wanted = 0;
   switch (level) {
     case SimdLevel::kPlain:
@@ -116,6 +149,7 @@ SimdLevel ActiveSimdLevel() {
 bool SetSimdLevel(SimdLevel level) {
   if (!Available(level)) return false;
   Chosen() = Choice{level, TargetOf(level)};
+  simd_detail::active_target = Chosen().target;
   return true;
 }
 
@@ -129,8 +163,8 @@ std::string SimdSettingError() {
          AvailableSimdLevelNames();
 }
 
-int64_t ActiveSimdTarget() {
-  return Chosen().target;
-}
+namespace simd_detail {
+int64_t active_target = Chosen().target;
+}  // namespace simd_detail
 
 }  // namespace pc

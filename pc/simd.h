@@ -34,7 +34,8 @@ std::string SimdSettingError();
 // check ok().
 class ScopedSimdLevel {
  public:
-  explicit ScopedSimdLevel(SimdLevel level) : before_(ActiveSimdLevel()), ok_(SetSimdLevel(level)) {}
+  explicit ScopedSimdLevel(SimdLevel level)
+      : before_(ActiveSimdLevel()), ok_(SetSimdLevel(level)) {}
   ~ScopedSimdLevel() { SetSimdLevel(before_); }
   ScopedSimdLevel(const ScopedSimdLevel&) = delete;
   ScopedSimdLevel& operator=(const ScopedSimdLevel&) = delete;
@@ -46,7 +47,13 @@ class ScopedSimdLevel {
 };
 
 // For the kernels' dispatch (pc/simd_dispatch.h): the instruction-set target of the active
-// level, as Google Highway numbers its targets; 0 for the plain loops.
-int64_t ActiveSimdTarget();
+// level, as Google Highway numbers its targets; 0 for the plain loops. Read on every call
+// of a kernel: one load.
+namespace simd_detail {
+extern int64_t active_target;
+}  // namespace simd_detail
+inline int64_t ActiveSimdTarget() {
+  return simd_detail::active_target;
+}
 
 }  // namespace pc

@@ -48,7 +48,8 @@
 #define VECBALLS_SIMD_PICK(TYPE, FN, TARGET)                                              \
   [](int64_t target) -> TYPE {                                                            \
     switch (target) {                                                                     \
-      VECBALLS_SIMD_CASE_AVX3_DL(FN) VECBALLS_SIMD_CASE_AVX3(FN) VECBALLS_SIMD_CASE_AVX2(FN) \
-      VECBALLS_SIMD_CASE_SSE4(FN) VECBALLS_SIMD_CASE_WASM(FN) default : return nullptr;   \
+      VECBALLS_SIMD_CASE_AVX3_DL(FN)                                                      \
+      VECBALLS_SIMD_CASE_AVX3(FN) VECBALLS_SIMD_CASE_AVX2(FN) VECBALLS_SIMD_CASE_SSE4(FN) \
+          VECBALLS_SIMD_CASE_WASM(FN) default : return nullptr;                           \
     }                                                                                     \
   }(TARGET)

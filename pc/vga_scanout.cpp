@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "pc/machine.h"
-#include "pc/vga.h"
 #include "pc/scanout_kernel.h"
+#include "pc/vga.h"
 
 namespace pc {
 

@@ -2,10 +2,10 @@
 // for each, pc/simd.h chooses), with the plain loop beside it.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "player/mix_kernel.cpp"
+#include "player/mix_kernel.h"
+
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
-
-#include "player/mix_kernel.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace player::HWY_NAMESPACE {
@@ -75,18 +75,21 @@ uint32_t AddChannelRunWide(const ChannelRun& run, uint8_t* acc, uint32_t n, cons
     const auto whole = hn::Set(d16, 0xFF00);
     const auto bottom = hn::Set(d16, 0x00FF);
     const auto next_run = hn::BitCast(d8, hn::Set(d16, 0x1000));
-    // Distances 0..15 to 70h..7Fh, all others to 80h and above (look up 0).
+    // Distances 0..15 to 70h..7Fh, all others to 80h and above (look up 0), then to 0..15
+    // and 80h..8Fh: look-ups take only those alike on every processor.
     const auto into_run = hn::Set(d8, 0x70);
+    const auto in_run = hn::Set(d8, 0x8F);
     for (; i + kLanes <= n; i += kLanes) {
       const uint8_t* base = run.sample + (at >> 8);
       if (limit - base < 16 * static_cast<ptrdiff_t>(runs)) break;
       const auto pos = hn::Add(hn::Set(d16, static_cast<uint16_t>(at & 0xFF)), steps);
       auto index = hn::BitCast(d8, hn::Or(hn::And(pos, whole), bottom));
-      auto s = hn::TableLookupBytesOr0(hn::LoadU(d8, base), hn::SaturatedAdd(index, into_run));
+      auto s = hn::TableLookupBytesOr0(hn::LoadU(d8, base),
+                                       hn::And(hn::SaturatedAdd(index, into_run), in_run));
       for (uint32_t r = 1; r < runs; ++r) {
         index = hn::Sub(index, next_run);
         s = hn::Or(s, hn::TableLookupBytesOr0(hn::LoadU(d8, base + 16 * r),
-                                              hn::SaturatedAdd(index, into_run)));
+                                              hn::And(hn::SaturatedAdd(index, into_run), in_run)));
       }
       const auto c = hn::MulHigh(hn::BitCast(di16, s), volume);
       auto bytes = hn::TruncateTo(d8x8, hn::BitCast(d16, c));

@@ -39,8 +39,8 @@ TEST(PlayerMixKernel, EveryLevelGivesThePlainBytes) {
             const player::ChannelRun run{sample.data(), start, step, volume, first};
             std::vector<uint8_t> plain = before, wide = before;
             const uint32_t plain_end = player::AddChannelRunBytewise(run, plain.data(), n);
-            const uint32_t wide_end = player::AddChannelRun(run, wide.data(), n,
-                                                            sample.data() + sample.size());
+            const uint32_t wide_end =
+                player::AddChannelRun(run, wide.data(), n, sample.data() + sample.size());
             EXPECT_EQ(wide_end, plain_end);
             EXPECT_EQ(wide, plain);
           }
