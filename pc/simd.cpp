@@ -2,7 +2,6 @@
 
 #include <hwy/detect_targets.h>
 
-#include <cstdlib>
 #include <initializer_list>
 
 namespace pc {
@@ -90,14 +89,7 @@ struct Choice {
 };
 
 Choice& Chosen() {
-  static Choice chosen = [] {
-    SimdLevel level = Best();
-    if (const char* setting = std::getenv("VECBALLS_SIMD")) {
-      const std::optional<SimdLevel> named = ParseSimdLevel(setting);
-      if (named && Available(*named)) level = *named;
-    }
-    return Choice{level, TargetOf(level)};
-  }();
+  static Choice chosen{Best(), TargetOf(Best())};
   return chosen;
 }
 
@@ -153,14 +145,13 @@ bool SetSimdLevel(SimdLevel level) {
   return true;
 }
 
-std::string SimdSettingError() {
-  const char* setting = std::getenv("VECBALLS_SIMD");
-  if (!setting) return "";
-  const std::optional<SimdLevel> named = ParseSimdLevel(setting);
-  if (named && Available(*named)) return "";
-  return std::string("VECBALLS_SIMD=") + setting +
-         (named ? ": this processor lacks it; it has " : ": not a level; this processor has ") +
-         AvailableSimdLevelNames();
+bool SetSimdLevel(std::string_view name, std::string* error) {
+  const std::optional<SimdLevel> named = ParseSimdLevel(name);
+  if (named && SetSimdLevel(*named)) return true;
+  *error = std::string(name) +
+           (named ? ": this processor lacks it; it has " : ": not a level; this processor has ") +
+           AvailableSimdLevelNames();
+  return false;
 }
 
 namespace simd_detail {

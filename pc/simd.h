@@ -1,7 +1,7 @@
 // Which of the wide loops run: the mixer's and the scan-out's kernels are written once
 // (Google Highway) and built for every instruction set; the level says which build runs, or
-// the plain loops. The best level the processor has, unless VECBALLS_SIMD names another
-// that it has; tests and fuzzers choose one with SetSimdLevel.
+// the plain loops. The best level the processor has, unless the front end chooses another
+// (VECBALLS_SIMD, host/launch/settings.h); tests and fuzzers choose one with SetSimdLevel.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -20,14 +20,14 @@ std::vector<SimdLevel> AvailableSimdLevels();
 // The names of those, best first, comma-separated, for messages.
 std::string AvailableSimdLevelNames();
 
-// The level the kernels run at. The first call reads VECBALLS_SIMD.
+// The level the kernels run at.
 SimdLevel ActiveSimdLevel();
 // Runs the kernels at that level from now on; false (and nothing changed) when this
 // processor or build lacks it.
 bool SetSimdLevel(SimdLevel level);
-// What is wrong with VECBALLS_SIMD for a front end to refuse ("" when it is unset or names
-// a level this processor has).
-std::string SimdSettingError();
+// The same by name: false, with what is wrong and the levels this processor has in
+// *error, for an unknown name or a level it lacks.
+bool SetSimdLevel(std::string_view name, std::string* error);
 
 // Runs the kernels at a level for as long as it lives, then at the one before (tests and
 // fuzzers that compare the levels). A level the processor lacks leaves the level alone:

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "host/launch/values.h"
+#include "pc/simd.h"
 
 namespace host {
 
@@ -29,6 +30,7 @@ Environment ReadEnvironment() {
   e.data_dir = Variable("VECBALLS_DATA_DIR");
   e.machine = Variable("VECBALLS_MACHINE");
   e.scale = Variable("VECBALLS_SCALE");
+  e.simd = Variable("VECBALLS_SIMD");
   e.stats = std::getenv("VECBALLS_STATS") != nullptr;
   e.record = Variable("VECBALLS_RECORD");
   return e;
@@ -140,6 +142,10 @@ bool CompleteSettings(const Environment& environment, const std::string& default
       *error = "VECBALLS_MACHINE: " + *error;
       return false;
     }
+  }
+  if (environment.simd && !pc::SetSimdLevel(*environment.simd, error)) {
+    *error = "VECBALLS_SIMD=" + *error;
+    return false;
   }
   if (!settings->program_path) settings->program_path = default_program_path;
   return ChooseBlaster(settings->blaster, environment.blaster, card, error);

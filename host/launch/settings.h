@@ -19,6 +19,7 @@ struct Environment {
   std::optional<std::string> data_dir;  // VECBALLS_DATA_DIR: the folder of the module
   std::optional<std::string> machine;   // VECBALLS_MACHINE: the machine class
   std::optional<std::string> scale;     // VECBALLS_SCALE: the window's starting scale
+  std::optional<std::string> simd;      // VECBALLS_SIMD: the level of the wide loops
   bool stats = false;                   // VECBALLS_STATS: presentation figures at the end
   std::optional<std::string>
       record;  // VECBALLS_RECORD: the window's frames and sound, to compare runs
@@ -55,8 +56,8 @@ const pc::MachineClass* FindMachine(std::string_view name, std::string* error);
 std::string MachineList();
 
 // What the options left open, from the environment: the machine class, argument 0
-// (default_program_path when neither option nor environment names one) and the card.
-// False with one line when a setting is bad.
+// (default_program_path when neither option nor environment names one) and the card; and
+// the level of the wide loops (pc/simd.h). False with one line when a setting is bad.
 bool CompleteSettings(const Environment& environment, const std::string& default_program_path,
                       Settings* settings, std::optional<pc::BlasterSettings>* card,
                       std::string* error);
