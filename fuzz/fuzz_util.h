@@ -10,17 +10,24 @@
 
 namespace fuzz {
 
-// A folder of this process's own, in memory when the host has a tmpfs.
+// A folder of this process's own in the system's temporary folder (TMPDIR), removed when
+// the process exits.
 inline const std::string& ScratchDir() {
-  static const std::string dir = [] {
-    std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
-                                     ? "/dev/shm"
-                                     : std::filesystem::temp_directory_path();
-    std::filesystem::path d = base / ("vecballs-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(d);
-    return d.string();
-  }();
-  return dir;
+  struct Scratch {
+    std::string dir;
+    Scratch() {
+      std::filesystem::path d =
+          std::filesystem::temp_directory_path() / ("vecballs-fuzz-" + std::to_string(getpid()));
+      std::filesystem::create_directories(d);
+      dir = d.string();
+    }
+    ~Scratch() {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  };
+  static const Scratch scratch;
+  return scratch.dir;
 }
 
 inline void WriteBytes(const std::string& path, const uint8_t* data, size_t size) {

@@ -20,12 +20,17 @@ findings=$build/fuzz-findings
 mkdir -p "$findings"
 "$bin/fuzz_seeds" "$work/seeds"
 
+# The targets' scratch folders go into a folder of the run's own, which each must leave
+# empty; none may be left in the shared memory folder either.
+export TMPDIR=$work/tmp
+mkdir -p "$TMPDIR"
+shm_before=$(ls -d /dev/shm/vecballs-fuzz-* 2>/dev/null || true)
 status=0
-targets=${FUZZ_TARGETS:-module_load module_play dialogue masks blaster headless_args}
+targets=${FUZZ_TARGETS:-module_load module_play module_mix dialogue masks blaster headless_args}
 for target in $targets; do
   corpus=$work/corpus-$target
   mkdir -p "$corpus"
-  # The two module targets share the seeds and the corpus of modules.
+  # The module targets share the seeds and the corpus of modules.
   kind=${target/#module_*/module}
   seeds=$work/seeds/$kind
   extra=()
@@ -47,6 +52,12 @@ for target in $targets; do
     status=1
   fi
   rm -f "$work"/fuzz-*.log
+  if [ -n "$(ls -A "$TMPDIR")" ] ||
+     [ "$(ls -d /dev/shm/vecballs-fuzz-* 2>/dev/null || true)" != "$shm_before" ]; then
+    echo "fuzz_$target: left scratch folders behind:" $(ls -A "$TMPDIR") >&2
+    rm -rf "${TMPDIR:?}"/*
+    status=1
+  fi
   echo "fuzz_$target: corpus of $(ls "$corpus" | wc -l) inputs"
 done
 if [ "$status" -ne 0 ]; then

@@ -1,6 +1,7 @@
 // Hostile and real modules through the loader and the show's music: every shared module and a
 // table of hand-made damaged ones play in mono and stereo (or end with the right error), and
-// playing never reads a byte outside the module's own heap blocks.
+// playing never reads a byte outside the module's own heap blocks; mixed in runs, as the
+// programs mix, each gives the same sound.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,6 +44,21 @@ void ExpectCleanPlay(const hostile::PlayResult& r, double seconds, int channels)
   EXPECT_GE(r.bytes_played, static_cast<uint64_t>((seconds - 5) * 8000 * channels));
 }
 
+// The mixer as the programs run it, in runs with each kernel, gives the sound of one
+// sample at a time byte for byte; this is also where the sanitizers see those paths.
+void ExpectSameInRuns(const std::string& path, uint8_t type, double seconds,
+                      const hostile::PlayResult& watched) {
+  for (hostile::Mixer mixer : {hostile::Mixer::kRuns, hostile::Mixer::kPlainRuns}) {
+    SCOPED_TRACE(mixer == hostile::Mixer::kRuns ? "runs" : "plain runs");
+    const hostile::PlayResult r = hostile::PlayFile(path, type, seconds, 800, mixer);
+    EXPECT_EQ(r.code, watched.code);
+    EXPECT_EQ(r.bytes_played, watched.bytes_played);
+    EXPECT_EQ(r.sound_hash, watched.sound_hash);
+    EXPECT_EQ(r.stray_positions, 0u);
+    EXPECT_FALSE(r.blocks_left);
+  }
+}
+
 class HostileCorpus : public ::testing::TestWithParam<std::string> {};
 
 // A minute of each shared module (or of the shipped one) in mono on a Sound Blaster 2.0 and
@@ -53,6 +69,7 @@ TEST_P(HostileCorpus, PlaysAMinuteInMonoAndStereoInsideItsBlocks) {
     SCOPED_TRACE(type == 3 ? "mono" : "stereo");
     const hostile::PlayResult r = hostile::PlayFile(path, type, 60);
     ExpectCleanPlay(r, 60, type == 3 ? 1 : 2);
+    ExpectSameInRuns(path, type, 60, r);
     // Read as 15 instruments the six-channel file has song length 0, so the frame loop
     // restarts it every frame; in stereo the first half holds too few rows to reach a note.
     if (GetParam() == "starpaws.mod" && type == 4) continue;
@@ -138,6 +155,7 @@ TEST_P(HostileModule, PlaysInsideItsBlocksOrFailsWithItsCode) {
       continue;
     }
     ExpectCleanPlay(r, 12, type == 3 ? 1 : 2);
+    ExpectSameInRuns(path, type, 12, r);
   }
 }
 

@@ -18,6 +18,11 @@ struct Range {
   uint32_t begin, end;  // linear
 };
 
+// How the mixer runs. A watcher of memory reads (which checks every read against the
+// module's blocks) makes it go one sample at a time; without one it mixes in runs, as it
+// plays in the programs, with the processor's widest kernel or with the plain one.
+enum class Mixer { kWatched, kRuns, kPlainRuns };
+
 struct PlayResult {
   int code = 0;  // the loader's code: 0 played, else StartPlayer's exit code
   uint64_t reads = 0;
@@ -26,6 +31,7 @@ struct PlayResult {
   uint64_t stray_positions = 0;  // a channel found outside its own sample after a mix call
   uint64_t bytes_played = 0;
   uint64_t sounding_bytes = 0;  // not at the silence level
+  uint64_t sound_hash = 0;      // of every byte played, in order (FNV-1a)
   bool blocks_left = false;     // a module block still allocated after StopPlayer
   uint32_t heap_lost = 0;       // heap bytes a failed load kept
 };
@@ -34,9 +40,12 @@ class CountingSink : public pc::AudioSink {
  public:
   void Play(const uint8_t* bytes, size_t count, double, int, pc::Time) override {
     played += count;
-    for (size_t i = 0; i < count; ++i) sounding += bytes[i] != 0x80;
+    for (size_t i = 0; i < count; ++i) {
+      sounding += bytes[i] != 0x80;
+      hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+    }
   }
-  uint64_t played = 0, sounding = 0;
+  uint64_t played = 0, sounding = 0, hash = 0xCBF29CE484222325ull;
 };
 
 // The module's blocks: header, patterns, samples.
@@ -82,11 +91,12 @@ inline void CheckedMix(uint16_t count) {
 
 // card_type 3: a Sound Blaster 2.0 (mono), 4: a Pro (stereo). Seconds of virtual show.
 inline PlayResult PlayFile(const std::string& path, uint8_t card_type, double seconds,
-                           uint16_t chunk = 800) {
+                           uint16_t chunk = 800, Mixer mixer = Mixer::kWatched) {
   PlayResult result;
   pc::MachineConfig config;
   config.card = pc::BlasterSettings{0x220, 7, 1, card_type};
   pc::Machine m(config);
+  m.probes.plain_loops = mixer == Mixer::kPlainRuns;
   CountingSink sink;
   m.hooks.sound = &sink;
   player::ResetProgramState();
@@ -110,19 +120,20 @@ inline PlayResult PlayFile(const std::string& path, uint8_t card_type, double se
   // While the mixer's time passes, interrupt handlers run (with the flag clear) and the
   // card's DMA reads the output buffer, where the mixer itself only writes.
   const uint32_t buffer = pc::Linear(player::MixBuffer, 0);
-  m.probes.on_read = [&result, &blocks, &last, buffer](uint32_t linear) {
-    if (!detail::g_in_mix || !pc::InterruptsEnabled()) return;
-    if (linear - buffer < 0x10000) return;
-    ++result.reads;
-    if (last < blocks.size() && linear >= blocks[last].begin && linear < blocks[last].end) return;
-    for (size_t i = 0; i < blocks.size(); ++i) {
-      if (linear >= blocks[i].begin && linear < blocks[i].end) {
-        last = i;
-        return;
+  if (mixer == Mixer::kWatched)
+    m.probes.on_read = [&result, &blocks, &last, buffer](uint32_t linear) {
+      if (!detail::g_in_mix || !pc::InterruptsEnabled()) return;
+      if (linear - buffer < 0x10000) return;
+      ++result.reads;
+      if (last < blocks.size() && linear >= blocks[last].begin && linear < blocks[last].end) return;
+      for (size_t i = 0; i < blocks.size(); ++i) {
+        if (linear >= blocks[i].begin && linear < blocks[i].end) {
+          last = i;
+          return;
+        }
       }
-    }
-    if (result.stray_reads++ == 0) result.first_stray = linear;
-  };
+      if (result.stray_reads++ == 0) result.first_stray = linear;
+    };
 
   constexpr pc::Time kFrame = pc::Microseconds(16700);
   player::MixChunk = 40000;
@@ -146,6 +157,7 @@ inline PlayResult PlayFile(const std::string& path, uint8_t card_type, double se
   }
   result.bytes_played = sink.played;
   result.sounding_bytes = sink.sounding;
+  result.sound_hash = sink.hash;
   m.hooks.sound = nullptr;
   detail::g_result = nullptr;
   detail::g_blocks = nullptr;
