@@ -5,6 +5,8 @@
 #include <cctype>
 #include <vector>
 
+#include "pc/visible_controls.h"
+
 namespace pc {
 
 namespace {
@@ -45,8 +47,9 @@ std::optional<unsigned> Number(std::string_view digits, int base) {
 
 bool Fail(std::string* error, std::string_view token, std::string_view why) {
   if (error) {
+    // The setting comes from outside and goes to a terminal.
     *error = "bad BLASTER setting \"";
-    *error += token;
+    *error += VisibleControls(token);
     *error += "\": ";
     *error += why;
   }

@@ -60,10 +60,11 @@ class VideoRecorderTest : public ::testing::Test {
     if (!works) {
       out << "exit 1\n";
     } else {
+      // Files come as file: URLs, as ffmpeg's file protocol takes them.
       out << "for last; do :; done\n"
              "case \" $* \" in\n"
-             "  *\" pipe:0 \"*) exec cat > \"$last\" ;;\n"
-             "  *) cat \"$6\" \"$8\" > \"$last\" ;;\n"
+             "  *\" pipe:0 \"*) exec cat > \"${last#file:}\" ;;\n"
+             "  *) cat \"${6#file:}\" \"${8#file:}\" > \"${last#file:}\" ;;\n"
              "esac\n";
     }
     out.close();
@@ -218,6 +219,20 @@ TEST(VideoCommands, RawRgbAtTheExactRetraceRateScaledThreeTimes) {
       << line;
   std::vector<std::string> gif = host::VideoRecorder::EncodeCommand("/bin/ffmpeg", kShow, "x.gif");
   EXPECT_EQ(std::find(gif.begin(), gif.end(), "yuv420p"), gif.end());
+}
+
+// Every file is named as a file: URL: a name such as tcp://host:1/x.mp4 (a folder "tcp:")
+// is not a network address to ffmpeg.
+TEST(VideoCommands, FilesAreFileUrls) {
+  const std::string name = "tcp://127.0.0.1:9/x.mp4";
+  std::vector<std::string> encode = host::VideoRecorder::EncodeCommand("/bin/ffmpeg", kShow, name);
+  EXPECT_EQ(encode.back(), "file:" + name);
+  std::vector<std::string> mux =
+      host::VideoRecorder::MuxCommand("/bin/ffmpeg", "pipe:v.mp4", "s.wav", name);
+  for (const std::string& want :
+       std::vector<std::string>{"file:pipe:v.mp4", "file:s.wav", "file:" + name}) {
+    EXPECT_NE(std::find(mux.begin(), mux.end(), want), mux.end()) << want;
+  }
 }
 
 TEST(FindOnPath, TakesTheFirstExecutableFileAndSkipsTheRest) {

@@ -1,7 +1,9 @@
 # Host faults around vecballs-headless and modplay: unwritable and full capture paths,
 # devices, FIFOs, standard output and links as capture paths, planted links, signals during
 # each kind of capture, bad BLASTER settings and undrivable ones, a missing ffmpeg, an
-# endless input line, modules of more than four channels.
+# endless input line, modules of more than four channels; links of other users in shared
+# folders, closed standard descriptors, ignored and late signals, a stopped ffmpeg, names
+# at the length limit, two outputs on one file.
 foreach(case shot_parent_is_a_file shot_full_disk shot_through_link shot_size_limit
              shots_folder_is_a_file shots_size_limit wav_parent_is_a_file wav_full_disk
              wav_size_limit wav_null_device wav_device_node wav_fifo wav_standard_output
@@ -13,7 +15,11 @@ foreach(case shot_parent_is_a_file shot_full_disk shot_through_link shot_size_li
              modplay_seconds_beyond_wav modplay_many_channels card_undrivable terminal_echo
              blaster_malformed blaster_environment_malformed video_ffmpeg_missing
              video_parent_is_a_file video_size_limit
-             endless_input_line)
+             endless_input_line protected_links replace_refused closed_standard_descriptors
+             video_segmenting_container nohup_hangup_ignored video_signal_during_mux
+             video_encoder_stopped_interrupted fifo_without_reader_interrupted
+             modplay_broken_pipe video_url_like_folder long_names conflicting_outputs
+             blaster_control_bytes)
   add_test(NAME hostile.host.${case}
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/hostile_host.sh $<TARGET_FILE:vecballs-headless> ${case})
   set_tests_properties(hostile.host.${case} PROPERTIES LABELS hostile TIMEOUT 600

@@ -78,7 +78,9 @@ is_png() {
 interrupt() {
   local signal=$1 test=$2
   shift 3
-  "$@" <"${input:-/dev/null}" >out.txt 2>err.txt &
+  # A background command of a script starts with SIGINT ignored, which the program keeps:
+  # the interrupt gets it back.
+  env --default-signal=INT "$@" <"${input:-/dev/null}" >out.txt 2>err.txt &
   local pid=$! waited=0
   until eval "$test"; do
     kill -0 "$pid" 2>/dev/null || fail "ended before the signal"
@@ -91,11 +93,22 @@ interrupt() {
   status=$?
 }
 
+# wait_until TEST: waits until `eval TEST` holds (within 60 s) while the process $pid runs.
+wait_until() {
+  local waited=0
+  until eval "$1"; do
+    kill -0 "$pid" 2>/dev/null || fail "ended before $1"
+    [ "$waited" -lt 600 ] || { kill -KILL "$pid"; fail "$1 never came"; }
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+
 # grown PATTERN BYTES: a file matching the glob PATTERN (hidden temporaries too) has BYTES.
 grown() {
   local f
   for f in $1; do
-    [ -f "$f" ] && [ "$(stat -c %s "$f")" -ge "$2" ] && return 0
+    [ -f "$f" ] && [ "$(stat -c %s "$f" 2>/dev/null || echo 0)" -ge "$2" ] && return 0
   done
   return 1
 }
@@ -479,6 +492,240 @@ case $case_name in
     status=$?
     [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
     [ "$hwm" -lt 65536 ] || fail "peak resident memory $hwm kB for one input line"
+    ;;
+  protected_links)
+    # Another user's link in a folder anyone may write to (sticky, as /tmp is) is not
+    # followed, as the kernel's protection for such links would have it; the user's own
+    # link is. Run as root: the links are given to nobody.
+    [ "$(id -u)" -eq 0 ] || {
+      echo "hostile $case_name: needs root to give a link to another user, skipped"
+      exit 77
+    }
+    mkdir private
+    echo secret >private/secret
+    mkdir -m 1777 pub
+    for name in show.wav show.png show.mp4 tune.wav; do
+      ln -s ../private/secret "pub/$name"
+      chown -h nobody "pub/$name"
+    done
+    ln -s ../private pub/folder
+    chown -h nobody pub/folder
+    ln -s ../private/mine.wav pub/mine.wav
+    checks=("--wav pub/show.wav:pub/show.wav" "--wav pub/folder/secret:pub/folder"
+            "--shot 2:pub/show.png:pub/show.png")
+    command -v ffmpeg >/dev/null && checks+=("--video pub/show.mp4:pub/show.mp4")
+    for check in "${checks[@]}"; do
+      link=${check##*:}
+      read -ra option <<<"${check%:*}"
+      run "${music[@]}" "${option[@]}"
+      expect 1 "cannot write .*: $link is another user's link in the shared folder pub; not followed$"
+      [ "$(cat private/secret)" = secret ] || fail "${option[*]} replaced the link's target"
+    done
+    if [ -x "$modplay" ] && [ -f "$module" ]; then
+      "$modplay" "$module" --seconds 1 --out pub/tune.wav >out.txt 2>err.txt
+      status=$?
+      expect 4 "pub/tune.wav is another user's link in the shared folder pub; not followed$"
+      [ "$(cat private/secret)" = secret ] || fail "modplay replaced the link's target"
+    fi
+    run "${music[@]}" --wav pub/mine.wav
+    expect 0
+    is_wav private/mine.wav || fail "the user's own link was not followed"
+    [ "$(ls -A private)" = "$(printf 'mine.wav\nsecret')" ] || fail "left in private: $(ls -A private)"
+    ;;
+  replace_refused)
+    # A file the user could not open for writing is not replaced behind its back: a
+    # read-only one, and (where the test may make one) another user's.
+    echo earlier >ro.wav
+    chmod 444 ro.wav
+    run "${music[@]}" --wav ro.wav
+    expect 1 "^vecballs-headless: cannot write ro.wav: it is read-only$"
+    [ "$(cat ro.wav)" = earlier ] || fail "the read-only ro.wav was replaced"
+    if [ "$(id -u)" -eq 0 ]; then
+      echo earlier >theirs.wav
+      chown nobody theirs.wav
+      run "${music[@]}" --wav theirs.wav
+      expect 1 "^vecballs-headless: cannot write theirs.wav: it belongs to another user$"
+      [ "$(cat theirs.wav)" = earlier ] || fail "another user's theirs.wav was replaced"
+    fi
+    nothing_else_left ro.wav theirs.wav
+    ;;
+  closed_standard_descriptors)
+    # With a standard descriptor closed, no output file takes its place: what the program
+    # says goes nowhere, not into the file.
+    for close in '>&-' '2>&-' '>&- 2>&-' '<&-'; do
+      eval "\"\$headless\" \"\${music[@]}\" --wav x.wav --shot 2:x.png $close"
+      status=$?
+      expect 0
+      is_wav x.wav || fail "x.wav is not a complete WAV file ($close)"
+      ! grep -aq 20MHz x.wav || fail "the program's text went into x.wav ($close)"
+      is_png x.png || fail "x.png is not a complete picture ($close)"
+    done
+    if [ -x "$modplay" ] && [ -f "$module" ]; then
+      "$modplay" "$module" --seconds 1 --out x.wav 2>&-
+      status=$?
+      expect 0
+      is_wav x.wav || fail "modplay's x.wav is not a complete WAV file"
+      ! grep -aq "bytes played" x.wav || fail "modplay's message went into x.wav"
+    fi
+    nothing_else_left x.wav x.png
+    ;;
+  video_segmenting_container)
+    # Containers that write more files than the one named are refused before anything is
+    # written; files of that kind already in the folder stay as they were.
+    echo theirs >init-stream0.m4s
+    for name in x.mpd x.m3u8 x.M3U8; do
+      run "${quiet[@]}" --video "$name"
+      expect 2 "^vecballs-headless: --video writes one file: $name"
+      [ "$(wc -l <err.txt)" -eq 1 ] || fail "not one line for $name"
+      [ ! -s out.txt ] || fail "the program started with --video $name"
+    done
+    [ "$(cat init-stream0.m4s)" = theirs ] || fail "init-stream0.m4s was overwritten"
+    nothing_else_left init-stream0.m4s
+    ;;
+  nohup_hangup_ignored)
+    # A hangup ignored at start (as nohup leaves it) stays ignored; an interrupt still ends
+    # the run with the sound so far.
+    env --default-signal=INT --ignore-signal=HUP "$headless" "${music[@]/20:esc/1500:esc}" \
+      --limit 1800 --wav x.wav </dev/null >out.txt 2>err.txt &
+    pid=$!
+    wait_until 'grown ".x.wav.*" 100000'
+    kill -HUP "$pid"
+    wait_until 'grown ".x.wav.*" 300000'
+    kill -INT "$pid"
+    wait "$pid"
+    status=$?
+    expect 130 "^vecballs-headless: interrupted; x.wav holds the sound up to here$"
+    is_wav x.wav || fail "x.wav is not a complete WAV file"
+    nothing_else_left x.wav
+    ;;
+  video_signal_during_mux)
+    # A signal while ffmpeg puts picture and sound together: to the process alone, and to
+    # its whole group (as Ctrl+C sends it). The helper waits for the test's go.
+    have_ffmpeg
+    mkdir bin
+    printf '#!/bin/sh\ncase "$*" in *" -map "*) touch "%s/muxing"; while [ ! -f "%s/go" ]; do sleep 0.05; done ;; esac\nexec "%s" "$@"\n' \
+      "$PWD" "$PWD" "$(command -v ffmpeg)" >bin/ffmpeg
+    chmod +x bin/ffmpeg
+    for how in TERM:process:143 INT:group:130; do
+      rm -f muxing go
+      IFS=: read -r signal whom want <<<"$how"
+      PATH=$PWD/bin:$PATH setsid env --default-signal=INT "$headless" "${music[@]}" --video x.mp4 \
+        </dev/null >out.txt 2>err.txt &
+      pid=$!
+      wait_until '[ -f muxing ]'
+      if [ "$whom" = group ]; then kill "-$signal" -- "-$pid"; else kill "-$signal" "$pid"; fi
+      touch go
+      wait "$pid"
+      status=$?
+      expect "$want" "^vecballs-headless: interrupted; x.mp4 not written$"
+      nothing_else_left bin muxing go
+    done
+    ;;
+  video_encoder_stopped_interrupted)
+    # An ffmpeg that is stopped takes no SIGTERM: after a bounded wait it is killed.
+    have_ffmpeg
+    mkdir bin
+    printf '#!/bin/sh\ncase "$*" in *" -map "*) ;; *) echo $$ >"%s/encoder.pid"; kill -STOP $$ ;; esac\nexec "%s" "$@"\n' \
+      "$PWD" "$(command -v ffmpeg)" >bin/ffmpeg
+    chmod +x bin/ffmpeg
+    stopped() {
+      [ -f encoder.pid ] && grep -q '^State:.*T' "/proc/$(cat encoder.pid)/status" 2>/dev/null
+    }
+    # Should the program wait for ever, the encoder is let go after two minutes.
+    (sleep 120; [ -f encoder.pid ] && kill -CONT "$(cat encoder.pid)") </dev/null >/dev/null 2>&1 &
+    guard=$!
+    PATH=$PWD/bin:$PATH interrupt TERM stopped -- "$headless" "${music[@]/20:esc/1500:esc}" \
+      --limit 1800 --video x.mp4
+    kill $(ps -o pid= --ppid "$guard") "$guard" 2>/dev/null
+    kill -KILL "$(cat encoder.pid)" 2>/dev/null
+    expect 143 "^vecballs-headless: ffmpeg did not end within [0-9]+ s of SIGTERM: killed$"
+    grep -q "^vecballs-headless: interrupted; x.mp4 not written$" err.txt ||
+      fail "the video is not said to be lost"
+    nothing_else_left bin encoder.pid
+    ;;
+  fifo_without_reader_interrupted)
+    # Opening a FIFO waits for its reader; a signal ends the wait, for every kind of output.
+    command -v ffmpeg >/dev/null && have_video=1 || have_video=
+    mkfifo x.png x.mp4
+    mkdir d
+    mkfifo d/000001.png
+    for check in "--shot 1:x.png:x.png not written" "--shots d:d holds 0 complete frames" \
+                 ${have_video:+"--video x.mp4:x.mp4 not written"}; do
+      read -ra option <<<"${check%:*}"
+      interrupt INT 'waiting_for_a_reader $!' -- "$headless" "${music[@]}" "${option[@]}"
+      expect 130 "^vecballs-headless: interrupted; ${check##*:}$"
+    done
+    [ -p x.png ] && [ -p x.mp4 ] && [ -p d/000001.png ] || fail "a FIFO was replaced"
+    nothing_else_left x.png x.mp4 d
+    ;;
+  modplay_broken_pipe)
+    # The trace's reader is gone (a pipe whose reader closed it): the play ends as for any
+    # signal, the WAV file complete. Where SIGPIPE was ignored at start it stays so, and the
+    # failed write says what happened.
+    have_modplay
+    mkfifo p
+    (exec 3<p) &
+    exec 4>p
+    wait
+    "$modplay" "$module" --seconds 600 --trace --out x.wav >&4 2>err.txt
+    status=$?
+    exec 4>&-
+    if [ $((0x$(awk '/^SigIgn:/ {print $2}' /proc/$$/status) >> 12 & 1)) -eq 1 ]; then
+      expect 1 "^modplay: cannot write standard output: Broken pipe$"
+    else
+      expect 141 "^modplay: interrupted; x.wav holds the sound up to here$"
+    fi
+    is_wav x.wav || fail "x.wav is not a complete WAV file"
+    nothing_else_left x.wav p
+    ;;
+  video_url_like_folder)
+    # A folder whose name ffmpeg would take for a protocol: the files are still files.
+    have_ffmpeg
+    mkdir -p 'tcp:/127.0.0.1:9' 'pipe:'
+    for name in 'tcp://127.0.0.1:9/x.mp4' 'pipe:/x.mp4'; do
+      run "${music[@]}" --video "$name"
+      expect 0
+      [ -s "$name" ] || fail "$name was not written"
+      [ "$(ls -A "$(dirname "$name")")" = x.mp4 ] || fail "left beside $name"
+    done
+    ;;
+  long_names)
+    # A name as long as a folder's entry may be: the temporaries fit beside it.
+    long=$(printf 'n%.0s' $(seq 251))
+    run "${music[@]}" --wav "$long.wav" --shot "2:$long.png"
+    expect 0
+    is_wav "$long.wav" || fail "the long-named WAV file is not complete"
+    is_png "$long.png" || fail "the long-named picture is not complete"
+    if command -v ffmpeg >/dev/null; then
+      run "${music[@]}" --video "$long.mp4"
+      expect 0
+      [ -s "$long.mp4" ] || fail "the long-named video was not written"
+    fi
+    nothing_else_left "$long.wav" "$long.png" "$long.mp4"
+    ;;
+  conflicting_outputs)
+    # Two outputs aimed at one file or stream are refused before the run starts.
+    touch x.wav
+    ln -s x.wav l.wav
+    for options in "--wav - --hash" "--wav - --shot 5:-" "--wav x.wav --shot 3:x.wav" \
+                   "--shot 2:a.png --shot 3:./a.png" "--wav l.wav --shot 3:x.wav" \
+                   "--video x.mp4 --wav ./x.mp4" "--shot 5:- --hash"; do
+      read -ra option <<<"$options"
+      run "${quiet[@]}" "${option[@]}"
+      expect 2 "^vecballs-headless: .* are one (file|stream): .*\(see vecballs-headless --help\)$"
+      [ "$(wc -l <err.txt)" -eq 1 ] || fail "not one line for $options"
+      [ ! -s out.txt ] || fail "the program started with $options"
+    done
+    [ ! -s x.wav ] || fail "x.wav was written"
+    nothing_else_left x.wav l.wav
+    ;;
+  blaster_control_bytes)
+    # A setting's control bytes are shown as ^X, not sent to the terminal.
+    BLASTER=$'A220 I7 \x01\x1b[2J' run --answers n --limit 5
+    expect 2 'BLASTER setting "\^A\^\[\[2J"'
+    ! grep -q $'[\x01\x1b]' err.txt || fail "a control byte of the setting reached standard error"
+    run --answers n --limit 5 --blaster $'A220 \x7f'
+    expect 2 'BLASTER setting "\^\?"'
     ;;
   *)
     echo "hostile_host.sh: unknown case $case_name" >&2

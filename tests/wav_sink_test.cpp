@@ -61,6 +61,8 @@ TEST_F(WavSinkTest, HeaderAndDataForEachFormat) {
       {"mono.wav", 8000.0, 1, 1000, 8000},
       {"stereo.wav", 1e6 / 63, 2, 1002, 7937},
       {"odd.wav", 8000.0, 1, 333, 8000},  // padded to an even chunk
+      // Cut short after a left sample (as by an interrupt): the file ends at a whole pair.
+      {"torn_stereo.wav", 1e6 / 63, 2, 1003, 7937},
       {"empty.wav", 0, 1, 0, 8000},
   };
   for (const Case& c : cases) {
@@ -82,10 +84,11 @@ TEST_F(WavSinkTest, HeaderAndDataForEachFormat) {
     }
     EXPECT_FALSE(fs::exists(path + ".part"));
     std::vector<uint8_t> b = ReadFile(path);
-    size_t pad = c.bytes & 1;
-    ASSERT_EQ(b.size(), 44 + c.bytes + pad);
+    const size_t kept = c.bytes - c.bytes % static_cast<size_t>(c.channels);
+    size_t pad = kept & 1;
+    ASSERT_EQ(b.size(), 44 + kept + pad);
     EXPECT_EQ(Tag(b, 0), "RIFF");
-    EXPECT_EQ(U32(b, 4), 36 + c.bytes + pad);
+    EXPECT_EQ(U32(b, 4), 36 + kept + pad);
     EXPECT_EQ(Tag(b, 8), "WAVE");
     EXPECT_EQ(Tag(b, 12), "fmt ");
     EXPECT_EQ(U32(b, 16), 16u);
@@ -96,9 +99,9 @@ TEST_F(WavSinkTest, HeaderAndDataForEachFormat) {
     EXPECT_EQ(U16(b, 32), static_cast<uint32_t>(c.channels));
     EXPECT_EQ(U16(b, 34), 8u);
     EXPECT_EQ(Tag(b, 36), "data");
-    EXPECT_EQ(U32(b, 40), c.bytes);
-    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 44, b.begin() + 44 + static_cast<long>(c.bytes)),
-              data);
+    EXPECT_EQ(U32(b, 40), kept);
+    data.resize(kept);
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 44, b.begin() + 44 + static_cast<long>(kept)), data);
   }
 }
 

@@ -1,12 +1,16 @@
 #include "host/capture/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <string_view>
@@ -36,6 +40,67 @@ std::string FindOnPath(const std::string& name, const char* path_variable) {
     rest.remove_prefix(colon + 1);
   }
 }
+
+namespace {
+
+// How long a program has to end after SIGTERM before it is killed.
+constexpr int kStopSeconds = 5;
+
+enum class Waited { kEnded, kSignal, kTimeout, kLost };
+
+// Waits for `pid` to end (its status in *status). With `on_signal`, a signal the host
+// catches ends the wait too: checked with the signals blocked and let in only while
+// sleeping, so that one arriving just before the sleep still wakes it. A `timeout_ms` of
+// -1 waits as long as it takes.
+Waited WaitChild(pid_t pid, int* status, bool on_signal, int timeout_ms) {
+  sigset_t block, old;
+  sigemptyset(&block);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&block, signal);
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  // The program's end makes its pidfd readable; without one, the sleep is short.
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  const auto start = std::chrono::steady_clock::now();
+  Waited result;
+  for (;;) {
+    const pid_t got = waitpid(pid, status, WNOHANG);
+    if (got == pid) {
+      result = Waited::kEnded;
+      break;
+    }
+    if (got < 0 && errno != EINTR) {
+      result = Waited::kLost;
+      break;
+    }
+    if (on_signal && CaughtSignal()) {
+      result = Waited::kSignal;
+      break;
+    }
+    long long sleep_ms = pidfd >= 0 ? -1 : 50;
+    if (timeout_ms >= 0) {
+      const long long left = timeout_ms - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - start)
+                                              .count();
+      if (left <= 0) {
+        result = Waited::kTimeout;
+        break;
+      }
+      sleep_ms = sleep_ms < 0 ? left : std::min(sleep_ms, left);
+    }
+    timespec ts{static_cast<time_t>(sleep_ms / 1000), static_cast<long>(sleep_ms % 1000) * 1000000};
+    pollfd p{pidfd, POLLIN, 0};
+    ppoll(pidfd >= 0 ? &p : nullptr, pidfd >= 0 ? 1 : 0, sleep_ms < 0 ? nullptr : &ts, &old);
+  }
+  if (pidfd >= 0) close(pidfd);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return result;
+}
+
+std::string Leaf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
 
 ChildProcess::~ChildProcess() {
   std::string ignored;
@@ -103,12 +168,15 @@ bool ChildProcess::Finish(std::string* error) {
   pipe_ = -1;
   if (pid_ <= 0) return false;
   int status = 0;
-  pid_t got;
-  do {
-    got = waitpid(pid_, &status, 0);
-  } while (got < 0 && errno == EINTR);
+  const Waited waited = WaitChild(pid_, &status, true, -1);
+  if (waited == Waited::kSignal) {
+    // The run is over: the program's work would be thrown away.
+    Stop();
+    *error = "interrupted";
+    return false;
+  }
   pid_ = -1;
-  if (got < 0) {
+  if (waited != Waited::kEnded) {
     *error = "lost track of " + name_;
     return false;
   }
@@ -120,9 +188,19 @@ bool ChildProcess::Finish(std::string* error) {
 }
 
 void ChildProcess::Stop() {
-  if (pid_ > 0) kill(pid_, SIGTERM);
-  std::string ignored;
-  Finish(&ignored);
+  if (pipe_ >= 0) close(pipe_);
+  pipe_ = -1;
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  // A stopped program (or one that ignores SIGTERM) would keep the run waiting for ever.
+  if (WaitChild(pid_, &status, false, kStopSeconds * 1000) == Waited::kTimeout) {
+    kill(pid_, SIGKILL);
+    WaitChild(pid_, &status, false, -1);
+    stop_note_ = Leaf(name_) + " did not end within " + std::to_string(kStopSeconds) +
+                 " s of SIGTERM: killed";
+  }
+  pid_ = -1;
 }
 
 bool RunToEnd(const std::vector<std::string>& argv, std::string* error) {

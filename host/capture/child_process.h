@@ -26,13 +26,18 @@ class ChildProcess {
   // Writes all of `data` to the pipe; false once the program stopped reading.
   bool Write(const void* data, size_t size);
   // Closes the pipe (end of input) and waits; true when the program exited with status 0.
+  // A signal the host catches meanwhile stops the program (as Stop) and gives "interrupted".
   bool Finish(std::string* error);
-  // Ends the program (SIGTERM) and waits for it: for a run given up.
+  // Ends the program (SIGTERM) and waits for it, a few seconds at most before SIGKILL: for
+  // a run given up.
   void Stop();
   bool running() const { return pid_ > 0; }
+  // Empty, or says that Stop had to kill the program.
+  const std::string& stop_note() const { return stop_note_; }
 
  private:
   std::string name_;
+  std::string stop_note_;
   pid_t pid_ = -1;
   int pipe_ = -1;
 };

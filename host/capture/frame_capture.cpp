@@ -27,7 +27,9 @@ void FrameCapture::OnFrame(const pc::Frame& frame) {
       // Taken off the list first: a shot that fails to write was still taken.
       const std::string file = it->file;
       it = pending_.erase(it);
+      failed_.push_back(file);
       WriteOrStop(file, frame);
+      failed_.pop_back();
     } else {
       ++it;
     }

@@ -17,10 +17,13 @@ class FrameCapture {
   void OnFrame(const pc::Frame& frame);
   // Shots whose moment no shown frame reached.
   const std::vector<ScheduledShot>& pending() const { return pending_; }
+  // The shot whose writing failed (the exception's), if any.
+  const std::vector<std::string>& failed() const { return failed_; }
   uint64_t series_written() const { return series_count_; }
 
  private:
   std::vector<ScheduledShot> pending_;
+  std::vector<std::string> failed_;
   std::string series_dir_;
   bool series_dir_ready_ = false;
   uint64_t series_count_ = 0;

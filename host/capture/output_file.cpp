@@ -81,37 +81,112 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
+namespace {
+
+// The folder `path` is in, as written ("." when none is named).
+std::string FolderOf(const std::string& path) {
+  return path.empty() ? "." : path;
+}
+
+std::string Join(const std::string& folder, const std::string& leaf) {
+  if (folder.empty()) return leaf;
+  return folder == "/" ? "/" + leaf : folder + "/" + leaf;
+}
+
+// A link in a folder that anyone may write to and whose sticky bit keeps each entry its
+// owner's (as /tmp) could have been planted by anyone: it is followed only when it is the
+// user's own or the folder owner's. The kernel has the same rule, but only where the
+// machine turns it on.
+bool MayFollow(const std::string& link, const std::string& folder, uid_t link_owner,
+               std::string* error) {
+  struct stat f {};
+  if (stat(FolderOf(folder).c_str(), &f) != 0) return true;  // the walk fails on its own
+  const bool shared = (f.st_mode & S_ISVTX) && (f.st_mode & S_IWOTH);
+  if (!shared || link_owner == geteuid() || link_owner == f.st_uid) return true;
+  *error =
+      link + " is another user's link in the shared folder " + FolderOf(folder) + "; not followed";
+  return false;
+}
+
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    if (slash > start) parts.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
 bool ResolveLinks(const std::string& path, std::string* target, std::string* error) {
-  std::string p = path;
-  for (int depth = 0; depth <= 40; ++depth) {
+  // Every link on the way, also a folder's, is followed here rather than by the kernel, so
+  // that each one meets the rule above. The part walked holds no links, so a ".." in it
+  // is its folder's parent.
+  std::string done = path.starts_with("/") ? "/" : "";
+  std::vector<std::string> rest = Components(path);
+  std::reverse(rest.begin(), rest.end());  // the next component last
+  int links = 0;
+  while (!rest.empty()) {
+    const std::string part = std::move(rest.back());
+    rest.pop_back();
+    if (part == ".") continue;
+    const std::string next = Join(done, part);
     struct stat st {};
-    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-      *target = p;
-      return true;
+    if (part == ".." || lstat(next.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      done = next;
+      continue;
     }
-    std::vector<char> buffer(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
-    ssize_t n = readlink(p.c_str(), buffer.data(), buffer.size());
-    if (n < 0) {
-      *error = "cannot read the link " + p + ": " + Reason(errno);
+    if (++links > 40) {
+      *error = "cannot write " + path + ": " + Reason(ELOOP);
       return false;
     }
-    std::string link(buffer.data(), static_cast<size_t>(n));
+    std::string why;
+    if (!MayFollow(next, done, st.st_uid, &why)) {
+      *error = "cannot write " + path + ": " + why;
+      return false;
+    }
+    std::vector<char> buffer(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    ssize_t n = readlink(next.c_str(), buffer.data(), buffer.size());
+    if (n < 0) {
+      *error = "cannot read the link " + next + ": " + Reason(errno);
+      return false;
+    }
+    const std::string link(buffer.data(), static_cast<size_t>(n));
     // A relative target is relative to the link's own folder.
-    p = link.starts_with("/") || p.find('/') == std::string::npos ? link : Folder(p) + "/" + link;
+    if (link.starts_with("/")) done.assign(1, '/');
+    std::vector<std::string> more = Components(link);
+    rest.insert(rest.end(), more.rbegin(), more.rend());
   }
-  *error = "cannot write " + path + ": " + Reason(ELOOP);
-  return false;
+  *target = done.empty() ? "." : done;
+  return true;
 }
 
 int CreateTemporary(const std::string& dir, const std::string& name, const std::string& suffix,
                     std::string* path, std::string* error) {
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   static std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(getpid())};
-  std::string base = (dir.empty() ? std::string(".") : dir) + "/." + name + ".";
+  constexpr size_t kRandom = 6;
+  const std::string folder = dir.empty() ? std::string(".") : dir;
+  // The name is cut so that the temporary's fits in a folder entry however long the
+  // destination's is (whole characters of UTF-8); the random letters keep it apart.
+  long most = pathconf(folder.c_str(), _PC_NAME_MAX);
+  const size_t longest = most > 0 ? static_cast<size_t>(most) : NAME_MAX;
+  const size_t fixed = 2 + kRandom + suffix.size();  // the dots, the letters, the suffix
+  std::string leaf = name;
+  if (fixed + leaf.size() > longest && fixed < longest) {
+    size_t keep = longest - fixed;
+    while (keep > 0 && (static_cast<unsigned char>(leaf[keep]) & 0xC0) == 0x80) --keep;
+    leaf.resize(keep);
+  }
+  const std::string base = folder + "/." + leaf + ".";
   int err = EEXIST;
   for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
     std::string candidate = base;
-    for (int i = 0; i < 6; ++i) candidate += kLetters[random() % (sizeof kLetters - 1)];
+    for (size_t i = 0; i < kRandom; ++i) candidate += kLetters[random() % (sizeof kLetters - 1)];
     candidate += suffix;
     // Exclusive: neither an existing file nor a link planted under the name is used.
     int fd = open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -122,7 +197,7 @@ int CreateTemporary(const std::string& dir, const std::string& name, const std::
     }
     err = errno;
   }
-  *error = "cannot create a temporary file in " + (dir.empty() ? "." : dir) + ": " + Reason(err);
+  *error = "cannot create a temporary file in " + folder + ": " + Reason(err);
   return -1;
 }
 
@@ -203,17 +278,27 @@ bool OutputFile::Open(const std::string& path, const std::string& suffix) {
              (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
     return false;
   }
+  // Replacing by rename would get past what guards the file: a read-only one stays as it
+  // is, and another user's would become ours. Both are refused, also for root.
+  if (exists && st.st_uid != geteuid()) {
+    error_ = "cannot write " + path + ": it belongs to another user";
+    return false;
+  }
+  if (exists && !(st.st_mode & S_IWUSR)) {
+    error_ = "cannot write " + path + ": it is read-only";
+    return false;
+  }
   fd_ = CreateTemporary(Folder(target_), Leaf(target_), suffix, &temp_, &message);
   if (fd_ < 0) {
     error_ = "cannot write " + path + ": " + message;
     return false;
   }
   owns_fd_ = true;
-  // The replacement keeps the old file's permissions (and owner, where allowed); a new file
+  // The replacement keeps the old file's permissions (and group, where allowed); a new file
   // gets what the umask leaves of read and write for all.
   mode_t mode = exists ? st.st_mode & 07777 : 0666 & ~CurrentUmask();
-  if (exists && (st.st_uid != geteuid() || st.st_gid != getegid())) {
-    [[maybe_unused]] int ignored = fchown(fd_, st.st_uid, st.st_gid);
+  if (exists && st.st_gid != getegid()) {
+    [[maybe_unused]] int ignored = fchown(fd_, static_cast<uid_t>(-1), st.st_gid);
   }
   fchmod(fd_, mode);
   Unfinished().push_back(this);

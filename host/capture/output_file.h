@@ -5,11 +5,12 @@
 //  - "-" is standard output, written as a stream;
 //  - a character device or a FIFO (also reached through symbolic links) is opened and
 //    written as a stream, in place;
-//  - a symbolic link is followed to its final target, which is then treated as below, in
-//    the target's own folder;
+//  - a symbolic link (also a folder's on the way) is followed to its final target, which is
+//    then treated as below, in the target's own folder; in a sticky folder anyone may write
+//    to (as /tmp), only a link of the user's own or of the folder's owner is followed;
 //  - a regular file, or nothing, is written to a new temporary beside it (created
 //    exclusively, never through a link) and renamed over it when complete, with the old
-//    file's permissions;
+//    file's permissions; a read-only file, or another user's, is refused;
 //  - anything else (a folder, a socket, a block device) is refused.
 // Temporaries not committed are removed by the destructor, and by SIGINT, SIGTERM or SIGHUP
 // caught a second time (see host/process/interrupt.h).
@@ -66,7 +67,8 @@ class OutputFile {
 };
 
 // Creates an empty file of a new name in `dir` ("." when empty), ".NAME.XXXXXX" followed by
-// `suffix`, exclusively and never through a link; the name goes to the registry of
+// `suffix` (NAME cut short where the whole would not fit), exclusively and never through a
+// link; the name goes to the registry of
 // temporaries that an interrupt removes. Returns the open descriptor (-1 with *error).
 int CreateTemporary(const std::string& dir, const std::string& name, const std::string& suffix,
                     std::string* path, std::string* error);
@@ -74,8 +76,9 @@ int CreateTemporary(const std::string& dir, const std::string& name, const std::
 void RemoveTemporary(const std::string& path);
 // Takes a temporary off the registry once it has been renamed into place.
 void ForgetTemporary(const std::string& path);
-// The final target of `path` after every symbolic link (at most 40), which need not exist;
-// false with *error for a loop or an unreadable link.
+// The final target of `path` after every symbolic link on the way (at most 40), which need
+// not exist; false with *error for a loop, an unreadable link, or another user's link in a
+// sticky folder anyone may write to.
 bool ResolveLinks(const std::string& path, std::string* target, std::string* error);
 
 // Removes every registered temporary; safe to call from a signal handler.

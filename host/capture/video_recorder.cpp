@@ -39,17 +39,33 @@ pc::Time SlotTime(int64_t slot, VideoTiming t) {
   return static_cast<pc::Time>(std::llround(static_cast<double>(slot) / SlotsPerNs(t)));
 }
 
-// Containers whose players expect 4:2:0 colour; elsewhere ffmpeg picks what the codec takes.
-bool WantsYuv420(const std::string& output) {
-  std::string ext = std::filesystem::path(output).extension().string();
+std::string Extension(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const char* e : {".mp4", ".m4v", ".mov", ".mkv", ".webm", ".avi", ".ts", ".flv"}) {
+  return ext;
+}
+
+// ffmpeg reads a name with a colon as a URL (tcp:, pipe:): a file is named as one.
+std::string FileUrl(const std::string& path) {
+  return "file:" + path;
+}
+
+}  // namespace
+
+const std::vector<std::string>& VideoRecorder::Containers() {
+  // Each writes one file holding picture and sound, and its players expect 4:2:0 colour.
+  static const std::vector<std::string> kContainers = {".mp4",  ".m4v", ".mov", ".mkv",
+                                                       ".webm", ".avi", ".ts",  ".flv"};
+  return kContainers;
+}
+
+bool VideoRecorder::IsContainer(const std::string& path) {
+  const std::string ext = Extension(path);
+  for (const std::string& e : Containers()) {
     if (ext == e) return true;
   }
   return false;
 }
-
-}  // namespace
 
 int64_t VideoRecorder::SlotOf(pc::Time t, pc::Time origin, VideoTiming timing) {
   return std::llround(static_cast<double>(t - origin) * SlotsPerNs(timing));
@@ -67,8 +83,8 @@ std::vector<std::string> VideoRecorder::EncodeCommand(const std::string& ffmpeg,
       ffmpeg,          "-hide_banner", "-nostdin",    "-loglevel", "error",      "-f", "rawvideo",
       "-pixel_format", "rgb24",        "-video_size", size,        "-framerate", rate, "-i",
       "pipe:0",        "-vf",          scale};
-  if (WantsYuv420(output)) argv.insert(argv.end(), {"-pix_fmt", "yuv420p"});
-  argv.insert(argv.end(), {"-an", "-y", output});
+  if (IsContainer(output)) argv.insert(argv.end(), {"-pix_fmt", "yuv420p"});
+  argv.insert(argv.end(), {"-an", "-y", FileUrl(output)});
   return argv;
 }
 
@@ -76,8 +92,9 @@ std::vector<std::string> VideoRecorder::MuxCommand(const std::string& ffmpeg,
                                                    const std::string& video,
                                                    const std::string& audio,
                                                    const std::string& output) {
-  return {ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-i",   video, "-i",  audio,
-          "-map", "0:v",          "-map",     "1:a",       "-c:v",  "copy", "-y",  output};
+  return {ffmpeg,         "-hide_banner", "-nostdin",     "-loglevel", "error",        "-i",
+          FileUrl(video), "-i",           FileUrl(audio), "-map",      "0:v",          "-map",
+          "1:a",          "-c:v",         "copy",         "-y",        FileUrl(output)};
 }
 
 VideoRecorder::VideoRecorder(std::string path, std::string ffmpeg, std::FILE* messages)
@@ -90,10 +107,18 @@ VideoRecorder::~VideoRecorder() {
   Abandon();
 }
 
+void VideoRecorder::StopEncoder() {
+  encoder_.Stop();
+  if (!encoder_.stop_note().empty() && !stop_noted_) {
+    std::fprintf(messages_, "vecballs-headless: %s\n", encoder_.stop_note().c_str());
+    stop_noted_ = true;
+  }
+}
+
 void VideoRecorder::Abandon() {
   if (finished_) return;
   finished_ = true;
-  encoder_.Stop();
+  StopEncoder();
   if (sound_) sound_->Close();
   RemoveTemporaries();
 }
@@ -246,10 +271,12 @@ bool VideoRecorder::Finish(std::string* error) {
   auto fail = [&](std::string message) {
     finished_ = true;
     // Given up: an ffmpeg that stopped reading need not be waited for.
-    encoder_.Stop();
+    StopEncoder();
     if (sound_) sound_->Close();
     RemoveTemporaries();
-    *error = std::move(message);
+    // A signal caught on the way (in a wait for ffmpeg, say) is why, whatever failed then.
+    *error =
+        CaughtSignal() && !failed_ ? "interrupted; " + path_ + " not written" : std::move(message);
     return false;
   };
   if (failed_) return fail("");  // said when it failed
@@ -289,6 +316,7 @@ bool VideoRecorder::Finish(std::string* error) {
     made = mux_temp_;
   }
   if (!CopyInto(made, &why)) return fail(why);
+  if (CaughtSignal()) return fail("");
   if (!out_.Commit()) return fail(out_.error());
   finished_ = true;
   RemoveTemporaries();

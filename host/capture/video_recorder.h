@@ -60,6 +60,11 @@ class VideoRecorder : public pc::AudioSink {
                                                 const std::string& output);
   static std::vector<std::string> MuxCommand(const std::string& ffmpeg, const std::string& video,
                                              const std::string& audio, const std::string& output);
+  // The containers --video writes (".mp4" and the like): each one file with picture and
+  // sound. Others (.m3u8, .mpd) would write files beside it that are not the program's.
+  static const std::vector<std::string>& Containers();
+  // Whether `path` ends with one of them, in any case.
+  static bool IsContainer(const std::string& path);
   // Which frame slot a moment falls in, counted from `origin`, at `timing`'s rate.
   static int64_t SlotOf(pc::Time t, pc::Time origin, VideoTiming timing);
 
@@ -77,6 +82,8 @@ class VideoRecorder : public pc::AudioSink {
   // The finished file into the destination, which then holds it complete.
   bool CopyInto(const std::string& made, std::string* why);
   void RemoveTemporaries();
+  // Stops ffmpeg, saying so if it had to be killed.
+  void StopEncoder();
 
   std::string path_, ffmpeg_;
   std::FILE* messages_;
@@ -88,6 +95,7 @@ class VideoRecorder : public pc::AudioSink {
   bool encoding_ = false;
   bool failed_ = false;
   bool finished_ = false;
+  bool stop_noted_ = false;
 
   bool have_origin_ = false;
   pc::Time origin_ = 0;

@@ -74,23 +74,17 @@ void WavSink::Play(const uint8_t* bytes, size_t count, double bytes_per_second, 
          " bytes of sound");
     return;
   }
-  if (out_.seekable()) {
-    pending_.insert(pending_.end(), bytes, bytes + count);
-    data_bytes_ += count;
-    if (pending_.size() >= kPendingBytes) Flush();
-    return;
-  }
-  if (!out_.Write(bytes, count)) {
-    Fail(out_.error());
-    return;
-  }
+  pending_.insert(pending_.end(), bytes, bytes + count);
   data_bytes_ += count;
+  if (!out_.seekable() || pending_.size() >= kPendingBytes) Flush();
 }
 
 bool WavSink::Flush() {
-  if (pending_.empty()) return ok();
-  const bool written = out_.Write(pending_.data(), pending_.size());
-  pending_.clear();
+  // Whole sample frames only: a left sample waits for its right one.
+  const size_t whole = pending_.size() - pending_.size() % static_cast<size_t>(channels_);
+  if (whole == 0) return ok();
+  const bool written = out_.Write(pending_.data(), whole);
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(whole));
   if (!written) Fail(out_.error());
   return written;
 }
@@ -99,6 +93,8 @@ bool WavSink::Close() {
   if (closed_) return ok();
   closed_ = true;
   if (!out_.is_open()) return false;
+  // A play cut short (by an interrupt) may end inside a frame: the file ends before it.
+  data_bytes_ -= pending_.size() % static_cast<size_t>(channels_);
   if (ok()) Flush();
   if (ok()) {
     // RIFF chunks are padded to an even size.

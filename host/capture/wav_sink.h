@@ -29,8 +29,8 @@ class WavSink : public pc::AudioSink {
   void Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
             pc::Time when) override;
 
-  // Completes the file with what was played so far. On any failure the partial file is
-  // removed. Returns ok(); further calls do nothing.
+  // Completes the file with what was played so far, in whole sample frames. On any failure
+  // the partial file is removed. Returns ok(); further calls do nothing.
   bool Close();
   // Removes the file being written.
   void Abandon();
@@ -57,7 +57,8 @@ class WavSink : public pc::AudioSink {
   uint32_t sample_rate_ = 8000;  // what an empty recording says
   uint64_t data_bytes_ = 0;
   // Sound not yet written to a file's temporary: the card hands over a few milliseconds at
-  // a time, too little for a system call each. A stream gets every piece at once.
+  // a time, too little for a system call each. A stream gets every piece at once. Either
+  // way, a sample frame's first half waits here for the rest.
   std::vector<uint8_t> pending_;
   std::string error_;
 };

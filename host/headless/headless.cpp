@@ -95,6 +95,11 @@ class Session {
       video_ = std::make_unique<VideoRecorder>(o_.video, ffmpeg, run_.messages);
       std::string error;
       if (!video_->Open(&error)) {
+        // A FIFO waits for its reader when opened: a signal can end the wait.
+        if (int signal = CaughtSignal()) {
+          Say("interrupted; " + o_.video + " not written");
+          return 128 + signal;
+        }
         Say(error);
         return 1;
       }
@@ -158,7 +163,12 @@ class Session {
       std::string error;
       if (!video_->Finish(&error)) {
         if (!error.empty()) Say(error);
-        if (status == 0) status = 1;
+        // A signal while ffmpeg finished (the last frames, the mux) ends the run as any other.
+        if (int signal = CaughtSignal()) {
+          status = 128 + signal;
+        } else if (status == 0) {
+          status = 1;
+        }
       }
     }
     return status;
@@ -195,6 +205,7 @@ class Session {
       if (wav_ && wav_->ok() && path == o_.wav) continue;
       lost = Joined(lost, path);
     }
+    for (const std::string& file : capture_.failed()) lost = Joined(lost, file);
     for (const ScheduledShot& shot : capture_.pending()) lost = Joined(lost, shot.file);
     for (const ScheduledShot& shot : xrays_.pending()) lost = Joined(lost, shot.file);
     std::string message = kPrefix + std::string("interrupted");
@@ -210,7 +221,14 @@ class Session {
   void OnFrame(const pc::Frame& frame) {
     Poll();
     if (hash_) hash_->OnFrame(frame);
-    if (shots()) capture_.OnFrame(frame);
+    if (shots()) {
+      try {
+        capture_.OnFrame(frame);
+      } catch (const HostStop&) {
+        Poll();  // a picture cut short by a signal (a FIFO's open, say) is the signal's
+        throw;
+      }
+    }
     if (xrays_.active()) xrays_.OnRetrace(*machine_);
     if (video_) {
       pc::Vga& vga = machine_->vga();

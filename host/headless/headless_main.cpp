@@ -12,6 +12,7 @@
 #include "host/process/host_console.h"
 #include "host/process/interrupt.h"
 #include "host/process/run.h"
+#include "host/process/standard_descriptors.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ int CheckStandardOutput(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::OpenStandardDescriptors();
   IgnoreWriteSignals();
   host::HeadlessOptions options;
   if (std::optional<int> status = ReadCommandLine(argc, argv, &options)) return *status;

@@ -148,6 +148,7 @@ std::string ParseCommandLine(const CommandLine& line, const std::vector<std::str
     if (!line.word) return Unexpected(words[static_cast<size_t>(i)]);
     error = line.word(words[static_cast<size_t>(i)]);
   }
+  if (error.empty() && line.check) error = line.check();
   return error;
 }
 

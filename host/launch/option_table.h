@@ -47,6 +47,9 @@ struct CommandLine {
   bool words_before_dashes = true;  // false: only the words after -- are taken
   Completion word_completion = Completion::kFile;
   std::string epilogue;  // after the options: the words, the environment, the exit status
+  // After every option and word was taken, for rules across options: one line of what is
+  // wrong, empty when all is well. Unset: none.
+  std::function<std::string()> check;
 };
 
 // argv without the program name. Options are taken in order, --name=value and --name value

@@ -1,6 +1,9 @@
 #include "host/launch/options.h"
 
+#include <cstdio>
 #include <filesystem>
+
+#include "host/capture/output_checks.h"
 
 namespace host {
 
@@ -15,8 +18,12 @@ Anything after -- is the program's command line, for example -- bps.
 Environment: BLASTER (the card when there is no --blaster), VECBALLS_MACHINE (the machine
 when there is no --machine), VECBALLS_DATA_DIR (the folder of vecballs.MOD).
 
+No two outputs may go to one file or stream. A read-only file or another user's is not
+replaced, and in a sticky folder anyone may write to (/tmp) only links of the user's own
+or of the folder's owner are followed.
+
 Exit status: the program's exit code (0 after Esc); 1 when an output cannot be written;
-2 for a bad command line, card setting or machine name; 124 when the program had not ended
+2 for a bad command line (also two outputs on one file), card setting or machine name; 124 when the program had not ended
 by the --limit; 128+N when ended by signal N.
 
 )";
@@ -41,6 +48,25 @@ Option Flag(std::string name, std::string help, bool* into) {
             *into = true;
             return std::string();
           }};
+}
+
+std::string ShotOption(const char* option, const ScheduledShot& shot) {
+  char at[32];
+  std::snprintf(at, sizeof at, "%g", pc::ToSeconds(shot.at));
+  return std::string(option) + " " + at + ":" + shot.file;
+}
+
+// Every file or stream the options write to.
+std::vector<NamedOutput> NamedOutputs(const HeadlessOptions& o) {
+  std::vector<NamedOutput> outputs;
+  if (!o.wav.empty()) outputs.push_back({"--wav " + o.wav, o.wav});
+  if (!o.video.empty()) outputs.push_back({"--video " + o.video, o.video});
+  for (const ScheduledShot& shot : o.shots)
+    outputs.push_back({ShotOption("--shot", shot), shot.file});
+  for (const ScheduledShot& shot : o.xrays)
+    outputs.push_back({ShotOption("--xray", shot), shot.file});
+  if (o.hash) outputs.push_back({"--hash", "-"});
+  return outputs;
 }
 
 }  // namespace
@@ -99,14 +125,13 @@ CommandLine HeadlessCommandLine(HeadlessOptions* o) {
             Completion::kFile),
       {"video", 0, "FILE",
        "the shown frames (at 3x, 960x720) and the card's sound through\nffmpeg, which must be "
-       "on PATH; any container it knows (.mp4, .webm)",
+       "on PATH, as one file of a container that holds\nboth: .mp4, .m4v, .mov, .mkv, .webm, "
+       ".avi, .ts or .flv",
        [o](const std::string& value) {
          // ffmpeg picks the container by the extension.
-         if (std::filesystem::path(value).extension().string().size() < 2) {
-           return std::string("--video wants a file name with an extension such as .mp4 or .webm");
-         }
-         o->video = value;
-         return std::string();
+         std::string error = CheckVideoContainer(value);
+         if (error.empty()) o->video = value;
+         return error;
        },
        Completion::kFile},
       SeedOption(o),
@@ -141,6 +166,7 @@ CommandLine HeadlessCommandLine(HeadlessOptions* o) {
   line.words_before_dashes = false;
   line.word_completion = Completion::kNothing;
   line.epilogue = kEpilogue + MachineList();
+  line.check = [o] { return SharedOutput(NamedOutputs(*o)); };
   return line;
 }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "host/capture/output_file.h"
+#include "pc/visible_controls.h"
 
 namespace host {
 
@@ -40,17 +41,7 @@ void StdConsole::Clear() {
 }
 
 std::string VisibleControls(std::string_view text) {
-  std::string out;
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7F) {
-      out += '^';
-      out += static_cast<char>(c ^ 0x40);
-    } else {
-      out += ch;
-    }
-  }
-  return out;
+  return pc::VisibleControls(text);
 }
 
 PipeConsole::PipeConsole(std::optional<std::string> answers, std::FILE* out)

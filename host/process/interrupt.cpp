@@ -26,6 +26,8 @@ void OnSignal(int signal) {
     g_caught = signal;
     return;
   }
+  // Every write to a pipe without a reader raises another: only one ends the run.
+  if (signal == SIGPIPE) return;
   RemoveAllTemporariesNow();
   if (g_have_terminal) tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal);
   Say("\n");
@@ -33,15 +35,26 @@ void OnSignal(int signal) {
   Say(": interrupted again: ended at once, every unfinished file removed\n");
   _exit(128 + signal);
 }
-}  // namespace
 
-void CatchInterrupts(const char* program) {
-  g_program = program;
+// A signal ignored at start (SIGHUP under nohup) was meant to be: it stays ignored.
+void Catch(int signal) {
+  struct sigaction old {};
+  if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a read cut short returns EINTR
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  sigaction(signal, &action, nullptr);
+}
+}  // namespace
+
+void CatchInterrupts(const char* program) {
+  g_program = program;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) Catch(signal);
+}
+
+void CatchBrokenPipe() {
+  Catch(SIGPIPE);
 }
 
 int CaughtSignal() {

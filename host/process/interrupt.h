@@ -10,8 +10,12 @@ namespace host {
 // CaughtSignal, removing its temporaries on the way. A second signal, when the run does not
 // end fast enough, removes every temporary, puts the terminal back and ends the process at
 // once with status 128 + the signal, saying so after `program`'s name. CaughtSignal is the
-// signal caught so far, 0 if none.
+// signal caught so far, 0 if none. A signal ignored at start (as nohup leaves SIGHUP) stays
+// ignored.
 void CatchInterrupts(const char* program);
+// Also SIGPIPE, for a program whose only pipe is its standard output: a reader gone ends
+// the run as an interrupt does (unless SIGPIPE was ignored at start; the write then fails).
+void CatchBrokenPipe();
 int CaughtSignal();
 
 // Remembers the settings of the terminal on standard input, if it is one, to put them back

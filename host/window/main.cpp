@@ -21,6 +21,7 @@
 #include "host/process/interrupt.h"
 #include "host/process/run.h"
 #include "host/process/show_stats.h"
+#include "host/process/standard_descriptors.h"
 #include "host/sound/audio_out.h"
 #include "host/sound/quiet_stderr.h"
 #include "host/window/frame_pacer.h"
@@ -260,6 +261,7 @@ int RunShow(const host::WindowOptions& options, const Launch& launch) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::OpenStandardDescriptors();
   host::WindowOptions options;
   if (std::optional<int> status = ReadCommandLine(argc, argv, &options)) return *status;
   Launch launch;

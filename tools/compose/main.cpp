@@ -5,6 +5,7 @@
 
 #include "host/capture/output_file.h"
 #include "host/launch/option_table.h"
+#include "host/process/standard_descriptors.h"
 #include "tools/compose/module.h"
 #include "tools/compose/score.h"
 
@@ -40,6 +41,7 @@ host::CommandLine Table(Options* o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::OpenStandardDescriptors();
   Options options;
   const host::CommandLine line = Table(&options);
   std::string error = host::ParseCommandLine(line, {argv + 1, argv + argc});

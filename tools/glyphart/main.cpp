@@ -11,6 +11,7 @@
 #include "data_writer.h"
 #include "font_art.h"
 #include "host/launch/option_table.h"
+#include "host/process/standard_descriptors.h"
 #include "icon.h"
 #include "pictures.h"
 #include "preview.h"
@@ -123,6 +124,7 @@ host::CommandLine Table(Options* o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::OpenStandardDescriptors();
   Options options;
   const host::CommandLine line = Table(&options);
   const std::string error = host::ParseCommandLine(line, {argv + 1, argv + argc});

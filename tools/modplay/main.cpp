@@ -17,6 +17,7 @@
 #include "host/launch/settings.h"
 #include "host/process/host_console.h"
 #include "host/process/interrupt.h"
+#include "host/process/standard_descriptors.h"
 #include "player/module.h"
 #include "tools/modplay/module_file.h"
 #include "tools/modplay/options.h"
@@ -132,6 +133,7 @@ struct Controls {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::OpenStandardDescriptors();
   const modplay::Parse parse = modplay::ParseArgs({argv + 1, argv + argc});
   const modplay::Options& options = parse.options;
   {
@@ -174,6 +176,8 @@ int main(int argc, char** argv) {
 
   // Ctrl+C, SIGTERM and SIGHUP end the play at the next frame.
   host::CatchInterrupts("modplay");
+  // The trace's reader may stop reading (| head): the play ends with the WAV file complete.
+  host::CatchBrokenPipe();
   // The terminal's settings for every way out, when the keys may change them: a process in
   // the background may not set them, not even back to what they were.
   std::optional<host::TerminalGuard> terminal;
