@@ -66,6 +66,10 @@ std::string SharedOutput(const std::vector<NamedOutput>& outputs) {
 
 std::string CheckVideoContainer(const std::string& path) {
   if (VideoRecorder::IsContainer(path)) return "";
+  // ffmpeg picks the container by the extension.
+  if (std::filesystem::path(path).extension().string().size() < 2) {
+    return "--video wants a file name with an extension such as .mp4 or .webm";
+  }
   std::string list;
   for (const std::string& e : VideoRecorder::Containers()) list += (list.empty() ? "" : " ") + e;
   return "--video writes one file: " + path + " is not of " + list;
