@@ -23,7 +23,9 @@ start_xvfb "$work" || fail "no X server"
 
 # start NAME: the show with fixed answers and seed, recording into NAME.txt; sets $pid.
 start() {
-  env SDL_AUDIODRIVER=dummy VECBALLS_RECORD="$work/$1.txt" ASAN_OPTIONS=detect_leaks=0 \
+  # A background command of a script starts with SIGINT ignored, which the program keeps:
+  # the Ctrl+C of stop() gets it back.
+  env --default-signal=INT SDL_AUDIODRIVER=dummy VECBALLS_RECORD="$work/$1.txt" ASAN_OPTIONS=detect_leaks=0 \
     "$program" --answers n,y,7 --seed 5 </dev/null >stdout.txt 2>stderr.txt &
   pid=$!
   pids_to_end+=($pid)
