@@ -28,10 +28,16 @@ std::string Format(const char* format, ...) {
 void DrawMemory(Picture& p, const Snapshot& s) {
   const int x0 = Layout::kMemoryX, y0 = Layout::kMemoryY;
   p.Text(x0, 6, "VIDEO MEMORY: 4 PLANES x 64 KB, 80 BYTES A ROW", kHeading);
-  for (size_t i = 0; i < s.video.size(); ++i) {
-    const int offset = static_cast<int>(i / 4);
-    const int x = 4 * (offset % kBytesPerRow) + static_cast<int>(i % 4);
-    p.Set(x0 + x, y0 + offset / kBytesPerRow, s.palette[s.video[i]]);
+  // Scan order is already the picture's: 320 pixels a row, row after row.
+  constexpr int kRowPixels = 4 * kBytesPerRow;
+  const int memory_rows =
+      std::min(static_cast<int>(s.video.size()) / kRowPixels + 1, p.height() - y0);
+  for (int row = 0; row < memory_rows; ++row) {
+    const size_t first = static_cast<size_t>(row) * kRowPixels;
+    const size_t count =
+        std::min<size_t>(kRowPixels, s.video.size() - std::min(first, s.video.size()));
+    uint32_t* out = p.data() + static_cast<size_t>(y0 + row) * p.width() + x0;
+    for (size_t i = 0; i < count; ++i) out[i] = s.palette[s.video[first + i]];
   }
   // Each region bracketed in the gutters on both sides, named on the right.
   const int right = x0 + 4 * kBytesPerRow + 2;
