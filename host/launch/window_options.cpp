@@ -38,7 +38,9 @@ CommandLine WindowCommandLine(WindowOptions* o) {
   line.usage = "vecballs [OPTION...] [PROGRAM-ARGUMENT...] [-- PROGRAM-ARGUMENT...]";
   line.summary =
       "Runs the show in a window, with its sound on the default sound device and its questions\n"
-      "on this terminal.";
+      "on this terminal; with no terminal on standard input and no answers there (a desktop\n"
+      "menu starts it so), the questions are on the window's DOS text screen, where the\n"
+      "closing text is shown too.";
   const std::string scale_range = "1 to " + std::to_string(kMaxScale);
   line.options = {
       {"scale", 0, "N",
@@ -55,6 +57,20 @@ CommandLine WindowCommandLine(WindowOptions* o) {
          o->fullscreen = true;
          return std::string();
        }},
+      {"console",
+       0,
+       "PLACE",
+       "where the questions are: window (the window's text screen, opened\nat once) or "
+       "terminal (standard input and output, as on a terminal)",
+       [o](const std::string& value) {
+         if (value != "window" && value != "terminal") {
+           return "--console wants window or terminal, not \"" + value + "\"";
+         }
+         o->console = value;
+         return std::string();
+       },
+       Completion::kWords,
+       {"window", "terminal"}},
       AnswersOption(o),
       SeedOption(o),
       MachineOption(o),

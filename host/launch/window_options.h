@@ -18,7 +18,8 @@ struct WindowOptions : Settings {
   bool version = false;
   bool completion = false;  // --bash-completion
   bool fullscreen = false;
-  std::optional<int> scale;  // nullopt: VECBALLS_SCALE, else kDefaultScale
+  std::optional<int> scale;            // nullopt: VECBALLS_SCALE, else kDefaultScale
+  std::optional<std::string> console;  // "window" or "terminal"; nullopt: by standard input
 };
 
 struct WindowParse {

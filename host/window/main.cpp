@@ -1,7 +1,9 @@
 // vecballs: the program on the real clock, in an SDL window with keyboard and sound, its
-// console on the terminal it was started from.
+// console on the terminal it was started from, or on the window's text screen without one.
 #include <SDL.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -27,6 +29,7 @@
 #include "host/window/frame_pacer.h"
 #include "host/window/run_record.h"
 #include "host/window/window.h"
+#include "host/window/window_console.h"
 #include "host/window/xray_window.h"
 #include "pc/cpu.h"
 #include "pc/machine.h"
@@ -38,6 +41,8 @@ namespace {
 constexpr uint8_t kKeyboardVector = 0x09;
 // How often a run in text mode looks for Ctrl+C.
 constexpr pc::Time kPollPeriod = pc::Milliseconds(20);
+// How long the window shows the closing text when no key is pressed.
+constexpr std::chrono::milliseconds kClosingTextTime{5000};
 
 // SDL falls back to drivers that draw nowhere; those count only when asked for by name.
 bool HaveDisplay(std::string* error) {
@@ -68,10 +73,13 @@ bool HaveDisplay(std::string* error) {
 // Everything the host does while the program runs.
 class Host {
  public:
-  Host(pc::Machine& machine, host::Window& window, host::PollingConsole& console)
+  // `text`: the window's text screen when it holds the dialogue, else nullptr.
+  Host(pc::Machine& machine, host::Window& window, host::PollingConsole& console,
+       host::WindowConsole* text)
       : machine_(machine),
         window_(window),
         console_(console),
+        text_(text),
         bios_keyboard_(machine.vector(kKeyboardVector)),
         xray_(machine) {
     window_.SetEventFilter([this](const SDL_Event& e) { return xray_.TakeEvent(e); });
@@ -87,7 +95,8 @@ class Host {
     if (int signal = host::CaughtSignal()) {
       throw host::HostStop{128 + signal, "vecballs: interrupted"};
     }
-    if (window_.is_open() && window_.Pump(machine_.keyboard())) {
+    const bool text_shown = text_ && text_->shown();
+    if (window_.is_open() && (text_shown ? text_->Pump() : window_.Pump(machine_.keyboard()))) {
       if (closed_once_ || machine_.vector(kKeyboardVector) == bios_keyboard_) {
         throw host::HostStop{0, ""};
       }
@@ -122,7 +131,12 @@ class Host {
       if (!window_.Open(&error)) throw host::HostStop{1, "vecballs: " + error};
     } else if (mode == 0x03) {
       xray_.Close();
-      window_.Close();
+      std::string error;
+      if (!text_ || !text_->in_window()) {
+        window_.Close();
+      } else if (!text_->Show(&error)) {
+        throw host::HostStop{1, "vecballs: " + error};
+      }
     }
   }
 
@@ -142,6 +156,11 @@ class Host {
     std::fflush(stdout);
   }
 
+  // After the program's end: the closing text stays in the window for a while.
+  void ShowClosingText() {
+    if (!stopping_ && text_ && text_->shown()) text_->WaitForKey(kClosingTextTime);
+  }
+
   const host::FramePacer& pacer() const { return pacer_; }
   bool gave_up_refresh() const { return gave_up_refresh_; }
 
@@ -149,6 +168,7 @@ class Host {
   pc::Machine& machine_;
   host::Window& window_;
   host::PollingConsole& console_;
+  host::WindowConsole* text_;
   host::FramePacer pacer_;
   pc::Isr bios_keyboard_;  // the keyboard vector before the program hooks it
   bool closed_once_ = false;
@@ -209,7 +229,8 @@ void PrintFigures(const Host& host, const host::Window& window, const host::Audi
   host::PrintShowStats(stderr, kName, machine.vga().display_counts());
 }
 
-// The show on the real clock: the window opens when the program sets its graphics mode.
+// The show on the real clock: the window opens when the program sets its graphics mode, or
+// at once when its text screen holds the dialogue.
 int RunShow(const host::WindowOptions& options, const Launch& launch) {
   std::string error;
   host::AudioOut audio;
@@ -221,15 +242,25 @@ int RunShow(const host::WindowOptions& options, const Launch& launch) {
   if (!have_audio) std::fprintf(stderr, "vecballs: %s; the show runs silent\n", error.c_str());
   host::Window window(launch.scale, options.fullscreen);
   host::StdConsole terminal_console;
+  std::optional<host::PipeConsole> scripted_console;
+  std::optional<host::WindowConsole> window_console;
+  pc::Console* inner = &terminal_console;
+  if (options.answers) {
+    inner = &scripted_console.emplace(options.answers);
+  } else if (const host::ConsolePlace place =
+                 host::ChooseConsolePlace(options.console, host::DescribeInput(STDIN_FILENO));
+             place != host::ConsolePlace::kTerminal) {
+    inner = &window_console.emplace(window, place);
+  }
   Host* host_ptr = nullptr;
-  host::PollingConsole console(terminal_console, [&host_ptr] {
+  host::PollingConsole console(*inner, [&host_ptr] {
     if (host_ptr) host_ptr->Poll();
   });
 
   pc::Machine machine(
       host::ScriptedConfig(options, pc::ClockMode::Real, *options.program_path, launch.card));
   machine.hooks.console = &console;
-  Host host(machine, window, console);
+  Host host(machine, window, console, window_console ? &*window_console : nullptr);
   host_ptr = &host;
   if (audio.is_open()) machine.hooks.sound = &audio;
   std::unique_ptr<host::RunRecord> record;
@@ -248,7 +279,14 @@ int RunShow(const host::WindowOptions& options, const Launch& launch) {
   host::RunOptions run;
   run.exit_chain_on_stop = true;
   run.on_stop = [&host] { host.Stop(); };
-  int status = host::RunProgram([] { driver::ProgramMain(); }, run);
+  int status = 1;
+  // The dialogue's window opens at once.
+  if (window_console && window_console->in_window() && !window_console->Show(&error)) {
+    std::fprintf(stderr, "vecballs: %s\n", error.c_str());
+  } else {
+    status = host::RunProgram([] { driver::ProgramMain(); }, run);
+    host.ShowClosingText();
+  }
   machine.hooks = {};
   if (record && !record->Finish()) {
     std::fprintf(stderr, "%s: %s\n", kName, record->error().c_str());

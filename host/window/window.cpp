@@ -113,6 +113,7 @@ bool Window::OpenRenderer(std::string* error) {
 }
 
 void Window::Close() {
+  if (showing_text_) LeaveText();
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -128,6 +129,7 @@ bool Window::is_visible() const {
 
 void Window::Show(const pc::Frame& frame, bool present) {
   if (!window_) return;
+  if (showing_text_) LeaveText();
   if (shown_) {
     TakeChangedRows(frame, shown_.get(), &dirty_);
   } else {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/window/keymap.h"
 #include "host/window/scaler.h"
@@ -17,6 +18,12 @@ namespace host {
 // refresh to present in step with), or, where the renderer would only rasterise in software,
 // the window's own pixels enlarged here, which costs a small part of that.
 enum class Presentation { kRenderer, kWindowPixels };
+
+// A key typed while the window shows the text screen.
+struct TextKey {
+  enum Kind { kChars, kBackspace, kEnter, kEscape, kOther } kind = kOther;
+  std::string chars;  // kChars: printable ASCII as typed
+};
 
 class Window {
  public:
@@ -46,6 +53,15 @@ class Window {
   void SetViewKeyHandler(std::function<void(HostKey)> handler) { view_key_ = std::move(handler); }
   void set_view_keys(bool on) { router_.set_view_keys(on); }
 
+  // The text screen's picture (kTextPictureWidth x kTextPictureHeight pixels of 0xRRGGBB,
+  // host/window/text_screen_view.h) shown in place of the frame until the next Show: by the
+  // largest whole scale that fits, smaller where the window is smaller than the picture.
+  void ShowText(const std::vector<uint32_t>& pixels);
+  bool showing_text() const { return showing_text_; }
+  // Handles the pending events while the text screen shows: keys typed go to `keys`, host
+  // keys act here. Returns true when the user asked to close the window.
+  bool PumpText(std::vector<TextKey>* keys);
+
   Presentation presentation() const { return presentation_; }
   // The renderer's name (opengl, software, ...), or "window pixels".
   const std::string& presenter_name() const { return presenter_name_; }
@@ -58,6 +74,8 @@ class Window {
   void ShowInWindowPixels();
   void ToggleFullscreen();
   void Screenshot();
+  void PresentText();
+  void LeaveText();
 
   int scale_;
   SDL_Window* window_ = nullptr;
@@ -75,7 +93,10 @@ class Window {
   KeyRouter router_;
   std::function<bool(const SDL_Event&)> filter_;
   std::function<void(HostKey)> view_key_;
-  std::unique_ptr<pc::Frame> shown_;  // the newest frame
+  std::unique_ptr<pc::Frame> shown_;   // the newest frame
+  std::vector<uint32_t> text_pixels_;  // the text screen's picture, while it shows
+  SDL_Texture* text_texture_ = nullptr;
+  bool showing_text_ = false;
 };
 
 // Whether an OpenGL renderer string names a rasteriser that runs on the processor.

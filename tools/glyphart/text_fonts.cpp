@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cstdio>
@@ -21,8 +22,8 @@ struct CellFont {
   int width, height;     // of a cell
   int baseline;          // row of the baseline from the top of the cell
   int pixel_width, pixel_height;
-  // Each stroke widened by a pixel where no gap closes and the glyph still fits its cell:
-  // the two-pixel vertical strokes a text screen's cells are drawn with.
+  // The outline widened by a pixel across, where the glyph still fits its cell: the
+  // two-pixel vertical strokes a text screen's cells are drawn with.
   bool widen;
 };
 
@@ -33,52 +34,29 @@ constexpr CellFont kLabel{"label_font.cpp", "kLabelFont", 6, 10, 8, 9, 9, false}
 constexpr int kFirst = 0x20;
 constexpr int kCount = 0x7F - kFirst;
 constexpr unsigned kStandIn = 0x25A0;
-
-// A row of ink with each run widened by a pixel: to its right where two empty pixels follow
-// it, else to its left where three empty pixels lie before it, else not at all, so no gap
-// between strokes closes.
-std::vector<bool> Widen(const std::vector<bool>& ink) {
-  const int n = static_cast<int>(ink.size());
-  auto at = [&](int x) { return x >= 0 && x < n && ink[static_cast<size_t>(x)]; };
-  std::vector<bool> out = ink;
-  for (int a = 0; a < n;) {
-    if (!at(a)) {
-      ++a;
-      continue;
-    }
-    int b = a;
-    while (at(b + 1)) ++b;
-    if (b + 2 < n && !at(b + 2)) {
-      out[static_cast<size_t>(b + 1)] = true;
-    } else if (a >= 1 && !at(a - 2) && !at(a - 3)) {
-      out[static_cast<size_t>(a - 1)] = true;
-    }
-    a = b + 1;
-  }
-  return out;
-}
+constexpr FT_Pos kOnePixel = 64;  // in FreeType's 26.6 fixed point
 
 // One glyph as cell rows, the leftmost pixel in the top bit of a row's byte.
 std::vector<uint8_t> DrawCell(FT_Face face, const CellFont& f, unsigned code) {
   // The font's own hinting for black-and-white pixels: clean strokes at these sizes.
-  if (FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+  if (FT_Load_Char(face, code, FT_LOAD_TARGET_MONO) != 0 ||
+      (f.widen && FT_Outline_EmboldenXY(&face->glyph->outline, kOnePixel, 0) != 0) ||
+      FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0) {
     Fail("cannot draw character " + std::to_string(code));
   }
   const FT_GlyphSlot slot = face->glyph;
   const FT_Bitmap& bm = slot->bitmap;
-  // The bitmap with a free column on each side for the widening.
-  const int w = static_cast<int>(bm.width) + 2;
+  const int w = static_cast<int>(bm.width);
   const int h = static_cast<int>(bm.rows);
   std::vector<std::vector<bool>> ink(static_cast<size_t>(h), std::vector<bool>(w, false));
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x + 2 < w; ++x) {
-      ink[static_cast<size_t>(y)][static_cast<size_t>(x + 1)] =
+    for (int x = 0; x < w; ++x) {
+      ink[static_cast<size_t>(y)][static_cast<size_t>(x)] =
           ((bm.buffer[y * bm.pitch + x / 8] >> (7 - x % 8)) & 1) != 0;
     }
-    if (f.widen) ink[static_cast<size_t>(y)] = Widen(ink[static_cast<size_t>(y)]);
   }
   // The advance box centred in the cell, the bitmap placed on the baseline in it.
-  int x0 = (f.width * 64 - static_cast<int>(slot->advance.x)) / 128 + slot->bitmap_left - 1;
+  int x0 = (f.width * 64 - static_cast<int>(slot->advance.x)) / 128 + slot->bitmap_left;
   int y0 = f.baseline - slot->bitmap_top;
   // Ink that would fall outside the cell moves in; a widened glyph too wide for the cell is
   // drawn narrow; ink larger than the cell is a fault.
