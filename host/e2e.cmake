@@ -163,6 +163,17 @@ if(X11_FOUND AND TARGET vecballs)
   target_link_libraries(x_close_request PRIVATE ${X11_LIBRARIES})
   vb_script_test(window_close window/window_close_test.sh vecballs $<TARGET_FILE:x_close_request>)
 endif()
+# The dialogue on the window's text screen when standard input gives nothing, checked
+# against the text screen drawn by the same font; by the default presentation and through
+# SDL's renderer.
+if(TARGET vbwindow)
+  add_executable(text_screen_picture ${PROJECT_SOURCE_DIR}/tests/text_screen_picture.cpp)
+  target_link_libraries(text_screen_picture PRIVATE vbwindow)
+  vb_script_test(window_dialogue window/window_dialogue_test.sh vecballs
+    $<TARGET_FILE:text_screen_picture> default)
+  vb_script_test(window_dialogue_software window/window_dialogue_test.sh vecballs
+    $<TARGET_FILE:text_screen_picture> software)
+endif()
 vb_e2e(video_without_ffmpeg STATUS 2 STDERR "^vecballs-headless: --video needs the ffmpeg program"
   NOT_STDOUT "." ENV PATH=/nonexistent ARGS --answers n --video x.mp4)
 vb_e2e(video_without_extension STATUS 2 STDERR "--video wants a file name with an extension"

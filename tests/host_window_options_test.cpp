@@ -60,6 +60,11 @@ TEST(WindowOptions, OwnOptionsAndTheProgramsArguments) {
          o.fullscreen = true;
          o.answers = "y\nn";
        })},
+      {{"--console", "window", "bps"}, with([](WindowOptions& o) {
+         o.console = "window";
+         o.args = {"bps"};
+       })},
+      {{"--console=terminal"}, with([](WindowOptions& o) { o.console = "terminal"; })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.argv));
@@ -75,6 +80,7 @@ TEST(WindowOptions, OwnOptionsAndTheProgramsArguments) {
     EXPECT_EQ(p.options.seed, c.want.seed);
     EXPECT_EQ(p.options.machine, c.want.machine);
     EXPECT_EQ(p.options.blaster, c.want.blaster);
+    EXPECT_EQ(p.options.console, c.want.console);
   }
 }
 
@@ -95,6 +101,8 @@ TEST(WindowOptions, BadCommandLinesSayWhatIsWrong) {
       {{"--fullscreen=yes"}, "--fullscreen takes no value"},
       {{"--seed", "x"}, "--seed wants a number from 0 to 4294967295, not x"},
       {{"-s"}, "-s needs a value"},
+      {{"--console", "tty"}, "--console wants window or terminal, not \"tty\""},
+      {{"--console"}, "--console needs a value"},
       {{"--machine=8086"}, "unknown machine \"8086\"; the machines are " + pc::MachineClassNames()},
   };
   for (const Case& c : cases) {

@@ -4,8 +4,10 @@
 
 #ifdef VECBALLS_HAVE_WINDOW
 #include <string>
+#include <vector>
 
 #include "host/window/scaler.h"
+#include "host/window/text_screen_view.h"
 #include "host/window/window.h"
 
 namespace {
@@ -91,6 +93,50 @@ TEST_F(WindowPixelsTest, AReopenedWindowShowsTheWholePictureAgain) {
   ASSERT_TRUE(window_.Open(&error)) << error;
   window_.Show(a, true);  // unchanged since the last present, but the window is new
   EXPECT_EQ(Shown(160, 120), 0x405060u);
+}
+
+// The text screen's picture in place of the frame: by a whole scale, centred, smaller where
+// the window is; and the show's frame all over again after it.
+TEST_F(WindowPixelsTest, TheTextScreenShowsInPlaceOfTheFrameAndGivesWayToIt) {
+  constexpr int kW = host::kTextPictureWidth, kH = host::kTextPictureHeight;
+  std::vector<uint32_t> text(static_cast<size_t>(kW * kH), 0x555555);
+  // Marks of 2x2 pixels in two corners, which a picture shown at half size keeps too.
+  for (int i = 0; i < 4; ++i) {
+    text[static_cast<size_t>((i / 2) * kW + i % 2)] = 0xFF0000;
+    text[static_cast<size_t>((kH - 1 - i / 2) * kW + kW - 1 - i % 2)] = 0x00FF00;
+  }
+  auto window_pixel = [this](int x, int y) -> uint32_t {
+    SDL_Surface* s = SDL_GetWindowSurface(window_.handle());
+    if (!s || x >= s->w || y >= s->h) return 0xBAD;
+    return static_cast<const uint32_t*>(s->pixels)[static_cast<size_t>(y) * (s->pitch / 4) + x] &
+           0xFFFFFF;
+  };
+  struct Case {
+    int width, height;  // of the window
+    int x, y, scale;    // where the picture's top left goes, and how large; 0: smaller
+  };
+  const Case cases[] = {
+      {640, 480, 0, 40, 1},
+      {1400, 900, 60, 50, 2},
+      {320, 240, 0, 20, 0},  // 320x200: half the picture's size
+  };
+  window_.Show(Filled(0x123456), true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+    SDL_SetWindowSize(window_.handle(), c.width, c.height);
+    window_.ShowText(text);
+    ASSERT_TRUE(window_.showing_text());
+    const int w = c.scale ? kW * c.scale : kW / 2, h = c.scale ? kH * c.scale : kH / 2;
+    EXPECT_EQ(window_pixel(c.x, c.y), 0xFF0000u);
+    EXPECT_EQ(window_pixel(c.x + w - 1, c.y + h - 1), 0x00FF00u);
+    EXPECT_EQ(window_pixel(c.x + w / 2, c.y + h / 2), 0x555555u);
+    EXPECT_EQ(window_pixel(c.x + w / 2, c.y - 1), 0u) << "the border above";
+    // The next frame takes the whole window back, though it did not change.
+    window_.Show(Filled(0x123456), true);
+    EXPECT_FALSE(window_.showing_text());
+    EXPECT_EQ(Shown(0, 0), 0x123456u);
+    EXPECT_EQ(Shown(160, 120), 0x123456u);
+  }
 }
 
 }  // namespace

@@ -13,22 +13,23 @@ namespace host {
 namespace {
 // How long the answer's wait sleeps between looks at the window and the signals.
 constexpr int kWaitSliceMs = 20;
+constexpr std::chrono::milliseconds kKeysIgnoredAtFirst{500};
 }  // namespace
 
-InputDevice DescribeStandardInput() {
+InputDevice DescribeInput(int fd) {
   InputDevice d;
   struct stat in {};
-  if (fstat(STDIN_FILENO, &in) != 0) {
+  if (fstat(fd, &in) != 0) {
     d.open = false;
     d.empty = true;
     return d;
   }
-  d.terminal = isatty(STDIN_FILENO) != 0;
+  d.terminal = isatty(fd) != 0;
   struct stat null {};
   if (S_ISCHR(in.st_mode) && stat("/dev/null", &null) == 0 && in.st_rdev == null.st_rdev) {
     d.empty = true;
   } else if (S_ISREG(in.st_mode)) {
-    const off_t at = lseek(STDIN_FILENO, 0, SEEK_CUR);
+    const off_t at = lseek(fd, 0, SEEK_CUR);
     d.empty = at >= 0 && at >= in.st_size;
   }
   return d;
@@ -130,13 +131,14 @@ std::optional<std::string> WindowConsole::ReadLine() {
 }
 
 void WindowConsole::WaitForKey(std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
+  const auto start = std::chrono::steady_clock::now();
   if (!shown()) return;
-  // Keys typed before the text was there do not count.
-  Pump();
-  any_key_ = false;
-  while (std::chrono::steady_clock::now() < end) {
-    if (Pump() || any_key_) return;
+  while (std::chrono::steady_clock::now() < start + limit) {
+    any_key_ = false;
+    if (Pump()) return;
+    // Keys pressed as the text appears were meant for the show (the Esc that ended it,
+    // pressed twice): they do not take the text away.
+    if (any_key_ && std::chrono::steady_clock::now() >= start + kKeysIgnoredAtFirst) return;
     SDL_WaitEventTimeout(nullptr, kWaitSliceMs);
   }
 }

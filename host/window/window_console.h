@@ -21,13 +21,13 @@ namespace host {
 // input until it gives nothing and the text screen from then on.
 enum class ConsolePlace { kTerminal, kWindow, kInputThenWindow };
 
-// What the device on standard input is, as far as the choice goes.
+// What the device on an input descriptor (standard input) is, as far as the choice goes.
 struct InputDevice {
   bool open = true;       // a descriptor at all
   bool terminal = false;  // isatty
-  bool empty = false;     // /dev/null, or a regular file with nothing left to read
+  bool empty = false;     // nothing to read: closed, /dev/null, a regular file read to its end
 };
-InputDevice DescribeStandardInput();
+InputDevice DescribeInput(int fd);
 
 // `option`: --console's value ("window", "terminal"), or nullopt to choose by the input.
 ConsolePlace ChooseConsolePlace(const std::optional<std::string>& option, const InputDevice& input);

@@ -62,10 +62,12 @@ void Window::PresentText() {
     auto* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * surface->pitch);
     std::fill(row, row + surface->w, 0u);
     if (y < r.y || y >= r.y + r.h) continue;
+    // Each window pixel shows the picture's pixel under its centre.
     const uint32_t* src =
         text_pixels_.data() +
-        static_cast<size_t>((y - r.y) * kTextPictureHeight / r.h) * kTextPictureWidth;
-    for (int x = 0; x < r.w; ++x) row[r.x + x] = src[x * kTextPictureWidth / r.w];
+        static_cast<size_t>((2 * (y - r.y) + 1) * kTextPictureHeight / (2 * r.h)) *
+            kTextPictureWidth;
+    for (int x = 0; x < r.w; ++x) row[r.x + x] = src[(2 * x + 1) * kTextPictureWidth / (2 * r.w)];
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   SDL_UpdateWindowSurface(window_);

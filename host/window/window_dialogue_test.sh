@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# The dialogue in the window: started with standard input on /dev/null (as a desktop menu
+# starts it), the window opens at once on the DOS text screen. Each state of the screen (the
+# first question, an answer being typed and corrected, the next question, the closing text)
+# must be what the window shows, pixel for pixel, against the text screen drawn by the same
+# font from the program's text (which standard output logs); the answers typed lead into the
+# show, Esc ends it, and a key takes the closing text away.
+#   window_dialogue_test.sh VECBALLS WORKDIR TEXT_SCREEN_PICTURE [default|opengl|software]
+# Exit status 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
+set -u
+program=$(realpath "$1")
+work=$2
+picture_tool=$(realpath "$3")
+presenter=${4:-default}
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../script_helpers.sh
+source "$here/../script_helpers.sh"
+# shellcheck source=../xvfb_helpers.sh
+source "$here/../xvfb_helpers.sh"
+
+require_tools Xvfb xdotool import convert compare
+
+trap cleanup_all EXIT
+enter_fresh_work
+start_xvfb "$work" || fail "no X server"
+
+env_args=(SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" ASAN_OPTIONS=detect_leaks=0)
+[ "$presenter" != default ] && env_args+=(SDL_RENDER_DRIVER="$presenter")
+env "${env_args[@]}" "$program" </dev/null >stdout.txt 2>stderr.txt &
+vecballs=$!
+pids_to_end+=($vecballs)
+
+# Waits (up to $1 seconds, however loaded the machine) until the command in the other
+# arguments succeeds while the program runs.
+wait_until() {
+  local limit=$1 i
+  shift
+  for ((i = 0; i < limit * 5; i++)); do
+    "$@" && return 0
+    kill -0 "$vecballs" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}
+
+# Whether the window shows the text screen for the text in file $1 with $2 typed after it:
+# the whole window, the picture centred at its size in black.
+shows_screen() {
+  "$picture_tool" expected.ppm "$1" "${2:-}" || return 1
+  import -window "$window" shot.png 2>/dev/null || return 1
+  local size
+  size=$(identify -format '%wx%h' shot.png) || return 1
+  convert expected.ppm -background black -gravity center -extent "$size" expected.png || return 1
+  [ "$(compare -metric AE shot.png expected.png null: 2>&1)" = 0 ]
+}
+
+# The text screen after the program's text so far, as standard output logs it.
+screen_now() {
+  cp stdout.txt text.txt
+  shows_screen text.txt "$@"
+}
+
+window=$(wait_for_window 20 "$vecballs") || fail "no vecballs window within 20 s"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+
+wait_until 20 grep -q 'Do you have an IBM PC 386 with more than 20MHz \[Y/N\] ? $' stdout.txt ||
+  fail "the first question did not come"
+wait_until 10 screen_now || fail "the window does not show the first question"
+echo "the window shows the first question"
+
+# An answer typed, mistyped and corrected: the screen echoes it as it is typed.
+xdotool type --delay 30 'nq'
+wait_until 10 screen_now nq || fail "the window does not show the answer typed (nq)"
+xdotool key BackSpace
+wait_until 10 screen_now n || fail "the window does not show the answer after Backspace (n)"
+echo "the answer typed shows, and Backspace takes a character back"
+
+xdotool key Return
+wait_until 20 grep -q 'SOUNDBLASTER .*for sound \[Y/N\] ? $' stdout.txt ||
+  fail "the second question did not come after Enter"
+wait_until 10 screen_now || fail "the window does not show the answer and the second question"
+xdotool type --delay 30 'y'
+xdotool key Return
+wait_until 20 grep -q 'Interrupt \[2,3,5,7\] ? $' stdout.txt || fail "the third question did not come"
+xdotool type --delay 30 '7'
+xdotool key Return
+echo "the answers went in"
+
+# The show follows: its picture, mostly blue bands, in place of the text.
+blue_share() {
+  import -window "$window" show.png 2>/dev/null || return 1
+  local blue
+  blue=$(convert show.png -depth 8 -format %c histogram:info: | awk -F'[(),]' '
+    { n = $1 + 0; total += n; if ($2 + 0 <= 16 && $3 + 0 <= 16 && $4 + 0 >= 64) blue += n }
+    END { if (total == 0) total = 1; printf "%d\n", 1000 * blue / total }')
+  [ "$blue" -ge 100 ]
+}
+wait_until 40 blue_share || fail "the show's picture did not follow the dialogue"
+echo "the show follows"
+
+# Esc ends the show (again every 2 s, while the intro cannot see it); the closing text takes
+# the window's text screen.
+closing_written() { grep -q -- '-\{79\}' stdout.txt; }
+for ((i = 0; i < 100; i++)); do
+  closing_written && break
+  [ $((i % 10)) -eq 0 ] && xdotool key Escape
+  kill -0 "$vecballs" 2>/dev/null || break
+  sleep 0.2
+done
+closing_written || fail "no closing text within 20 s of Esc"
+sed '1,/^Please wait while loading the sound file\.$/d' stdout.txt >closing.txt
+wait_until 4 shows_screen closing.txt || fail "the window does not show the closing text"
+kill -0 "$vecballs" 2>/dev/null || fail "the window closed at once after the closing text"
+echo "the window shows the closing text"
+
+# A key takes it away.
+sleep 0.6
+xdotool key space
+for ((i = 0; i < 50; i++)); do
+  kill -0 "$vecballs" 2>/dev/null || break
+  sleep 0.2
+done
+kill -0 "$vecballs" 2>/dev/null && fail "the program did not end after a key"
+wait "$vecballs"
+status=$?
+[ "$status" -eq 0 ] || fail "exit status $status"
+echo "PASS ($presenter)"
