@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "host/process/run.h"
 #include "host/window/text_screen.h"
 #include "host/window/window_console.h"
 
@@ -103,13 +105,12 @@ TEST(TextScreen, TheAnswerIsEchoedAsItIsTyped) {
   // Text the program writes meanwhile goes before the answer.
   s.Write("!");
   EXPECT_EQ(s.Row(0), "Interrupt [2,3,5,7] ? !7");
-  EXPECT_EQ(s.Enter(), "7");
+  // Enter takes it off the screen, for the console to echo when the program reads it.
+  EXPECT_EQ(s.TakeAnswer(), "7");
   EXPECT_EQ(s.typed(), "");
-  EXPECT_EQ(Rows(s), (std::vector<std::string>{"Interrupt [2,3,5,7] ? !7"}));
-  EXPECT_EQ(At(s), (Cursor{0, 1}));
-  // An empty answer is a line too.
-  EXPECT_EQ(s.Enter(), "");
-  EXPECT_EQ(At(s), (Cursor{0, 2}));
+  EXPECT_EQ(Rows(s), (std::vector<std::string>{"Interrupt [2,3,5,7] ? !"}));
+  EXPECT_EQ(At(s), (Cursor{23, 0}));
+  EXPECT_EQ(s.TakeAnswer(), "");
 }
 
 TEST(TextScreen, ALongAnswerWrapsAndScrollsUntilItIsTakenBack) {
@@ -144,7 +145,9 @@ TEST(TextScreen, EveryChangeIsSeen) {
   EXPECT_TRUE(changed());
   s.Backspace();
   EXPECT_TRUE(changed());
-  s.Enter();
+  s.Type("c");
+  changed();
+  s.TakeAnswer();
   EXPECT_TRUE(changed());
   s.Clear();
   EXPECT_TRUE(changed());
@@ -198,6 +201,112 @@ TEST(ConsolePlace, ByWhatIsOnStandardInput) {
   EXPECT_EQ(host::ChooseConsolePlace("window", terminal), ConsolePlace::kWindow);
   close(pipe_fds[1]);
   fs::remove_all(dir);
+}
+
+// The console on a window of SDL's offscreen driver, its keys pushed as SDL's events.
+class WindowConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
+  }
+  void TearDown() override {
+    window_.Close();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+  }
+  static void Push(const SDL_Event& event) {
+    SDL_Event copy = event;
+    SDL_PushEvent(&copy);
+  }
+  static void Typed(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+    Push(e);
+  }
+  static void Key(SDL_Keycode key, SDL_Scancode scancode) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = scancode;
+    Push(e);
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    Push(e);
+  }
+  static void CloseRequest() {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    Push(e);
+  }
+  host::Window window_{2};
+};
+
+TEST_F(WindowConsoleTest, TheAnswerIsTypedInTheWindow) {
+  host::WindowConsole console(window_, host::ConsolePlace::kWindow);
+  EXPECT_TRUE(console.in_window());
+  std::string error;
+  ASSERT_TRUE(console.Show(&error)) << error;
+  EXPECT_TRUE(console.shown());
+  console.Write("Interrupt [2,3,5,7] ? ");
+  // Typed, mistyped, corrected, given; then a second answer typed ahead of its question.
+  Typed("5x");
+  Key(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
+  Key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+  Typed("yes");
+  Key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+  Typed("y");
+  Key(SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER);
+  EXPECT_EQ(console.ReadLine(), "5");
+  EXPECT_EQ(console.screen().Row(0), "Interrupt [2,3,5,7] ? 5");
+  console.Echo("5");  // the DOS line input's echo: the screen has it already
+  console.Write("Sure ? ");
+  EXPECT_EQ(console.ReadLine(), "y");
+  EXPECT_EQ(console.screen().Row(1), "Sure ? y");
+  EXPECT_EQ(console.screen().cursor_row(), 2);
+}
+
+TEST_F(WindowConsoleTest, ClosingTheWindowEndsTheWaitForAnAnswer) {
+  host::WindowConsole console(window_, host::ConsolePlace::kWindow);
+  CloseRequest();
+  try {
+    console.ReadLine();
+    ADD_FAILURE() << "no stop";
+  } catch (const host::HostStop& stop) {
+    EXPECT_EQ(stop.status, 0);
+  }
+}
+
+// A key pressed from a timer, over and over: the first ones come while the closing text is
+// new and do not count, a later one ends the wait.
+Uint32 PressSpace(Uint32 interval, void*) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.sym = SDLK_SPACE;
+  e.key.keysym.scancode = SDL_SCANCODE_SPACE;
+  SDL_PushEvent(&e);
+  return interval;
+}
+
+TEST_F(WindowConsoleTest, TheClosingTextStaysUntilAKeyOrAClose) {
+  host::WindowConsole console(window_, host::ConsolePlace::kWindow);
+  std::string error;
+  ASSERT_TRUE(console.Show(&error)) << error;
+  console.Write("Until the next show\n");
+  // No time limit to speak of: only the key ends these waits.
+  const std::chrono::hours forever(24);
+  const SDL_TimerID timer = SDL_AddTimer(50, PressSpace, nullptr);
+  console.WaitForKey(forever);
+  SDL_RemoveTimer(timer);
+  EXPECT_TRUE(console.shown());  // the caller closes the window
+  CloseRequest();
+  console.WaitForKey(forever);
+  // And without a key, the limit.
+  console.WaitForKey(std::chrono::milliseconds(0));
 }
 
 }  // namespace

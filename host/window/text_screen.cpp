@@ -73,10 +73,10 @@ void TextScreen::CancelAnswer() {
   Update();
 }
 
-std::string TextScreen::Enter() {
+std::string TextScreen::TakeAnswer() {
   std::string line;
   line.swap(typed_);
-  Write(line + "\n");
+  Update();
   return line;
 }
 

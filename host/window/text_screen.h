@@ -2,7 +2,7 @@
 // by the program as the BIOS teletype writes them (a line end, a carriage return, a
 // backspace, tabs to every eighth column, a line that reaches the last column going on at
 // the start of the next, the screen scrolling up a row when text goes past the bottom), and
-// the answer being typed, shown after the cursor until Enter makes it a line.
+// the answer being typed, shown after the cursor until Enter takes it.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -31,8 +31,8 @@ class TextScreen {
   void Backspace();
   // Esc: the answer typed so far is dropped.
   void CancelAnswer();
-  // Enter: the answer is echoed with its line end, as a terminal echoes it, and returned.
-  std::string Enter();
+  // Enter: the answer, taken off the screen; the console echoes it when the program reads it.
+  std::string TakeAnswer();
   const std::string& typed() const { return typed_; }
 
   // What the screen shows: the program's text with the answer typed so far after it.

@@ -93,7 +93,7 @@ bool WindowConsole::Pump() {
         screen_.CancelAnswer();
         break;
       case TextKey::kEnter:
-        lines_.push_back(screen_.Enter());
+        lines_.push_back(screen_.TakeAnswer());
         break;
       case TextKey::kOther:
         break;
@@ -125,8 +125,11 @@ std::optional<std::string> WindowConsole::ReadLine() {
     if (Pump()) throw HostStop{0, ""};
     if (lines_.empty()) SDL_WaitEventTimeout(nullptr, kWaitSliceMs);
   }
+  // Echoed as the DOS line input echoes it, after the question: a line typed ahead, too.
   std::string line = std::move(lines_.front());
   lines_.pop_front();
+  screen_.Write(line + "\n");
+  Draw();
   return line;
 }
 

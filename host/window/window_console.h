@@ -51,8 +51,8 @@ class WindowConsole : public pc::Console {
   bool Show(std::string* error);
   bool shown() const { return window_.is_open() && window_.showing_text(); }
   // While the text screen shows: handles the window's events (what is typed goes into the
-  // answer, a whole line waits for the program to read it) and draws what changed. Returns
-  // true when the user asked to close the window.
+  // answer; after Enter, the line waits for the program to read it, and is echoed then) and
+  // draws what changed. Returns true when the user asked to close the window.
   bool Pump();
   // The closing text: waits for a key, a close of the window, or `limit`.
   void WaitForKey(std::chrono::milliseconds limit);

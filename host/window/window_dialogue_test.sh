@@ -54,6 +54,11 @@ shows_screen() {
   [ "$(compare -metric AE shot.png expected.png null: 2>&1)" = 0 ]
 }
 
+# How many pixels of the last look differed from the text screen expected.
+differing() {
+  echo "$(compare -metric AE shot.png expected.png null: 2>&1) pixels differ from the text screen"
+}
+
 # The text screen after the program's text so far, as standard output logs it.
 screen_now() {
   cp stdout.txt text.txt
@@ -61,24 +66,25 @@ screen_now() {
 }
 
 window=$(wait_for_window 20 "$vecballs") || fail "no vecballs window within 20 s"
-xdotool windowfocus --sync "$window" 2>/dev/null || true
 
 wait_until 20 grep -q 'Do you have an IBM PC 386 with more than 20MHz \[Y/N\] ? $' stdout.txt ||
   fail "the first question did not come"
-wait_until 10 screen_now || fail "the window does not show the first question"
+wait_until 10 screen_now || fail "the window does not show the first question ($(differing))"
 echo "the window shows the first question"
+# The keys go to the window (once it is on the screen, it takes the focus).
+wait_until 10 timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || fail "the window takes no focus"
 
 # An answer typed, mistyped and corrected: the screen echoes it as it is typed.
 xdotool type --delay 30 'nq'
-wait_until 10 screen_now nq || fail "the window does not show the answer typed (nq)"
+wait_until 10 screen_now nq || fail "the window does not show the answer typed (nq) ($(differing))"
 xdotool key BackSpace
-wait_until 10 screen_now n || fail "the window does not show the answer after Backspace (n)"
+wait_until 10 screen_now n || fail "the window does not show the answer after Backspace (n) ($(differing))"
 echo "the answer typed shows, and Backspace takes a character back"
 
 xdotool key Return
 wait_until 20 grep -q 'SOUNDBLASTER .*for sound \[Y/N\] ? $' stdout.txt ||
   fail "the second question did not come after Enter"
-wait_until 10 screen_now || fail "the window does not show the answer and the second question"
+wait_until 10 screen_now || fail "the window does not show the answer and the second question ($(differing))"
 xdotool type --delay 30 'y'
 xdotool key Return
 wait_until 20 grep -q 'Interrupt \[2,3,5,7\] ? $' stdout.txt || fail "the third question did not come"
@@ -108,15 +114,25 @@ for ((i = 0; i < 100; i++)); do
   sleep 0.2
 done
 closing_written || fail "no closing text within 20 s of Esc"
+wait_until 10 grep -q 'keep your palette cycling!$' stdout.txt || fail "the closing text stopped short"
 sed '1,/^Please wait while loading the sound file\.$/d' stdout.txt >closing.txt
-wait_until 4 shows_screen closing.txt || fail "the window does not show the closing text"
-kill -0 "$vecballs" 2>/dev/null || fail "the window closed at once after the closing text"
+# The closing text stays a few seconds only: the program is held still while each look is
+# taken, so a loaded machine's slow looks do not run out its time.
+closing_shown() {
+  kill -STOP "$vecballs"
+  shows_screen closing.txt
+  local shown=$?
+  kill -CONT "$vecballs"
+  return $shown
+}
+wait_until 10 closing_shown || fail "the window does not show the closing text ($(differing))"
 echo "the window shows the closing text"
 
-# A key takes it away.
+# A key takes it away (or, should the program's moments between the looks have added up to
+# the closing text's few seconds, it has gone already).
 sleep 0.6
 xdotool key space
-for ((i = 0; i < 50; i++)); do
+for ((i = 0; i < 75; i++)); do
   kill -0 "$vecballs" 2>/dev/null || break
   sleep 0.2
 done
