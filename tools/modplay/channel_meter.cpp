@@ -55,10 +55,9 @@ void ChannelMeter::Tick(uint32_t samples) {
   if (samples < last_) wraps_ += uint64_t{1} << 32;
   last_ = samples;
   const uint32_t count = player::SamplesPerTick;
-  std::array<std::vector<int8_t>, 4> contributions;
   TickPeaks tick{wraps_ + samples, {}};
   for (int c = 0; c < 4; ++c) {
-    std::vector<int8_t>& out = contributions[static_cast<size_t>(c)];
+    std::vector<int8_t>& out = samples_[static_cast<size_t>(c)];
     out.resize(count);
     ChannelSamples(player::ChannelState[c + 1], count, out.data());
     int peak = 0;
@@ -66,7 +65,7 @@ void ChannelMeter::Tick(uint32_t samples) {
     tick.peaks[static_cast<size_t>(c)] = peak;
   }
   ticks_.push_back(tick);
-  if (observe) observe(tick.first, contributions);
+  if (observe) observe(tick.first, samples_);
 }
 
 ChannelPeaks ChannelMeter::Take(uint64_t from, uint64_t to) {

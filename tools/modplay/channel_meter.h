@@ -46,7 +46,8 @@ class ChannelMeter {
     ChannelPeaks peaks;
   };
   std::deque<TickPeaks> ticks_;
-  uint64_t wraps_ = 0;  // the player counts samples in 32 bits
+  std::array<std::vector<int8_t>, 4> samples_;  // of the last tick
+  uint64_t wraps_ = 0;                          // the player counts samples in 32 bits
   uint32_t last_ = 0;
 };
 

@@ -66,9 +66,9 @@ void OnRow(uint32_t samples, int order, int row) {
     if (order >= 0 && order < player::kOrderEntries) {
       next.pattern = player::OrderTable[static_cast<size_t>(order + 1)];
     }
-    const auto& starts = play.map ? play.map->starts : std::vector<std::optional<uint64_t>>{};
-    if (row == 0 && static_cast<size_t>(next.order) < starts.size() && starts[next.order]) {
-      next.song = *starts[next.order];
+    const auto position = static_cast<size_t>(next.order);
+    if (row == 0 && play.map && position < play.map->starts.size() && play.map->starts[position]) {
+      next.song = *play.map->starts[position];
     } else if (!play.rows.empty()) {
       next.song = play.rows.back().song + (samples - play.rows.back().samples);
     } else {
