@@ -12,8 +12,8 @@
 #include "host/capture/output_file.h"
 #include "host/capture/wav_sink.h"
 #include "host/launch/card_warning.h"
+#include "host/launch/module_signature.h"
 #include "host/process/host_console.h"
-#include "tools/modplay/signature.h"
 
 namespace {
 
@@ -307,14 +307,14 @@ TEST_F(OutputFileTest, ModulesOfMoreThanFourChannelsAreToldByTheirSignature) {
     std::string module(1084, '\0');
     module.replace(1080, 4, c.tag);
     Put(Path("m.mod"), module);
-    auto signature = modplay::ManyChannelSignature(Path("m.mod"));
+    auto signature = host::ManyChannelSignature(Path("m.mod"));
     EXPECT_EQ(signature.has_value(), c.many);
     if (signature) {
       EXPECT_EQ(*signature, c.tag);
     }
   }
   Put(Path("short.mod"), std::string(1082, 'C'));
-  EXPECT_FALSE(modplay::ManyChannelSignature(Path("short.mod")).has_value());
+  EXPECT_FALSE(host::ManyChannelSignature(Path("short.mod")).has_value());
 }
 
 }  // namespace

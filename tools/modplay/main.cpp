@@ -14,6 +14,7 @@
 #include "host/capture/output_file.h"
 #include "host/capture/wav_sink.h"
 #include "host/launch/card_warning.h"
+#include "host/launch/module_signature.h"
 #include "host/launch/settings.h"
 #include "host/process/host_console.h"
 #include "host/process/interrupt.h"
@@ -22,7 +23,6 @@
 #include "tools/modplay/module_file.h"
 #include "tools/modplay/options.h"
 #include "tools/modplay/session.h"
-#include "tools/modplay/signature.h"
 #include "tools/modplay/song_map.h"
 #include "tools/modplay/status_line.h"
 #include "tools/modplay/terminal_keys.h"
@@ -265,13 +265,9 @@ int main(int argc, char** argv) {
         continue;
       }
     }
-    if (auto signature = modplay::ManyChannelSignature(file)) {
-      // The player's loader still takes it by its own rule, and plays four channels of it.
-      std::fprintf(stderr,
-                   "modplay: warning: %s has the signature \"%s\" of a module with more than "
-                   "four channels; only four-channel modules play correctly\n",
-                   file.c_str(), signature->c_str());
-    }
+    // The player's loader still takes it by its own rule, and plays four channels of it.
+    const std::string many = host::ManyChannelWarning(file, file);
+    if (!many.empty()) std::fprintf(stderr, "modplay: %s\n", many.c_str());
     const std::optional<modplay::SongMap> map =
         module ? std::optional(modplay::MapSong(*module)) : std::nullopt;
     session.module = file;

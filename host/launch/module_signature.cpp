@@ -1,9 +1,9 @@
-#include "tools/modplay/signature.h"
+#include "host/launch/module_signature.h"
 
 #include <cctype>
 #include <fstream>
 
-namespace modplay {
+namespace host {
 
 std::optional<std::string> ManyChannelSignature(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -16,4 +16,11 @@ std::optional<std::string> ManyChannelSignature(const std::string& path) {
   return std::nullopt;
 }
 
-}  // namespace modplay
+std::string ManyChannelWarning(const std::string& path, const std::string& shown_name) {
+  auto signature = ManyChannelSignature(path);
+  if (!signature) return {};
+  return "warning: " + shown_name + " has the signature \"" + *signature +
+         "\" of a module with more than four channels; only four-channel modules play correctly";
+}
+
+}  // namespace host
