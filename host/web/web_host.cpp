@@ -44,8 +44,8 @@ EM_JS(int, vb_stop_requested, (), {
 EM_JS(void, vb_video_mode, (int mode), {
   Module.vbHost.videoMode(mode);
 });
-EM_JS(void, vb_error, (const char* text), {
-  Module.vbHost.error(UTF8ToString(text));
+EM_JS(void, vb_error, (const char* option, const char* text), {
+  Module.vbHost.error(UTF8ToString(text), UTF8ToString(option));
 });
 EM_JS(void, vb_warning, (const char* text), {
   Module.vbHost.warning(UTF8ToString(text));
@@ -121,8 +121,8 @@ void VideoModeChanged(uint8_t mode) {
   vb_video_mode(mode);
 }
 
-void ShowError(const std::string& message) {
-  vb_error(message.c_str());
+void ShowError(const std::string& option, const std::string& message) {
+  vb_error(option.c_str(), message.c_str());
 }
 
 void ShowWarning(const std::string& message) {

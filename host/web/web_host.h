@@ -53,7 +53,8 @@ void PumpKeys(pc::Keyboard& keyboard);
 bool StopRequested();
 
 void VideoModeChanged(uint8_t mode);
-void ShowError(const std::string& message);
+// A message about the option `option` (empty when it is about no one option).
+void ShowError(const std::string& option, const std::string& message);
 void ShowWarning(const std::string& message);
 void Ended(int status);
 

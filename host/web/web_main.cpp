@@ -19,6 +19,7 @@
 #include "host/capture/run_hash.h"
 #include "host/headless/headless.h"
 #include "host/launch/card_warning.h"
+#include "host/launch/module_signature.h"
 #include "host/launch/options.h"
 #include "host/launch/scripted_run.h"
 #include "host/launch/settings.h"
@@ -33,6 +34,17 @@ namespace {
 // Beside the program, the music file: the page writes vecballs.MOD (or the module the user
 // gave it) here before the program starts.
 constexpr const char* kProgramPath = "/vecballs.EXE";
+constexpr const char* kMusicPath = "/vecballs.MOD";
+
+// The page passes each of its address's settings as one option and its value, before "--":
+// the first that is refused on its own is the one a message is about, so that the page can
+// name the setting as its visitor typed it.
+std::string RefusedOption(const std::vector<std::string>& args) {
+  for (size_t i = 0; i + 1 < args.size() && args[i] != "--"; i += 2) {
+    if (!host::ParseHeadlessArgs({args[i], args[i + 1]}).error.empty()) return args[i];
+  }
+  return "";
+}
 
 int RunVirtual(const host::HeadlessOptions& o, const std::optional<pc::BlasterSettings>& card) {
   host::PipeConsole console(o.answers);
@@ -110,6 +122,7 @@ int main(int argc, char** argv) {
   host::HeadlessParse parse = host::ParseHeadlessArgs({argv + 1, argv + argc});
   host::HeadlessOptions& o = parse.options;
   std::string error = parse.error;
+  std::string refused = error.empty() ? "" : RefusedOption({argv + 1, argv + argc});
   if (error.empty() &&
       (!o.shots.empty() || !o.shots_dir.empty() || !o.wav.empty() || !o.video.empty() || o.help)) {
     error =
@@ -118,12 +131,15 @@ int main(int argc, char** argv) {
   }
   std::optional<pc::BlasterSettings> card;
   if (error.empty()) {
-    host::CompleteSettings(host::ReadEnvironment(), kProgramPath, &o, &card, &error);
+    if (!host::CompleteSettings(host::ReadEnvironment(), kProgramPath, &o, &card, &error)) {
+      // The page has no environment: the card is the one setting left to refuse here.
+      if (o.blaster) refused = "--blaster";
+    }
   }
   if (!error.empty()) {
     std::fprintf(stderr, "vecballs: %s\n", error.c_str());
     if (!o.hash) {
-      host::web::ShowError(error);
+      host::web::ShowError(refused, error);
       host::web::Ended(2);
     }
     return 2;
@@ -132,6 +148,10 @@ int main(int argc, char** argv) {
   if (!warning.empty()) {
     std::fprintf(stderr, "vecballs: %s\n", warning.c_str());
     if (!o.hash) host::web::ShowWarning(warning);
+  }
+  if (!o.hash) {
+    std::string many = host::ManyChannelWarning(kMusicPath, "the music file");
+    if (!many.empty()) host::web::ShowWarning(many);
   }
   if (o.hash) return RunVirtual(o, card);
   int status = RunPage(o, card);

@@ -7,16 +7,20 @@
 (() => {
   const kColumns = 80;
   const kRows = 25;
-  const kParameters = ['answers', 'blaster', 'args', 'seed', 'machine', 'keys'];
+  const kParameters = VecballsMessages.parameters;
   const kTextMode = 0x03;
   const loadStart = performance.now();
 
   const $ = (id) => document.getElementById(id);
+  const stage = $('stage');
   const monitor = $('monitor');
+  const controls = $('controls');
   const canvas = $('screen');
   const panel = $('panel');
   const notice = $('notice');
   const status = $('status');
+  const messageBox = $('message');
+  const warningsLine = $('warnings');
   const context2d = canvas.getContext('2d', {alpha: false});
   const image = context2d.createImageData(320, 240);
 
@@ -44,18 +48,10 @@
   function readSettings() {
     const params = new URLSearchParams(location.search);
     const unknown = [...params.keys()].filter((k) => !kParameters.includes(k));
-    if (unknown.length > 0) {
-      return {error: 'Unknown parameter' + (unknown.length > 1 ? 's' : '') + ' in the address: ' +
-          unknown.map((k) => '"' + k + '"').join(', ') + '. This page knows: ' +
-          kParameters.join(', ') + ' (see Help below).'};
-    }
+    if (unknown.length > 0) return {params, error: VecballsMessages.unknownParameters(params, unknown)};
+    // Each setting as one option and its value: the program names the one it refuses.
     const args = [];
-    if (params.has('seed')) {
-      if (!/^[0-9]{1,10}$/.test(params.get('seed')) || Number(params.get('seed')) > 4294967295) {
-        return {error: 'seed wants a number from 0 to 4294967295, not "' + params.get('seed') + '"'};
-      }
-      args.push('--seed', params.get('seed'));
-    }
+    if (params.has('seed')) args.push('--seed', params.get('seed'));
     if (params.has('blaster')) args.push('--blaster', params.get('blaster'));
     if (params.has('machine')) args.push('--machine', params.get('machine'));
     // The program checks each key (T:NAME) as vecballs-headless --key does.
@@ -65,7 +61,7 @@
     const command = params.has('args') ? params.get('args').split(' ').filter((w) => w) : [];
     args.push('--', ...command);
     const answers = params.has('answers') ? params.get('answers').split(',') : [];
-    return {args, answers};
+    return {params, args, answers};
   }
 
   // ---- The text screen -------------------------------------------------------------------
@@ -113,7 +109,7 @@
     const last = shown.length - 1;
     panel.textContent = '';
     for (let i = 0; i < shown.length; ++i) {
-      if (i === last && state.ended === null && state.mode === kTextMode) {
+      if (i === last && running && state.mode === kTextMode) {
         panel.append(shown[i] + typed);
         const cursor = document.createElement('span');
         cursor.className = 'cursor';
@@ -129,7 +125,16 @@
     // The panel echoes as a terminal does, so the program does not.
     putText(line + '\n');
     pendingLines.push(line);
+    touch.waiting(null);
     if (wakeConsole) wakeConsole();
+  }
+
+  // An answer given with the touch buttons: typed as the keys would type it, then Enter.
+  function answerLine(text) {
+    startAudio();
+    if (!running || state.mode !== kTextMode) return;
+    typed = '';
+    commitLine(text);
   }
 
   // ---- The picture -----------------------------------------------------------------------
@@ -140,19 +145,33 @@
   let heap = null;
 
   function fit() {
-    // The largest whole multiple of 320x240 device pixels that fits, in CSS pixels.
+    // The monitor fills the first screen below the header, leaving room for the buttons
+    // under it, and is no taller than a 4:3 picture of its width (a phone held upright).
+    if (!document.fullscreenElement) {
+      const top = monitor.getBoundingClientRect().top + window.scrollY;
+      const below = controls.offsetHeight + status.offsetHeight + warningsLine.offsetHeight + 8;
+      const room = Math.max(120, window.innerHeight - top - below);
+      monitor.style.height = Math.min(room, Math.ceil(monitor.clientWidth * 3 / 4)) + 'px';
+    } else {
+      monitor.style.height = '';
+    }
     const ratio = window.devicePixelRatio || 1;
     const width = monitor.clientWidth * ratio;
     const height = monitor.clientHeight * ratio;
-    const scale = Math.max(1, Math.floor(Math.min(width / 320, height / 240)));
-    const cssWidth = 320 * scale / ratio;
-    const cssHeight = 240 * scale / ratio;
-    canvas.style.width = cssWidth + 'px';
-    canvas.style.height = cssHeight + 'px';
-    panel.style.width = cssWidth + 'px';
-    panel.style.height = cssHeight + 'px';
-    panel.style.fontSize = (cssWidth / kColumns / 0.602) + 'px';
-    panel.style.lineHeight = (cssHeight / kRows) + 'px';
+    // The picture: the largest whole multiple of 320x240 device pixels that fits, in CSS
+    // pixels; where even one step does not fit, the largest size that does, on whole
+    // device pixels.
+    const fits = Math.min(width / 320, height / 240);
+    const scale = fits >= 1 ? Math.floor(fits) : fits;
+    canvas.style.width = Math.floor(320 * scale) / ratio + 'px';
+    canvas.style.height = Math.floor(240 * scale) / ratio + 'px';
+    // The text screen is the browser's text, sharp at any size: as large as fits.
+    const textWidth = Math.floor(320 * fits) / ratio;
+    const textHeight = Math.floor(240 * fits) / ratio;
+    panel.style.width = textWidth + 'px';
+    panel.style.height = textHeight + 'px';
+    panel.style.fontSize = (textWidth / kColumns / 0.602) + 'px';
+    panel.style.lineHeight = (textHeight / kRows) + 'px';
   }
 
   function present() {
@@ -170,8 +189,9 @@
     if (mode === kTextMode) held.clear();
     state.mode = mode;
     const text = mode === kTextMode;
-    panel.hidden = !text;
-    canvas.hidden = text;
+    panel.hidden = !text || !messageBox.hidden;
+    canvas.hidden = text || !messageBox.hidden;
+    touch.show(!text && running);
     drawPanel();
   }
 
@@ -240,8 +260,8 @@
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen();
-    } else if (monitor.requestFullscreen) {
-      monitor.requestFullscreen().then(() => {
+    } else if (stage.requestFullscreen) {
+      stage.requestFullscreen().then(() => {
         // Esc is the show's key: where the browser can, a short press reaches the program
         // and only holding it leaves fullscreen.
         if (navigator.keyboard && navigator.keyboard.lock) {
@@ -264,7 +284,7 @@
       if (down && !event.repeat) toggleFullscreen();
       return;
     }
-    if (state.ended !== null) return;
+    if (!running) return;
     // The browser's own keys (F5, Ctrl+..., ...) keep working: the program may see them,
     // but the browser is not stopped from acting on them.
     const browserKey = event.ctrlKey || event.metaKey || /^F[0-9]+$/.test(event.code);
@@ -295,9 +315,27 @@
     if (!browserKey) event.preventDefault();
   }
 
+  // A key of the touch buttons: as the same key on the keyboard during the show.
+  function touchKey(code, down) {
+    startAudio();
+    if (!running || state.mode === kTextMode) return;
+    if (down) {
+      held.add(code);
+    } else if (!held.delete(code)) {
+      return;
+    }
+    keys.push({code, down});
+  }
+
+  const touch = VecballsTouch.create({
+    answersBox: $('answers'),
+    keysBox: $('show-keys'),
+    answer: answerLine,
+    key: touchKey,
+  });
+
   // ---- The program -----------------------------------------------------------------------
 
-  let warningText = '';   // shown beside the status while the program runs
   let musicFile = null;    // bytes of the user's module, or null for the shipped one
   let musicName = 'vecballs.MOD';
   let stopWanted = false;
@@ -329,6 +367,8 @@
         putText(line + '\n');
         return line;
       }
+      // The program waits for a line after its question.
+      touch.waiting(lines[lines.length - 1]);
       return null;
     },
     consoleClear() {
@@ -353,16 +393,18 @@
     videoMode(mode) {
       showMode(mode);
     },
-    error(message) {
-      fail(message);
+    error(message, option) {
+      // The settings come from the address: the message names the one refused there.
+      const refused = VecballsMessages.refusedSetting(settings.params, option, message);
+      fail(refused.text, {example: refused.example, again: false});
     },
     warning(message) {
-      state.warnings.push(message);
-      warningText = 'vecballs: ' + message;
+      showWarning(message);
     },
     ended(code) {
       state.ended = code;
       running = false;
+      touch.waiting(null);
       showMode(kTextMode);
       notice.hidden = true;
       if (restartWanted) {
@@ -371,23 +413,69 @@
         setTimeout(start);
         return;
       }
-      // A message stays; otherwise the status says how the program ended.
       if (state.errors.length === 0) {
-        status.textContent = 'The program ended with status ' + code + '. Reload the page to run it again.';
+        status.textContent = 'The program ended with status ' + code + '.';
+        offerAgain();
       }
     },
   };
 
-  function fail(message) {
-    state.errors.push(message);
-    panel.hidden = false;
+  function showWarning(message) {
+    state.warnings.push(message);
+    const line = document.createElement('span');
+    line.textContent = message.replace(/^warning: /, 'Warning: ');
+    if (warningsLine.childNodes.length > 0) warningsLine.append(document.createElement('br'));
+    warningsLine.append(line);
+    warningsLine.hidden = false;
+  }
+
+  // Buttons under the monitor once the program has ended: the same settings again, and
+  // the show's own music when the visitor's file was the trouble.
+  function offerAgain() {
+    const after = $('after');
+    after.textContent = '';
+    const again = document.createElement('button');
+    again.type = 'button';
+    again.id = 'again';
+    again.textContent = 'Run again';
+    again.addEventListener('click', runAgain);
+    after.append(again);
+    if (musicFile) {
+      const shipped = document.createElement('button');
+      shipped.type = 'button';
+      shipped.id = 'shipped';
+      shipped.textContent = 'Run with the show\'s own music';
+      shipped.addEventListener('click', () => {
+        musicFile = null;
+        musicName = 'vecballs.MOD';
+        runAgain();
+      });
+      after.append(shipped);
+    }
+    after.hidden = false;
+  }
+
+  function runAgain() {
+    startAudio();
+    $('after').hidden = true;
+    messageBox.hidden = true;
+    state.errors = [];
+    boot().catch((e) => fail(String(e && e.message || e)));
+  }
+
+  // One message, in the monitor's place: with an example that works, the way back to the
+  // defaults and, where trying again can help, Run again.
+  function fail(text, {example = null, again = true} = {}) {
+    messageBox.hidden = true;
+    running = false;
+    touch.waiting(null);
+    touch.show(false);
+    state.errors.push(text);
+    VecballsMessages.show(messageBox, {text, example});
+    panel.hidden = true;
     canvas.hidden = true;
-    panel.classList.add('failed');
-    lines = [''];
-    column = 0;
-    putText('vecballs: ' + message + '\n');
-    status.textContent = message;
-    status.className = 'error';
+    status.textContent = '';
+    if (again) offerAgain();
   }
 
   async function fetchShippedMusic() {
@@ -434,6 +522,10 @@
     keys = [];
     preAnswers = settings.answers.slice();
     frameNumber = drawnNumber = -1;
+    messageBox.hidden = true;
+    $('after').hidden = true;
+    warningsLine.textContent = '';
+    warningsLine.hidden = true;
     showMode(kTextMode);
     const music = musicFile || shippedMusic;
     const p = await instance();
@@ -441,16 +533,15 @@
     if (state.loadMs === null) state.loadMs = performance.now() - loadStart;
     status.textContent = 'Music: ' + musicName + ' (' + music.length + ' bytes). Loaded in ' +
         Math.round(state.loadMs) + ' ms.';
-    status.className = '';
-    warningText = '';
     // The last run ended with its arguments still on the stack.
     p.stackRestore(stackBase);
     ++state.runs;
     p.callMain(settings.args);
-    if (warningText) status.textContent += ' ' + warningText;
+    fit();
   }
 
   function useMusic(file) {
+    if (!settings || settings.error) return;
     file.arrayBuffer().then((buffer) => {
       musicFile = new Uint8Array(buffer);
       musicName = file.name;
@@ -481,6 +572,11 @@
     window.addEventListener('pointerdown', startAudio);
     window.addEventListener('blur', releaseHeld);
     window.addEventListener('resize', fit);
+    // The header wraps, the buttons under the monitor come and go: the room changes.
+    if (window.ResizeObserver) {
+      const observer = new ResizeObserver(() => fit());
+      for (const e of [document.querySelector('header'), controls, warningsLine]) observer.observe(e);
+    }
     document.addEventListener('fullscreenchange', fit);
     notice.addEventListener('click', startAudio);
     $('fullscreen').addEventListener('click', toggleFullscreen);
@@ -502,29 +598,36 @@
     });
   }
 
-  async function main() {
+  // What the show needs before its first run; Run again after a failure here tries again.
+  async function boot() {
+    settings = readSettings();
+    if (settings.error) {
+      fail(settings.error.text, {example: settings.error.example, again: false});
+      return;
+    }
+    if (typeof createVecballs !== 'function') {
+      fail('vecballs.js did not load; the page needs it beside index.html', {example: null});
+      return;
+    }
+    if (!shippedMusic) {
+      try {
+        shippedMusic = await fetchShippedMusic();
+      } catch (e) {
+        fail('the music file could not be loaded: ' + e.message);
+        return;
+      }
+    }
+    if (!audio) openAudio();
+    await start();
+  }
+
+  function main() {
     wire();
     fit();
     drawPanel();
     requestAnimationFrame(present);
-    settings = readSettings();
-    if (settings.error) {
-      fail(settings.error);
-      return;
-    }
-    if (typeof createVecballs !== 'function') {
-      fail('vecballs.js did not load; the page needs it beside index.html');
-      return;
-    }
-    try {
-      shippedMusic = await fetchShippedMusic();
-    } catch (e) {
-      fail('the music file could not be loaded: ' + e.message);
-      return;
-    }
-    openAudio();
-    await start();
+    boot().catch((e) => fail(String(e && e.message || e)));
   }
 
-  main().catch((e) => fail(String(e && e.message || e)));
+  main();
 })();

@@ -172,30 +172,54 @@ test('a module chosen on the page becomes the music file, with the loader\'s own
   assert.equal(seen.ended, 2);
   const status = await page.$eval('#status', (e) => e.textContent);
   assert.match(status, /ended with status 2/);
+  // No reload needed: the same settings again, or with the show's own music.
+  const offered = await page.$$eval('#after button', (b) => b.map((e) => e.textContent));
+  assert.deepEqual(offered, ['Run again', 'Run with the show\'s own music']);
+  await page.click('#shipped');
+  await waitFor(page, 'the show with its own music', (s) => s.ended === null && s.mode !== 3, 30);
   assert.deepEqual(problems, []);
   await page.close();
 });
 
-test('bad settings in the address get a clear message, never a blank page', async () => {
+test('bad settings in the address get one message naming the setting, with an example that starts the show', async () => {
   const cases = [
-    {query: '?answer=n,y,7', message: /Unknown parameter in the address: "answer"/},
-    {query: '?answers=n&colour=red&x', message: /Unknown parameters in the address: "colour", "x"/},
-    {query: '?blaster=A220+I7+D9+T4', message: /BLASTER/},
-    {query: '?blaster=hello', message: /BLASTER/},
-    {query: '?seed=-1', message: /seed wants a number/},
-    {query: '?machine=z80', message: /unknown machine "z80"/},
+    {query: '?answer=n,y,7', message: /^answer: not a parameter of this page/, example: '?answers=n,y,7'},
+    {query: '?answers=n&colour=red&x', message: /^colour, x: not parameters of this page/, example: '?answers=n,y,7'},
+    {query: '?blaster=A220+I7+D9+T4&answers=y', message: /^blaster=A220 I7 D9 T4: .*D9/, example: '?answers=y&blaster=A220+I7+D1+T4'},
+    {query: '?blaster=garbage', message: /^blaster=garbage: bad BLASTER setting "garbage"/, example: '?blaster=A220+I7+D1+T4'},
+    {query: '?seed=-1', message: /^seed=-1: wants a number from 0 to 4294967295, not -1/, example: '?seed=1'},
+    {query: '?machine=z80&seed=4', message: /^machine=z80: unknown machine "z80"/, example: '?machine=386sx-16'},
   ];
   for (const c of cases) {
-    const {page} = await open(c.query);
+    const {page, problems} = await open(c.query);
     const seen = await waitFor(page, 'a message for ' + c.query, (s) => s.errors.length > 0, 20);
-    assert.match(seen.errors.join('\n'), c.message, c.query);
-    assert.ok(seen.panelShown, c.query + ': the message is on the panel');
-    // The panel wraps long lines at 80 columns as a DOS screen does.
-    assert.match(seen.text.replace(/\n/g, ''), c.message, c.query);
-    const status = await page.$eval('#status', (e) => e.textContent);
-    assert.match(status, c.message, c.query + ': and under it');
+    const shown = await page.evaluate(() => {
+      const box = document.getElementById('message');
+      const links = [...box.querySelectorAll('a')];
+      return {
+        text: box.hidden ? '' : box.querySelector('.what').textContent,
+        links: links.map((a) => ({text: a.textContent, href: a.getAttribute('href')})),
+        status: document.getElementById('status').textContent,
+        cursor: document.querySelectorAll('#panel .cursor').length,
+      };
+    });
+    assert.equal(seen.errors.length, 1, c.query + ': one message');
+    assert.match(shown.text, c.message, c.query);
+    assert.equal(shown.status, '', c.query + ': the message is in one place only');
+    assert.equal(shown.cursor, 0, c.query + ': no cursor after the message');
+    assert.deepEqual(shown.links.map((l) => l.href), ['/' + c.example, '/'], c.query);
+    assert.equal(shown.links[1].text, 'Start with the defaults');
+    assert.deepEqual(problems, []);
     await page.close();
   }
+  // The example is a working link: the show starts with it.
+  const {page, problems} = await open('?blaster=garbage');
+  await waitFor(page, 'the message', (s) => s.errors.length > 0, 20);
+  await Promise.all([page.waitForNavigation({waitUntil: 'load'}), page.click('#message .ways a')]);
+  const seen = await waitFor(page, 'the first question', (s) => /\[Y\/N\] \? $/.test(s.text), 30);
+  assert.deepEqual(seen.errors, []);
+  assert.deepEqual(problems, []);
+  await page.close();
 });
 
 // The JS heap after a full collection, and the program's memory, as the page reports it.
@@ -233,6 +257,118 @@ test('a module dropped on the page 200 times: the program starts again each time
   // A program left behind by each drop held about 100 KB of script heap and its whole memory.
   assert.ok(grown.jsHeap < 4 * 1024 * 1024, 'the script heap grew ' + grown.jsHeap + ' bytes: ' + figures);
   assert.ok(grown.wasm < 2 * 1024 * 1024, 'the program\'s memory grew ' + grown.wasm + ' bytes: ' + figures);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// A module that says it has six channels: the shipped one with another signature.
+function sixChannelModule() {
+  const bytes = fs.readFileSync(path.join(site, 'vecballs.MOD'));
+  bytes.write('6CHN', 1080, 'latin1');
+  return bytes;
+}
+
+test('on a phone: the header fits and works, the dialogue and the show by touch, Run again', async () => {
+  const page = await browser.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(e.message));
+  await page.setViewport({width: 412, height: 915, hasTouch: true, isMobile: true});
+  await page.goto(origin + '/?seed=2', {waitUntil: 'load'});
+  const layout = () => page.evaluate(() => {
+    const inside = (e) => {
+      const r = e.getBoundingClientRect();
+      return r.width > 0 && r.height > 0 && r.left >= 0 && r.right <= window.innerWidth &&
+          r.top >= 0 && r.bottom <= window.innerHeight;
+    };
+    return {
+      sideways: document.documentElement.scrollWidth - document.documentElement.clientWidth,
+      hidden: [...document.querySelectorAll('header button, header a, header label')]
+          .filter((e) => !inside(e)).map((e) => e.textContent),
+    };
+  });
+  const noSideways = async (when) => {
+    const seen = await layout();
+    assert.equal(seen.sideways, 0, 'nothing scrolls sideways ' + when);
+    assert.deepEqual(seen.hidden, [], 'every header control is on the first screen ' + when);
+  };
+  await noSideways('at the dialogue');
+  const visible = (selector) => page.$eval(selector, (e) => !e.hidden && e.offsetParent !== null);
+
+  // The dialogue answered by tapping the buttons its questions offer.
+  await page.tap('#monitor');
+  const questions = [
+    {question: /20MHz \[Y\/N\] \? $/, offered: ['Y', 'N'], tap: 'N'},
+    {question: /for sound \[Y\/N\] \? $/, offered: ['Y', 'N'], tap: 'Y'},
+    {question: /Interrupt \[2,3,5,7\] \? $/, offered: ['2', '3', '5', '7'], tap: '7'},
+  ];
+  for (const q of questions) {
+    await waitFor(page, 'the question ' + q.question, (s) => q.question.test(s.text), 30);
+    await page.waitForFunction((want) => [...document.querySelectorAll('#answers button')]
+        .map((b) => b.textContent).join(',') === want, {timeout: 10000}, q.offered.join(','));
+    assert.ok(await visible('#answers'));
+    const buttons = await page.$$('#answers button');
+    await buttons[q.offered.indexOf(q.tap)].tap();
+  }
+  let seen = await waitFor(page, 'the picture', (s) => s.mode !== 3 && s.framesShown > 0, 20);
+  assert.match(seen.text, /20MHz \[Y\/N\] \? N\n.*for sound \[Y\/N\] \? Y\n.*\[2,3,5,7\] \? 7\n/s);
+  assert.ok(await visible('#show-keys'), 'Esc and Space are on the screen during the show');
+  assert.ok(!(await visible('#answers')), 'the answers are gone');
+  await noSideways('in the show');
+
+  // A tap on the picture is no key: the show goes on past the intro, where Esc would end it.
+  await page.tap('#screen');
+  await waitFor(page, 'the show to run 10 s', (s) => s.framesShown >= 600, 40);
+  await page.tap('#screen');
+  seen = await waitFor(page, 'more frames', (s) => s.framesShown >= 660, 20);
+  assert.equal(seen.ended, null, 'a tap on the picture did not end the show');
+
+  // The header's buttons: a screenshot arrives as a download, fullscreen comes and goes.
+  const downloads = fs.mkdtempSync(path.join(profile, 'downloads-'));
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+  await page.tap('#screenshot');
+  const end = Date.now() + 10000;
+  let shots = [];
+  while (shots.length === 0 && Date.now() < end) {
+    await new Promise((r) => setTimeout(r, 100));
+    shots = fs.readdirSync(downloads).filter((f) => /^vecballs-.*\.png$/.test(f));
+  }
+  assert.equal(shots.length, 1, 'the screenshot was saved');
+  await page.tap('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement !== null, {timeout: 10000});
+  // The header is outside the fullscreen show: the browser's own way out (Esc, Back) leaves.
+  await page.evaluate(() => document.exitFullscreen());
+  await page.waitForFunction(() => document.fullscreenElement === null, {timeout: 10000});
+
+  // The Esc button ends the show with the closing text; Run again starts it over.
+  const runs = await page.evaluate(() => window.vecballs.runs);
+  await page.tap('#show-keys button[data-code="Escape"]');
+  seen = await waitFor(page, 'the program to end', (s) => s.ended !== null, 30);
+  assert.equal(seen.ended, 0);
+  assert.match(seen.text, /Until the next show/);
+  await page.tap('#again');
+  seen = await waitFor(page, 'the first question again', (s) => s.ended === null &&
+      /20MHz \[Y\/N\] \? $/.test(s.text), 30);
+  assert.equal(await page.evaluate(() => window.vecballs.runs), runs + 1);
+
+  // Music file: a six-channel module gets the native front ends' warning.
+  const file = path.join(profile, 'SIX.MOD');
+  fs.writeFileSync(file, sixChannelModule());
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.tap('label.button')]);
+  await chooser.accept([file]);
+  await page.waitForFunction((runs) => window.vecballs.runs === runs + 2, {timeout: 20000}, runs);
+  seen = await page.evaluate(() => ({
+    warnings: window.vecballs.warnings,
+    shown: document.getElementById('warnings').textContent,
+  }));
+  assert.match(seen.warnings.join('\n'), /signature "6CHN" of a module with more than four channels/);
+  assert.match(seen.shown, /6CHN/);
+  await noSideways('with the warning');
+
+  // Help: the explanation comes into view.
+  await page.tap('#help');
+  await page.waitForFunction(() => document.getElementById('about').getBoundingClientRect().top <
+      window.innerHeight / 2, {timeout: 10000});
   assert.deepEqual(problems, []);
   await page.close();
 });
