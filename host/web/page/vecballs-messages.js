@@ -46,8 +46,8 @@ window.VecballsMessages = (() => {
   }
 
   function address(params) {
-    // Commas need no escape in an address, and read better without.
-    const query = params.toString().replace(/%2C/gi, ',');
+    // Commas and colons need no escape in an address's query, and read better without.
+    const query = params.toString().replace(/%2C/gi, ',').replace(/%3A/gi, ':');
     return location.pathname + (query ? '?' + query : '');
   }
 

@@ -189,6 +189,7 @@ test('bad settings in the address get one message naming the setting, with an ex
     {query: '?blaster=garbage', message: /^blaster=garbage: bad BLASTER setting "garbage"/, example: '?blaster=A220+I7+D1+T4'},
     {query: '?seed=-1', message: /^seed=-1: wants a number from 0 to 4294967295, not -1/, example: '?seed=1'},
     {query: '?machine=z80&seed=4', message: /^machine=z80: unknown machine "z80"/, example: '?machine=386sx-16'},
+    {query: '?keys=5:zz&answers=n', message: /^keys=5:zz: unknown key name "zz"/, example: '?answers=n&keys=20:space,40:esc'},
   ];
   for (const c of cases) {
     const {page, problems} = await open(c.query);
