@@ -2,6 +2,8 @@
 // them into the planes the Map Mask enables. Transparency comes from coded plane masks.
 #include "gfx/latch.h"
 
+#include <array>
+
 #include "gfx/modex.h"
 #include "gfx/pixels.h"
 #include "pc/memory.h"
@@ -24,21 +26,22 @@ constexpr pc::Cycles kMaskRecord = {25, 13};      // fetch, test, step both poin
 constexpr pc::Cycles kBlockCopy = {45, 25};       // the offsets, the call, rep's start
 constexpr pc::Cycles kMaskPosition = {400, 220};  // about eight pixel reads and two masks
 
+// The copies of one call, decoded from the stream before any of them is made (the decoding
+// touches no hardware), so that the model can take them in one go.
+std::array<pc::Vga::MaskedCopy, kMaskStreamSize> decoded_copies;
+
 void LatchCopyMasked(const MaskStream& stream, uint16_t source, uint16_t dest, uint16_t count) {
   pc::outpw(pc::ports::kGraphicsIndex, pc::ports::kGcBitMask);
   // The index stays on the Map Mask, so each copy record costs one data port write.
   pc::outp(pc::ports::kSequencerIndex, pc::ports::kSeqMapMask);
   uint16_t s = source, d = dest, left = count;
+  uint32_t copies = 0;
   size_t i = 0;
   // A stream without an end record stops at the end of its array.
   while (i < stream.size()) {
     uint8_t b = stream[i++];
     if (!(b & kSkipFlag)) {
-      if (!pc::LatchThroughMask(b, s, d)) {
-        pc::outp(pc::ports::kSequencerData, b);
-        uint8_t ignored = pc::peekb(kVideoSegment, s);
-        pc::pokeb(kVideoSegment, d, ignored);
-      }
+      decoded_copies[copies++] = {b, s, d};
       ++s;
       ++d;
     } else {
@@ -49,6 +52,16 @@ void LatchCopyMasked(const MaskStream& stream, uint16_t source, uint16_t dest, u
       d = static_cast<uint16_t>(d + n);
     }
     if (--left == 0) break;
+  }
+  if (!pc::LatchThroughMasks(decoded_copies.data(), copies)) {
+    for (uint32_t c = 0; c < copies; ++c) {
+      const pc::Vga::MaskedCopy& copy = decoded_copies[c];
+      if (!pc::LatchThroughMask(copy.mask, copy.source, copy.dest)) {
+        pc::outp(pc::ports::kSequencerData, copy.mask);
+        uint8_t ignored = pc::peekb(kVideoSegment, copy.source);
+        pc::pokeb(kVideoSegment, copy.dest, ignored);
+      }
+    }
   }
   pc::outp(pc::ports::kGraphicsData, 0xFF);
   pc::Charge(kMaskedCall + kMaskRecord * static_cast<uint32_t>(count - left));

@@ -61,7 +61,8 @@ uint8_t MachineBus::In(uint16_t port) {
   return value;
 }
 
-void MachineBus::MoveString(uint16_t ds, uint16_t si, uint16_t es, uint16_t di, uint32_t count) {
+void MachineBus::MoveStringInPieces(uint16_t ds, uint16_t si, uint16_t es, uint16_t di,
+                                    uint32_t count) {
   const Time byte_cost = 2 * video_cost_;
   while (count > 0) {
     const uint32_t source = Linear(ds, si);

@@ -4,6 +4,7 @@
 // port writes (pc/ports.h) and the processor's charges (pc/processor.h) can be inline: they
 // are the program's hottest paths.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -62,6 +63,8 @@ class MachineBus {
   // (see pc/machine.h).
   uint8_t In(uint16_t port);
   void Out(uint16_t port, uint8_t value);
+  // outpw: the low byte to port, the high byte to port + 1, two accesses.
+  void OutWord(uint16_t port, uint16_t value);
 
   uint8_t* ram() { return reinterpret_cast<uint8_t*>(ram_.data()); }
   uint8_t ReadByte(uint32_t linear);
@@ -103,6 +106,17 @@ class MachineBus {
     return true;
   }
 
+  // See pc::LatchThroughMasks below.
+  bool LatchThroughMasks(const Vga::MaskedCopy* copies, uint32_t count) {
+    const Time cost = Time{count} * (vga_port_cost_ + 2 * video_cost_);
+    if (!EndsBeforeDue(cost) || probes.trace_ports || probes.on_read ||
+        !vga_->TakesMaskedLatchCopies())
+      return false;
+    vga_->CopyThroughMasks(copies, count);
+    TakeBatch(cost);
+    return true;
+  }
+
   // What tests watch (port traces, memory reads); no front end sets these.
   Probes probes;
 
@@ -125,6 +139,9 @@ class MachineBus {
     now_ += cost;
     EndPoll();
   }
+
+  // MoveString's way when the copy does not go in one run.
+  void MoveStringInPieces(uint16_t ds, uint16_t si, uint16_t es, uint16_t di, uint32_t count);
 
   [[noreturn]] static void NoMachine();
   // Runs the events that fell due and delivers interrupts (the machine's work).
@@ -161,6 +178,22 @@ class MachineBus {
     return;
   }
   if (device) device->Out(port, value, now_);
+}
+
+[[gnu::always_inline]] inline void MachineBus::OutWord(uint16_t port, uint16_t value) {
+  const auto next = static_cast<uint16_t>(port + 1);
+  // An index and data pair of the VGA's, most of the program's word writes: the same two
+  // accesses without looking the ports up twice.
+  if (ports_[port] == vga_.get() && ports_[next] == vga_.get() && !probes.trace_ports) [[likely]] {
+    Access(vga_port_cost_);
+    vga_->Out(port, static_cast<uint8_t>(value), now_);
+    Access(vga_port_cost_);
+    vga_->Out(next, static_cast<uint8_t>(value >> 8), now_);
+    EndPoll();
+    return;
+  }
+  Out(port, static_cast<uint8_t>(value));
+  Out(next, static_cast<uint8_t>(value >> 8));
 }
 
 [[gnu::always_inline]] inline uint8_t MachineBus::ReadByte(uint32_t linear) {
@@ -200,6 +233,23 @@ class MachineBus {
     return;
   }
   WriteByte((window + kVideoWindow) & (kMemorySize - 1), value);
+}
+
+[[gnu::always_inline]] inline void MachineBus::MoveString(uint16_t ds, uint16_t si, uint16_t es,
+                                                          uint16_t di, uint32_t count) {
+  // The program's copies: video memory to video memory, within a segment, before the next
+  // due moment. Nothing can come between their accesses, and the clock moves once.
+  const uint32_t source = Linear(ds, si) - kVideoWindow;
+  const uint32_t dest = Linear(es, di) - kVideoWindow;
+  const Time cost = Time{count} * 2 * video_cost_;
+  if (source < kVideoWindowSize && dest < kVideoWindowSize && count > 0 &&
+      count <= kVideoWindowSize - std::max(source, dest) && count <= 0x10000u - std::max(si, di) &&
+      !probes.on_read && EndsBeforeDue(cost)) [[likely]] {
+    vga_->MoveLatched(static_cast<uint16_t>(source), static_cast<uint16_t>(dest), count);
+    TakeBatch(cost);
+    return;
+  }
+  MoveStringInPieces(ds, si, es, di, count);
 }
 
 // A run of byte stores through one segment register, as straight-line code of
@@ -268,6 +318,11 @@ inline bool DrawPlaneWords(uint16_t seg, uint16_t base, const Vga::PlaneWord* wo
 // Otherwise false, and nothing done.
 [[gnu::always_inline]] inline bool LatchThroughMask(uint8_t mask, uint16_t source, uint16_t dest) {
   return MachineBus::CurrentBus().LatchThroughMask(mask, source, dest);
+}
+// A run of such copies in order: all at once when all their accesses end before the next
+// due moment (and the rest as for one). Otherwise false, and nothing done.
+inline bool LatchThroughMasks(const Vga::MaskedCopy* copies, uint32_t count) {
+  return MachineBus::CurrentBus().LatchThroughMasks(copies, count);
 }
 
 }  // namespace pc

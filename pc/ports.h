@@ -23,9 +23,7 @@ inline uint16_t inpw(uint16_t port) {
   return static_cast<uint16_t>(lo | hi << 8);
 }
 [[gnu::always_inline]] inline void outpw(uint16_t port, uint16_t value) {
-  MachineBus& bus = MachineBus::CurrentBus();
-  bus.Out(port, static_cast<uint8_t>(value));
-  bus.Out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+  MachineBus::CurrentBus().OutWord(port, value);
 }
 
 }  // namespace pc

@@ -52,6 +52,14 @@ class Vga final : public PortDevice {
   bool TakesMaskedLatchCopies() const {
     return fast_read_ && fast_write_ && seq_index_ == ports::kSeqMapMask;
   }
+  // Latched copies each through its own Map Mask, in order, while TakesMaskedLatchCopies:
+  // the planes, latches and registers as a write of each mask to 3C5h, a read of its source
+  // and a write of its destination leave them.
+  struct MaskedCopy {
+    uint8_t mask;
+    uint16_t source, dest;
+  };
+  void CopyThroughMasks(const MaskedCopy* copies, uint32_t count);
   void StorePlaneWords(uint16_t base, const PlaneWord* words, uint32_t count) {
     const uint32_t from_latch = latch_ & ~bit_mask32_;
     for (uint32_t i = 0; i < count; ++i) {
@@ -220,6 +228,25 @@ constexpr std::array<uint32_t, 256> kReplicate = [] {
   return t;
 }();
 }  // namespace vga_detail
+
+inline void Vga::CopyThroughMasks(const MaskedCopy* copies, uint32_t count) {
+  if (count == 0) return;
+  const uint32_t bit_mask = bit_mask32_;
+  uint32_t latch = latch_;
+  for (uint32_t i = 0; i < count; ++i) {
+    const MaskedCopy& c = copies[i];
+    const uint32_t planes = vga_detail::kPlaneMask[c.mask & 0x0F];
+    latch = vram_[c.source];
+    const auto value = static_cast<uint8_t>(latch >> read_shift_);
+    const uint32_t data = (vga_detail::kReplicate[value] & bit_mask) | (latch & ~bit_mask);
+    uint32_t& word = vram_[c.dest];
+    word = (word & ~planes) | (data & planes);
+  }
+  latch_ = latch;
+  seq_[2] = copies[count - 1].mask & 0x0F;
+  map_mask32_ = vga_detail::kPlaneMask[seq_[2]];
+  FoldWriteMasks();
+}
 
 [[gnu::always_inline]] inline uint8_t Vga::Read(uint16_t offset) {
   if (fast_read_) [[likely]] {
