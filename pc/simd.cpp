@@ -15,6 +15,17 @@ constexpr SimdLevel kLevels[] = {SimdLevel::kPlain, SimdLevel::kSse4, SimdLevel:
 // for (the compiler's check of the processor includes the system's support of the wide
 // registers). Asked of the compiler's runtime, not Highway's library, whose start-up
 // measures its timer for milliseconds.
+// clang before 15 knows neither "f16c" nor "vaes" in __builtin_cpu_supports (the fuzz build's
+// clang-14 stops there); every processor with the rest of AVX2 has F16C, and every one with
+// the rest of the AVX-512 set below has VAES.
+#if defined(__clang__) && __clang_major__ < 15
+#define VB_CPU_F16C 1
+#define VB_CPU_VAES 1
+#else
+#define VB_CPU_F16C __builtin_cpu_supports("f16c")
+#define VB_CPU_VAES __builtin_cpu_supports("vaes")
+#endif
+
 int64_t Runnable() {
 #if HWY_ARCH_X86 && (defined(__GNUC__) || defined(__clang__))
   __builtin_cpu_init();
@@ -29,14 +40,14 @@ int64_t Runnable() {
                          __builtin_cpu_supports("aes")});
   const bool avx2 = sse4 && has({__builtin_cpu_supports("avx"), __builtin_cpu_supports("avx2"),
                                  __builtin_cpu_supports("bmi"), __builtin_cpu_supports("bmi2"),
-                                 __builtin_cpu_supports("fma"), __builtin_cpu_supports("f16c")});
+                                 __builtin_cpu_supports("fma"), VB_CPU_F16C});
   const bool avx3 =
       avx2 && has({__builtin_cpu_supports("avx512f"), __builtin_cpu_supports("avx512vl"),
                    __builtin_cpu_supports("avx512dq"), __builtin_cpu_supports("avx512bw")});
   const bool avx3_dl =
       avx3 && has({__builtin_cpu_supports("avx512vnni"), __builtin_cpu_supports("vpclmulqdq"),
                    __builtin_cpu_supports("avx512vbmi"), __builtin_cpu_supports("avx512vbmi2"),
-                   __builtin_cpu_supports("vaes"), __builtin_cpu_supports("avx512vpopcntdq"),
+                   VB_CPU_VAES, __builtin_cpu_supports("avx512vpopcntdq"),
                    __builtin_cpu_supports("avx512bitalg"), __builtin_cpu_supports("gfni")});
   if (sse4) targets |= HWY_SSE4;
   if (avx2) targets |= HWY_AVX2;

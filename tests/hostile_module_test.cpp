@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hostile_play.h"
+#include "pc/simd.h"
 #include "player/module.h"
 #include "player_fixture.h"
 
@@ -44,13 +45,15 @@ void ExpectCleanPlay(const hostile::PlayResult& r, double seconds, int channels)
   EXPECT_GE(r.bytes_played, static_cast<uint64_t>((seconds - 5) * 8000 * channels));
 }
 
-// The mixer as the programs run it, in runs with each kernel, gives the sound of one
-// sample at a time byte for byte; this is also where the sanitizers see those paths.
+// The mixer as the programs run it, in runs at every level of its kernels, gives the sound
+// of one sample at a time byte for byte; this is also where the sanitizers see those paths.
 void ExpectSameInRuns(const std::string& path, uint8_t type, double seconds,
                       const hostile::PlayResult& watched) {
-  for (hostile::Mixer mixer : {hostile::Mixer::kRuns, hostile::Mixer::kPlainRuns}) {
-    SCOPED_TRACE(mixer == hostile::Mixer::kRuns ? "runs" : "plain runs");
-    const hostile::PlayResult r = hostile::PlayFile(path, type, seconds, 800, mixer);
+  for (pc::SimdLevel level : pc::AvailableSimdLevels()) {
+    SCOPED_TRACE(pc::SimdLevelName(level));
+    const pc::ScopedSimdLevel at(level);
+    const hostile::PlayResult r =
+        hostile::PlayFile(path, type, seconds, 800, hostile::Mixer::kRuns);
     EXPECT_EQ(r.code, watched.code);
     EXPECT_EQ(r.bytes_played, watched.bytes_played);
     EXPECT_EQ(r.sound_hash, watched.sound_hash);

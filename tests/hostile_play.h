@@ -20,8 +20,8 @@ struct Range {
 
 // How the mixer runs. A watcher of memory reads (which checks every read against the
 // module's blocks) makes it go one sample at a time; without one it mixes in runs, as it
-// plays in the programs, with the processor's widest kernel or with the plain one.
-enum class Mixer { kWatched, kRuns, kPlainRuns };
+// plays in the programs, with the kernels of the active level (pc/simd.h).
+enum class Mixer { kWatched, kRuns };
 
 struct PlayResult {
   int code = 0;  // the loader's code: 0 played, else StartPlayer's exit code
@@ -96,7 +96,6 @@ inline PlayResult PlayFile(const std::string& path, uint8_t card_type, double se
   pc::MachineConfig config;
   config.card = pc::BlasterSettings{0x220, 7, 1, card_type};
   pc::Machine m(config);
-  m.probes.plain_loops = mixer == Mixer::kPlainRuns;
   CountingSink sink;
   m.hooks.sound = &sink;
   player::ResetProgramState();

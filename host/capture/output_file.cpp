@@ -161,7 +161,8 @@ bool ResolveLinks(const std::string& path, std::string* target, std::string* err
     std::vector<std::string> more = Components(link);
     rest.insert(rest.end(), more.rbegin(), more.rend());
   }
-  *target = done.empty() ? "." : done;
+  // Without a link on the way, the path as given (as the temporaries' registry has it).
+  *target = links == 0 ? path : done.empty() ? "." : done;
   return true;
 }
 
