@@ -75,6 +75,7 @@ class Window {
   void ToggleFullscreen();
   void Screenshot();
   void PresentText();
+  void ScreenshotText();
   void LeaveText();
 
   int scale_;

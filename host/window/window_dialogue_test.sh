@@ -74,6 +74,13 @@ echo "the window shows the first question"
 # The keys go to the window (once it is on the screen, it takes the focus).
 wait_until 10 timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || fail "the window takes no focus"
 
+# F12 writes the text screen as it shows, at its own size.
+xdotool key F12
+wait_until 10 test -s vecballs-0001.png || fail "F12 wrote no picture of the text screen"
+[ "$(compare -metric AE vecballs-0001.png expected.ppm null: 2>&1)" = 0 ] ||
+  fail "F12's picture is not the text screen"
+echo "F12 writes the text screen"
+
 # An answer typed, mistyped and corrected: the screen echoes it as it is typed.
 xdotool type --delay 30 'nq'
 wait_until 10 screen_now nq || fail "the window does not show the answer typed (nq) ($(differing))"

@@ -1,7 +1,10 @@
 // The window's text screen: the picture of the DOS console shown in place of the frame while
 // the program is in text mode, and the keys typed into it.
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
+#include "host/capture/png_writer.h"
 #include "host/window/text_screen_view.h"
 #include "host/window/window.h"
 
@@ -73,6 +76,16 @@ void Window::PresentText() {
   SDL_UpdateWindowSurface(window_);
 }
 
+void Window::ScreenshotText() {
+  const std::string name = FreeScreenshotName(".");
+  std::string error;
+  if (WritePng(name, kTextPictureWidth, kTextPictureHeight, text_pixels_.data(), &error)) {
+    std::fprintf(stderr, "vecballs: wrote %s\n", name.c_str());
+  } else {
+    std::fprintf(stderr, "vecballs: %s\n", error.c_str());
+  }
+}
+
 void Window::LeaveText() {
   showing_text_ = false;
   SDL_StopTextInput();
@@ -110,6 +123,7 @@ bool Window::PumpText(std::vector<TextKey>* keys) {
           ToggleFullscreen();
           PresentText();
         }
+        if (action.host == HostKey::kScreenshot) ScreenshotText();
         if (event.type != SDL_KEYDOWN || action.host != HostKey::kNone) break;
         switch (event.key.keysym.sym) {
           case SDLK_RETURN:
