@@ -30,18 +30,6 @@ void IgnoreWriteSignals() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-// The options, or the exit status when the command line is bad or asks only for --help,
-// --version or --bash-completion.
-std::optional<int> ReadCommandLine(int argc, char** argv, host::HeadlessOptions* options) {
-  const host::CommandLine line = host::HeadlessCommandLine(options);
-  const std::string error = host::ParseCommandLine(line, {argv + 1, argv + argc});
-  if (!error.empty()) return host::RefuseCommandLine(line, error);
-  if (host::AnswerInfoOptions(line, options->help, options->version, options->completion)) {
-    return 0;
-  }
-  return std::nullopt;
-}
-
 std::string DefaultProgramPath(const host::Environment& environment) {
   return host::DefaultProgramPath(host::ExecutablePath(),
                                   environment.data_dir ? environment.data_dir->c_str() : nullptr);
@@ -70,7 +58,10 @@ int main(int argc, char** argv) {
   host::OpenStandardDescriptors();
   IgnoreWriteSignals();
   host::HeadlessOptions options;
-  if (std::optional<int> status = ReadCommandLine(argc, argv, &options)) return *status;
+  if (std::optional<int> status =
+          host::ReadCommandLine(host::HeadlessCommandLine(&options), argc, argv, options)) {
+    return *status;
+  }
 
   const host::Environment environment = host::ReadEnvironment();
   host::HeadlessRun run;

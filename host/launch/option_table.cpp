@@ -264,6 +264,11 @@ Option CompletionOption(bool* completion) {
           }};
 }
 
+std::vector<Option> InfoOptions(InfoRequests* requests) {
+  return {HelpOption(&requests->help), VersionOption(&requests->version),
+          CompletionOption(&requests->completion)};
+}
+
 bool AnswerInfoOptions(const CommandLine& line, bool help, bool version, bool completion) {
   if (help) {
     std::fputs(CommandLineUsage(line).c_str(), stdout);

@@ -3,6 +3,7 @@
 // are all made from the same table, so the three never disagree.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,11 +58,35 @@ struct CommandLine {
 // line saying what is wrong, without the program's name; empty when the line is good.
 std::string ParseCommandLine(const CommandLine& line, const std::vector<std::string>& argv);
 
+template <typename Options>
+struct ParsedCommandLine {
+  Options options;
+  std::string error;  // empty when the command line is good
+};
+
+// A program's table for its options struct, parsed into a fresh one.
+template <typename Options>
+ParsedCommandLine<Options> ParseWith(CommandLine (*table)(Options*),
+                                     const std::vector<std::string>& argv) {
+  ParsedCommandLine<Options> parsed;
+  parsed.error = ParseCommandLine(table(&parsed.options), argv);
+  return parsed;
+}
+
 // The --help text.
 std::string CommandLineUsage(const CommandLine& line);
 
 // A bash completion script for the program.
 std::string BashCompletion(const CommandLine& line);
+
+// What the options every program has ask for: they end the program before it does its work.
+struct InfoRequests {
+  bool help = false;
+  bool version = false;
+  bool completion = false;  // --bash-completion
+};
+// The three options, writing into *requests.
+std::vector<Option> InfoOptions(InfoRequests* requests);
 
 // Options every program has: -h/--help, -V/--version, --bash-completion.
 Option HelpOption(bool* help);
@@ -72,5 +97,17 @@ Option CompletionOption(bool* completion);
 bool AnswerInfoOptions(const CommandLine& line, bool help, bool version, bool completion);
 // "PROGRAM: ERROR (see PROGRAM --help)" on standard error; returns 2, the status for it.
 int RefuseCommandLine(const CommandLine& line, const std::string& error);
+
+// A main's first step: the options from argv (without argument 0), or the exit status when
+// the line is bad (2) or asks only for --help, --version or --bash-completion (0). Options
+// has the fields help, version and completion.
+template <typename Options>
+std::optional<int> ReadCommandLine(const CommandLine& line, int argc, char** argv,
+                                   const Options& options) {
+  const std::string error = ParseCommandLine(line, {argv + 1, argv + argc});
+  if (!error.empty()) return RefuseCommandLine(line, error);
+  if (AnswerInfoOptions(line, options.help, options.version, options.completion)) return 0;
+  return std::nullopt;
+}
 
 }  // namespace host

@@ -69,6 +69,20 @@ std::vector<NamedOutput> NamedOutputs(const HeadlessOptions& o) {
   return outputs;
 }
 
+// A picture at a moment: T:FILE.png, any number of times.
+Option Picture(std::string name, std::string help, std::vector<ScheduledShot>* into) {
+  return {name, 0, "T:FILE.png", help, [name, into](const std::string& value) {
+            ScheduledShot shot;
+            std::string_view file;
+            if (!SplitTimed(value, &shot.at, &file) || file.empty()) {
+              return "--" + name + " wants T:FILE.png with T in decimal seconds, not " + value;
+            }
+            shot.file = std::string(file);
+            into->push_back(shot);
+            return std::string();
+          }};
+}
+
 }  // namespace
 
 CommandLine HeadlessCommandLine(HeadlessOptions* o) {
@@ -93,32 +107,13 @@ CommandLine HeadlessCommandLine(HeadlessOptions* o) {
          o->keys.push_back(key);
          return std::string();
        }},
-      {"shot", 0, "T:FILE.png", "the picture shown at the first vertical retrace at or after T",
-       [o](const std::string& value) {
-         ScheduledShot shot;
-         std::string_view file;
-         if (!SplitTimed(value, &shot.at, &file) || file.empty()) {
-           return "--shot wants T:FILE.png with T in decimal seconds, not " + value;
-         }
-         shot.file = std::string(file);
-         o->shots.push_back(shot);
-         return std::string();
-       }},
+      Picture("shot", "the picture shown at the first vertical retrace at or after T", &o->shots),
       Named("shots", 0, "DIR", "every shown frame as DIR/000001.png, DIR/000002.png, ...",
             &o->shots_dir, "a folder", Completion::kDirectory),
-      {"xray", 0, "T:FILE.png",
-       "the X-ray view (video memory, palette, sound card, mixer, module,\ntiming) at the "
-       "first vertical retrace at or after T",
-       [o](const std::string& value) {
-         ScheduledShot shot;
-         std::string_view file;
-         if (!SplitTimed(value, &shot.at, &file) || file.empty()) {
-           return "--xray wants T:FILE.png with T in decimal seconds, not " + value;
-         }
-         shot.file = std::string(file);
-         o->xrays.push_back(shot);
-         return std::string();
-       }},
+      Picture("xray",
+              "the X-ray view (video memory, palette, sound card, mixer, module,\ntiming) at "
+              "the first vertical retrace at or after T",
+              &o->xrays),
       Named("xray-shots", 0, "DIR", "the X-ray view at every shown frame as DIR/000001.png, ...",
             &o->xray_dir, "a folder", Completion::kDirectory),
       Named("wav", 'w', "FILE", "what the sound card plays", &o->wav, "a file name",
@@ -155,30 +150,14 @@ CommandLine HeadlessCommandLine(HeadlessOptions* o) {
            "print a fingerprint of every shown frame and of the whole sound on\nstandard "
            "output, to compare two builds of the show",
            &o->hash),
-      HelpOption(&o->help),
-      VersionOption(&o->version),
-      CompletionOption(&o->completion),
   };
-  line.word = [o](const std::string& word) {
-    o->args.push_back(word);
-    return std::string();
-  };
+  for (Option& info : InfoOptions(o)) line.options.push_back(std::move(info));
+  line.word = ProgramArgument(o);
   line.words_before_dashes = false;
   line.word_completion = Completion::kNothing;
   line.epilogue = kEpilogue + MachineList();
   line.check = [o] { return SharedOutput(NamedOutputs(*o)); };
   return line;
-}
-
-HeadlessParse ParseHeadlessArgs(const std::vector<std::string>& argv) {
-  HeadlessParse result;
-  result.error = ParseCommandLine(HeadlessCommandLine(&result.options), argv);
-  return result;
-}
-
-std::string HeadlessUsage() {
-  HeadlessOptions unused;
-  return CommandLineUsage(HeadlessCommandLine(&unused));
 }
 
 }  // namespace host

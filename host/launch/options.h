@@ -22,7 +22,7 @@ struct ScheduledShot {
   std::string file;
 };
 
-struct HeadlessOptions : Settings {
+struct HeadlessOptions : Settings, InfoRequests {
   std::vector<ScriptedKey> keys;
   std::vector<ScheduledShot> shots;
   std::string shots_dir;             // empty: no frame series
@@ -33,20 +33,15 @@ struct HeadlessOptions : Settings {
   pc::Time limit = pc::Seconds(1800);
   bool stats = false;  // print the frame and retrace figures at the end
   bool hash = false;   // a fingerprint line per frame and one for the sound
-  bool help = false;
-  bool version = false;
-  bool completion = false;  // --bash-completion
 };
 
-struct HeadlessParse {
-  HeadlessOptions options;
-  std::string error;  // empty when the command line is good
-};
+using HeadlessParse = ParsedCommandLine<HeadlessOptions>;
 
 // The table, its setters writing into *options.
 CommandLine HeadlessCommandLine(HeadlessOptions* options);
 // argv without the program name.
-HeadlessParse ParseHeadlessArgs(const std::vector<std::string>& argv);
-std::string HeadlessUsage();
+inline HeadlessParse ParseHeadlessArgs(const std::vector<std::string>& argv) {
+  return ParseWith(HeadlessCommandLine, argv);
+}
 
 }  // namespace host

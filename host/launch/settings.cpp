@@ -100,6 +100,13 @@ Option ProgramPathOption(Settings* s, const std::string& default_help) {
           Completion::kFile};
 }
 
+OptionSetter ProgramArgument(Settings* s) {
+  return [s](const std::string& word) {
+    s->args.push_back(word);
+    return std::string();
+  };
+}
+
 bool ChooseBlaster(const std::optional<std::string>& option,
                    const std::optional<std::string>& environment,
                    std::optional<pc::BlasterSettings>* card, std::string* error) {

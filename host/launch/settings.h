@@ -41,6 +41,8 @@ Option SeedOption(Settings* settings);
 Option MachineOption(Settings* settings);
 Option BlasterOption(Settings* settings);
 Option ProgramPathOption(Settings* settings, const std::string& default_help);
+// The command line's words for the program.
+OptionSetter ProgramArgument(Settings* settings);
 
 // The one card chooser: --blaster, else BLASTER, else the default card; nullopt in *card
 // for "none". False with one line naming the setting when the chosen one is malformed

@@ -76,14 +76,9 @@ CommandLine WindowCommandLine(WindowOptions* o) {
       MachineOption(o),
       BlasterOption(o),
       ProgramPathOption(o, "vecballs.EXE in the folder\nof the shipped module"),
-      HelpOption(&o->help),
-      VersionOption(&o->version),
-      CompletionOption(&o->completion),
   };
-  line.word = [o](const std::string& word) {
-    o->args.push_back(word);
-    return std::string();
-  };
+  for (Option& info : InfoOptions(o)) line.options.push_back(std::move(info));
+  line.word = ProgramArgument(o);
   line.word_completion = Completion::kNothing;
   line.epilogue = R"(
 Other words go to the program, as does anything after --: "vecballs bps" prints the frame
@@ -98,17 +93,6 @@ Exit status: the program's exit code (0 after Esc); 1 when no window can be open
 
 )" + MachineList();
   return line;
-}
-
-WindowParse ParseWindowArgs(const std::vector<std::string>& argv) {
-  WindowParse result;
-  result.error = ParseCommandLine(WindowCommandLine(&result.options), argv);
-  return result;
-}
-
-std::string WindowUsage() {
-  WindowOptions unused;
-  return CommandLineUsage(WindowCommandLine(&unused));
 }
 
 }  // namespace host

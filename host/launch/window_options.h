@@ -13,26 +13,20 @@ namespace host {
 inline constexpr int kDefaultScale = 3;
 inline constexpr int kMaxScale = 16;
 
-struct WindowOptions : Settings {
-  bool help = false;
-  bool version = false;
-  bool completion = false;  // --bash-completion
+struct WindowOptions : Settings, InfoRequests {
   bool fullscreen = false;
   std::optional<int> scale;            // nullopt: VECBALLS_SCALE, else kDefaultScale
   std::optional<std::string> console;  // "window" or "terminal"; nullopt: by standard input
 };
 
-struct WindowParse {
-  WindowOptions options;
-  std::string error;  // empty when the command line is good
-};
+using WindowParse = ParsedCommandLine<WindowOptions>;
 
 // The table, its setters writing into *options.
 CommandLine WindowCommandLine(WindowOptions* options);
-// argv without the program name. Words that are not options go to the program, in order;
-// everything after -- does too.
-WindowParse ParseWindowArgs(const std::vector<std::string>& argv);
-std::string WindowUsage();
+// argv without the program name.
+inline WindowParse ParseWindowArgs(const std::vector<std::string>& argv) {
+  return ParseWith(WindowCommandLine, argv);
+}
 
 // A window scale: a whole number from 1 to kMaxScale.
 std::optional<int> ParseScale(std::string_view text);

@@ -179,21 +179,16 @@ class Host {
 
 constexpr const char* kName = "vecballs";
 
+// What a user must know before the show (no sound device, a card the program cannot
+// drive): the last lines before the first question, in bold on a terminal.
+void Notice(const std::string& line) {
+  const bool terminal = isatty(STDERR_FILENO) == 1;
+  std::fprintf(stderr, terminal ? "\033[1m%s: %s\033[0m\n" : "%s: %s\n", kName, line.c_str());
+}
+
 int Refuse(const std::string& error) {
   std::fprintf(stderr, "%s: %s\n", kName, error.c_str());
   return 2;
-}
-
-// The options, or the exit status when the command line is bad or asks only for --help,
-// --version or --bash-completion.
-std::optional<int> ReadCommandLine(int argc, char** argv, host::WindowOptions* options) {
-  const host::CommandLine line = host::WindowCommandLine(options);
-  const std::string error = host::ParseCommandLine(line, {argv + 1, argv + argc});
-  if (!error.empty()) return host::RefuseCommandLine(line, error);
-  if (host::AnswerInfoOptions(line, options->help, options->version, options->completion)) {
-    return 0;
-  }
-  return std::nullopt;
 }
 
 // Everything the command line left open, from the environment.
@@ -239,7 +234,7 @@ int RunShow(const host::WindowOptions& options, const Launch& launch) {
     host::QuietStderr quiet;
     have_audio = audio.Open(&error);
   }
-  if (!have_audio) std::fprintf(stderr, "vecballs: %s; the show runs silent\n", error.c_str());
+  if (!have_audio) Notice(error + "; the show runs silent");
   host::Window window(launch.scale, options.fullscreen);
   host::StdConsole terminal_console;
   std::optional<host::PipeConsole> scripted_console;
@@ -301,7 +296,10 @@ int RunShow(const host::WindowOptions& options, const Launch& launch) {
 int main(int argc, char** argv) {
   host::OpenStandardDescriptors();
   host::WindowOptions options;
-  if (std::optional<int> status = ReadCommandLine(argc, argv, &options)) return *status;
+  if (std::optional<int> status =
+          host::ReadCommandLine(host::WindowCommandLine(&options), argc, argv, options)) {
+    return *status;
+  }
   Launch launch;
   std::string error;
   if (!CompleteLaunch(&options, &launch, &error)) return Refuse(error);
@@ -313,7 +311,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string warning = host::UndrivableCardWarning(launch.card);
-  if (!warning.empty()) std::fprintf(stderr, "vecballs: %s\n", warning.c_str());
+  if (!warning.empty()) Notice(warning);
   host::CatchInterrupts(kName);
   host::TerminalGuard terminal;
   const int status = RunShow(options, launch);

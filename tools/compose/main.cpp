@@ -11,11 +11,8 @@
 
 namespace {
 
-struct Options {
+struct Options : host::InfoRequests {
   std::string output;
-  bool help = false;
-  bool version = false;
-  bool completion = false;
 };
 
 host::CommandLine Table(Options* o) {
@@ -25,13 +22,16 @@ host::CommandLine Table(Options* o) {
   line.summary =
       "Synthesizes the show's instruments, writes its score and saves the four-channel\n"
       "module as OUTPUT.MOD. A file name that starts with - follows --.";
-  line.options = {host::HelpOption(&o->help), host::VersionOption(&o->version),
-                  host::CompletionOption(&o->completion)};
+  line.options = host::InfoOptions(o);
   line.word = [o](const std::string& word) {
     if (!o->output.empty()) return "more than one output file: " + word;
     if (word.empty()) return std::string("the output file name is empty");
     o->output = word;
     return std::string();
+  };
+  line.check = [o] {
+    const bool info_only = o->help || o->version || o->completion;
+    return o->output.empty() && !info_only ? std::string("no output file given") : std::string();
   };
   line.epilogue =
       "Exit status: 0 written; 1 the file could not be written; 2 a bad command line.\n";
@@ -43,14 +43,9 @@ host::CommandLine Table(Options* o) {
 int main(int argc, char** argv) {
   host::OpenStandardDescriptors();
   Options options;
-  const host::CommandLine line = Table(&options);
-  std::string error = host::ParseCommandLine(line, {argv + 1, argv + argc});
-  if (error.empty() && options.output.empty() && !options.help && !options.version &&
-      !options.completion) {
-    error = "no output file given";
+  if (std::optional<int> status = host::ReadCommandLine(Table(&options), argc, argv, options)) {
+    return *status;
   }
-  if (!error.empty()) return host::RefuseCommandLine(line, error);
-  if (host::AnswerInfoOptions(line, options.help, options.version, options.completion)) return 0;
   try {
     const std::vector<uint8_t> bytes = compose::WriteModule(compose::ComposeModule());
     host::OutputFile out;

@@ -36,11 +36,10 @@ std::optional<int> Number(std::string_view text, int low, int high) {
   return value;
 }
 
-struct Options {
+struct Options : host::InfoRequests {
   std::string out_dir, preview, text_fonts_dir;
   int scale = 3, first_row = 0, rows = 1000, steps = 0;
   std::vector<Icon> icons;
-  bool help = false, version = false, completion = false;
 };
 
 // An option with a name for its value, which is never empty nor another option.
@@ -113,10 +112,8 @@ host::CommandLine Table(Options* o) {
             "the host's bitmap fonts (text screen, labels) as DIR/console_font.cpp\nand "
             "DIR/label_font.cpp",
             &o->text_fonts_dir, "a folder name", Completion::kDirectory),
-      host::HelpOption(&o->help),
-      host::VersionOption(&o->version),
-      host::CompletionOption(&o->completion),
   };
+  for (host::Option& info : host::InfoOptions(o)) line.options.push_back(std::move(info));
   line.epilogue = "Exit status: 0 done; 1 a font or a file failed; 2 a bad command line.\n";
   return line;
 }
@@ -126,25 +123,24 @@ host::CommandLine Table(Options* o) {
 int main(int argc, char** argv) {
   host::OpenStandardDescriptors();
   Options options;
-  const host::CommandLine line = Table(&options);
-  const std::string error = host::ParseCommandLine(line, {argv + 1, argv + argc});
-  if (!error.empty()) return host::RefuseCommandLine(line, error);
-  if (host::AnswerInfoOptions(line, options.help, options.version, options.completion)) return 0;
-  const auto& [out_dir, preview, text_fonts_dir, scale, first_row, rows, steps, icons, help,
-               version, completion] = options;
+  if (std::optional<int> status = host::ReadCommandLine(Table(&options), argc, argv, options)) {
+    return *status;
+  }
+  const Options& o = options;
   using namespace glyphart;
-  for (const Icon& icon : icons) WriteBallIcon(icon.file, icon.size);
-  if (!text_fonts_dir.empty()) WriteTextFonts(text_fonts_dir, kTextFont);
-  if (out_dir.empty() && preview.empty()) return 0;
+  for (const Icon& icon : o.icons) WriteBallIcon(icon.file, icon.size);
+  if (!o.text_fonts_dir.empty()) WriteTextFonts(o.text_fonts_dir, kTextFont);
+  if (o.out_dir.empty() && o.preview.empty()) return 0;
   const Picture title = MakeTitleLogo(kTitleFont);
   std::vector<Picture> font = MakeFontGlyphs();
   font.push_back(MakeScriptPicture(kScriptFont));
-  if (!out_dir.empty()) {
-    WriteGlyphSet(out_dir + "/title_glyph_set.cpp", "TitleGlyphSet", {title},
+  if (!o.out_dir.empty()) {
+    WriteGlyphSet(o.out_dir + "/title_glyph_set.cpp", "TitleGlyphSet", {title},
                   "DejaVu Sans Condensed Bold");
-    WriteGlyphSet(out_dir + "/font_glyph_set.cpp", "FontGlyphSet", font,
+    WriteGlyphSet(o.out_dir + "/font_glyph_set.cpp", "FontGlyphSet", font,
                   "hand-drawn font, Kaushan Script for the script picture");
   }
-  if (!preview.empty()) WritePreview(preview, title, font, scale, first_row, rows, steps);
+  if (!o.preview.empty())
+    WritePreview(o.preview, title, font, o.scale, o.first_row, o.rows, o.steps);
   return 0;
 }

@@ -45,6 +45,7 @@ function look(page) {
     mode: window.vecballs.mode,
     ended: window.vecballs.ended,
     errors: window.vecballs.errors,
+    warnings: window.vecballs.warnings,
     framesShown: window.vecballs.framesShown,
     audio: window.vecballs.audio,
     audioState: window.vecballs.audioState,
@@ -130,10 +131,14 @@ test('the dialogue typed on the panel, the show with picture and sound, Esc and 
 });
 
 test('answers in the address start the show at once', async () => {
-  const {page, problems} = await open('?answers=y,n&seed=5');
+  // A scripted Esc at second 1 falls in the intro, before the program reads the keyboard: it
+  // is lost, and the page says so.
+  const {page, problems} = await open('?answers=y,n&seed=5&keys=1:esc');
   // Esc is read once the show proper runs, after the intro.
   const seen = await waitFor(page, 'the show', (s) => s.mode !== 3 && s.framesShown > 600, 40);
   assert.deepEqual(seen.errors, []);
+  assert.deepEqual(seen.warnings, ['warning: the scripted key esc at virtual second 1 comes ' +
+      'before the program\'s keyboard handler is in place; the program never sees it']);
   await page.keyboard.press('Escape');
   await waitFor(page, 'the program to end', (s) => s.ended === 0, 30);
   assert.deepEqual(problems, []);
