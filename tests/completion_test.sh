@@ -56,6 +56,8 @@ expect "" vecballs-headless -- --he
 expect "--fullscreen" vecballs --full
 expect "386sx-16" vecballs --answers n,y,7 --machine 386s
 expect "--version" compose --vers
+expect "--seconds --shuffle" modplay --s
+expect "386sx-16" modplay -m 386s
 expect "--text-fonts" glyphart --tex
 expect "$work/fonts" glyphart --text-fonts "$work/fo"
 # modplay: its own options, files for --out and for the modules.
