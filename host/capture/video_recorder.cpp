@@ -39,33 +39,12 @@ pc::Time SlotTime(int64_t slot, VideoTiming t) {
   return static_cast<pc::Time>(std::llround(static_cast<double>(slot) / SlotsPerNs(t)));
 }
 
-std::string Extension(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
-
 // ffmpeg reads a name with a colon as a URL (tcp:, pipe:): a file is named as one.
 std::string FileUrl(const std::string& path) {
   return "file:" + path;
 }
 
 }  // namespace
-
-const std::vector<std::string>& VideoRecorder::Containers() {
-  // Each writes one file holding picture and sound, and its players expect 4:2:0 colour.
-  static const std::vector<std::string> kContainers = {".mp4",  ".m4v", ".mov", ".mkv",
-                                                       ".webm", ".avi", ".ts",  ".flv"};
-  return kContainers;
-}
-
-bool VideoRecorder::IsContainer(const std::string& path) {
-  const std::string ext = Extension(path);
-  for (const std::string& e : Containers()) {
-    if (ext == e) return true;
-  }
-  return false;
-}
 
 int64_t VideoRecorder::SlotOf(pc::Time t, pc::Time origin, VideoTiming timing) {
   return std::llround(static_cast<double>(t - origin) * SlotsPerNs(timing));
