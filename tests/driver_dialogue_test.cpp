@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "driver/dialogue.h"
 #include "driver/state.h"
@@ -116,7 +118,8 @@ TEST(Dialogue, AnOlderCardShowsItsVersionAndNoEndsTheDialogue) {
 }
 
 TEST(Dialogue, AFoundModuleLeadsToTheInterruptQuestionAndTheLoad) {
-  auto dir = std::filesystem::temp_directory_path() / "vecballs_dialogue_test";
+  auto dir = std::filesystem::temp_directory_path() /
+             ("vecballs_dialogue_test_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   {
     // A module of one empty pattern and no samples.

@@ -1,5 +1,6 @@
 // The headless run around stand-in programs that use the modelled PC as the real one does.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -20,9 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path TempDir() {
-  auto dir =
-      fs::temp_directory_path() / (std::string("vecballs_headless_") +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  auto dir = fs::temp_directory_path() /
+             (std::string("vecballs_headless_") + std::to_string(getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;

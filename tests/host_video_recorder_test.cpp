@@ -2,6 +2,7 @@
 // that stores the raw frames it is fed and joins them with the WAV file when muxing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <csignal>
@@ -41,7 +42,7 @@ class VideoRecorderTest : public ::testing::Test {
   void SetUp() override {
     std::signal(SIGPIPE, SIG_IGN);
     dir_ = fs::temp_directory_path() /
-           (std::string("vecballs_video_") +
+           (std::string("vecballs_video_") + std::to_string(getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
@@ -236,7 +237,7 @@ TEST(VideoCommands, FilesAreFileUrls) {
 }
 
 TEST(FindOnPath, TakesTheFirstExecutableFileAndSkipsTheRest) {
-  fs::path dir = fs::temp_directory_path() / "vecballs_find_on_path";
+  fs::path dir = fs::temp_directory_path() / ("vecballs_find_on_path_" + std::to_string(getpid()));
   fs::remove_all(dir);
   for (const char* d : {"a", "b", "c", "d"}) fs::create_directories(dir / d);
   std::ofstream(dir / "b" / "tool") << "not executable";

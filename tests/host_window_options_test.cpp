@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -142,7 +143,8 @@ TEST(WindowOptions, ScaleFromTheOptionTheEnvironmentOrTheDefault) {
 
 TEST(ProgramPath, DataFolderThenBuildTreeThenInstalledData) {
   namespace fs = std::filesystem;
-  const fs::path tree = fs::temp_directory_path() / "vecballs-program-path-test";
+  const fs::path tree =
+      fs::temp_directory_path() / ("vecballs-program-path-test-" + std::to_string(getpid()));
   fs::remove_all(tree);
   fs::create_directories(tree / "build" / "bin");
   fs::create_directories(tree / "usr" / "bin");

@@ -3,6 +3,7 @@
 // Each run must end without a crash or hang and take the answers as the rules say; a wrong
 // interrupt line only stalls the music.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -31,7 +32,8 @@ constexpr uint16_t kHalf = 31129;
 // A program beside a module whose one looping note sounds for as long as it plays.
 std::string ProgramWithMusic() {
   static const std::string program = [] {
-    auto dir = std::filesystem::temp_directory_path() / "vecballs_hostile_dialogue";
+    auto dir = std::filesystem::temp_directory_path() /
+               ("vecballs_hostile_dialogue_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     player_test::ModuleFile mod;
     mod.SetSample(1, 500, 0, 64, 0, 500);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "pc/bios.h"
 #include "pc/machine.h"
@@ -123,7 +125,8 @@ TEST(Dos, LineInputEchoesWhenNotATerminalAndEndsEmpty) {
 }
 
 TEST(Dos, FilesMatchCaseInsensitivelyAndReadIntoMemory) {
-  auto dir = std::filesystem::temp_directory_path() / "vecballs_dos_test";
+  auto dir =
+      std::filesystem::temp_directory_path() / ("vecballs_dos_test_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   { std::ofstream(dir / "Demo.mod", std::ios::binary) << "ABCDEF"; }
   pc::Machine m;
