@@ -10,17 +10,6 @@ void Pic::Raise(int line) {
   ++raised_[line];
 }
 
-int Pic::Deliverable() const {
-  uint8_t pending = irr_ & static_cast<uint8_t>(~imr_);
-  for (int line = 0; line < 8; ++line) {
-    uint8_t bit = static_cast<uint8_t>(1u << line);
-    // A line in service blocks itself and every line of lower priority.
-    if (isr_ & bit) return -1;
-    if (pending & bit) return line;
-  }
-  return -1;
-}
-
 uint8_t Pic::Acknowledge(int line) {
   uint8_t bit = static_cast<uint8_t>(1u << line);
   irr_ &= static_cast<uint8_t>(~bit);

@@ -1,6 +1,7 @@
 // The 8259 interrupt controller (the first one, IRQ 0-7 on vectors 08h-0Fh).
 #pragma once
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "pc/port_device.h"
@@ -15,7 +16,15 @@ class Pic : public PortDevice {
 
   void Raise(int line);  // an edge on the line
   // The highest-priority request that is unmasked and above every line in service, or -1.
-  int Deliverable() const;
+  // Asked after every event: inline, and at once when nothing is requested.
+  int Deliverable() const {
+    const auto pending = static_cast<uint8_t>(irr_ & ~imr_);
+    if (pending == 0) [[likely]]
+      return -1;
+    // Line 0 has the highest priority; a line in service blocks itself and every line below.
+    const int first = std::countr_zero(static_cast<unsigned>(pending | isr_));
+    return (isr_ >> first) & 1 ? -1 : first;
+  }
   // The processor takes the request: in service, no longer requested. Returns the vector.
   uint8_t Acknowledge(int line);
 
