@@ -54,23 +54,40 @@ uint32_t AddChannelRunWide(const ChannelRun& run, uint8_t* acc, uint32_t n, cons
   return AddChannelRunBytewise(rest, acc + i, n - i);
 }
 #elif HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128  // the plain loop is the other's
-// Eight output samples a 16-bit lane each, from a window of up to three runs of 16 sample
-// bytes at the whole position: lane k's (k + 1) x step plus the fraction has the byte's
-// distance from there in its top byte, and a byte look-up in each run puts the sample byte
-// into the lane's top byte (indices outside a run, and the lane's bottom byte, look up 0).
-// As a signed lane that is s x 256, whose high half times the volume is floor(s x volume
-// / 256).
-uint32_t AddChannelRunWide(const ChannelRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit) {
-  const hn::Full128<uint16_t> d16;
-  const hn::Full128<int16_t> di16;
-  const hn::Full128<uint8_t> d8;
-  const hn::Full64<uint8_t> d8x8;
-  constexpr uint32_t kLanes = 8;
-  const uint32_t runs = ((0xFF + kLanes * run.step) >> 12) + 1;
+// Eight output samples a 16-bit lane each in every 128-bit block (two blocks where the
+// vectors have them, the second for the eight samples after the first's), from a window of
+// up to three runs of 16 sample bytes at the block's whole position: lane k's (k + 1) x step
+// plus the fraction has the byte's distance from there in its top byte, and a byte look-up
+// in each run puts the sample byte into the lane's top byte (indices outside a run, and the
+// lane's bottom byte, look up 0). As a signed lane that is s x 256, whose high half times
+// the volume is floor(s x volume / 256).
+template <int kBlocks>
+uint32_t AddChannelRunBlocks(const ChannelRun& run, uint8_t* acc, uint32_t n,
+                             const uint8_t* limit) {
+  constexpr uint32_t kLanes = 8 * kBlocks;
+  const hn::FixedTag<uint16_t, kLanes> d16;
+  const hn::FixedTag<int16_t, kLanes> di16;
+  const hn::FixedTag<uint8_t, 2 * kLanes> d8;
+  const hn::FixedTag<uint8_t, kLanes> d8n;
+  const hn::FixedTag<uint16_t, 8> d16b;
+  const hn::FixedTag<uint8_t, 16> d8b;
+  // One block's vector, or two blocks' from their own values.
+  const auto blocks = [&](auto lo, auto hi) {
+    if constexpr (kBlocks == 1) {
+      (void)hi;
+      return lo;
+    } else {
+      return hn::Combine(hn::Twice<decltype(hn::DFromV<decltype(lo)>())>(), hi, lo);
+    }
+  };
+  const uint32_t block_step = 8 * run.step;
+  const uint32_t runs = ((0xFF + block_step) >> 12) + 1;
   uint32_t at = run.at;
   uint32_t i = 0;
   if (runs <= 3) {
-    const auto steps = hn::Mul(hn::Iota(d16, 1), hn::Set(d16, static_cast<uint16_t>(run.step)));
+    const auto block_steps =
+        hn::Mul(hn::Iota(d16b, 1), hn::Set(d16b, static_cast<uint16_t>(run.step)));
+    const auto steps = blocks(block_steps, block_steps);
     const auto volume = hn::Set(di16, static_cast<int16_t>(run.volume));
     const auto whole = hn::Set(d16, 0xFF00);
     const auto bottom = hn::Set(d16, 0x00FF);
@@ -80,27 +97,35 @@ uint32_t AddChannelRunWide(const ChannelRun& run, uint8_t* acc, uint32_t n, cons
     const auto into_run = hn::Set(d8, 0x70);
     const auto in_run = hn::Set(d8, 0x8F);
     for (; i + kLanes <= n; i += kLanes) {
+      const uint32_t at_hi = at + (kBlocks - 1) * block_step;
       const uint8_t* base = run.sample + (at >> 8);
-      if (limit - base < 16 * static_cast<ptrdiff_t>(runs)) break;
-      const auto pos = hn::Add(hn::Set(d16, static_cast<uint16_t>(at & 0xFF)), steps);
-      auto index = hn::BitCast(d8, hn::Or(hn::And(pos, whole), bottom));
-      auto s = hn::TableLookupBytesOr0(hn::LoadU(d8, base),
+      const uint8_t* base_hi = run.sample + (at_hi >> 8);
+      if (limit - base_hi < 16 * static_cast<ptrdiff_t>(runs)) break;
+      const auto fraction = blocks(hn::Set(d16b, static_cast<uint16_t>(at & 0xFF)),
+                                   hn::Set(d16b, static_cast<uint16_t>(at_hi & 0xFF)));
+      auto index = hn::BitCast(d8, hn::Or(hn::And(hn::Add(fraction, steps), whole), bottom));
+      auto s = hn::TableLookupBytesOr0(blocks(hn::LoadU(d8b, base), hn::LoadU(d8b, base_hi)),
                                        hn::And(hn::SaturatedAdd(index, into_run), in_run));
       for (uint32_t r = 1; r < runs; ++r) {
         index = hn::Sub(index, next_run);
-        s = hn::Or(s, hn::TableLookupBytesOr0(hn::LoadU(d8, base + 16 * r),
-                                              hn::And(hn::SaturatedAdd(index, into_run), in_run)));
+        s = hn::Or(s, hn::TableLookupBytesOr0(
+                          blocks(hn::LoadU(d8b, base + 16 * r), hn::LoadU(d8b, base_hi + 16 * r)),
+                          hn::And(hn::SaturatedAdd(index, into_run), in_run)));
       }
       const auto c = hn::MulHigh(hn::BitCast(di16, s), volume);
-      auto bytes = hn::TruncateTo(d8x8, hn::BitCast(d16, c));
-      if (!run.first) bytes = hn::Add(bytes, hn::LoadU(d8x8, acc + i));
-      hn::StoreU(bytes, d8x8, acc + i);
-      at += kLanes * run.step;
+      auto bytes = hn::TruncateTo(d8n, hn::BitCast(d16, c));
+      if (!run.first) bytes = hn::Add(bytes, hn::LoadU(d8n, acc + i));
+      hn::StoreU(bytes, d8n, acc + i);
+      at += kBlocks * block_step;
     }
   }
   ChannelRun rest = run;
   rest.at = at;
   return AddChannelRunBytewise(rest, acc + i, n - i);
+}
+
+uint32_t AddChannelRunWide(const ChannelRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit) {
+  return AddChannelRunBlocks < HWY_CAP_GE256 ? 2 : 1 > (run, acc, n, limit);
 }
 #endif
 
