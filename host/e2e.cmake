@@ -215,3 +215,11 @@ if(VB_BASH)
     COMMAND ${VB_BASH} ${PROJECT_SOURCE_DIR}/tests/completion_test.sh ${VECBALLS_COMPLETION_DIR})
   set_tests_properties(host.completion PROPERTIES LABELS e2e TIMEOUT 60)
 endif()
+
+# ./run on the build it makes itself (build/release): only there is it up to date.
+if(VB_BASH AND TARGET vecballs AND CMAKE_BINARY_DIR STREQUAL "${PROJECT_SOURCE_DIR}/build/release")
+  add_test(NAME host.run_script
+    COMMAND ${VB_BASH} ${PROJECT_SOURCE_DIR}/tests/run_script_test.sh ${PROJECT_SOURCE_DIR})
+  # It looks at the build tree the other tests run from: alone, so nothing changes meanwhile.
+  set_tests_properties(host.run_script PROPERTIES LABELS e2e TIMEOUT 120 RUN_SERIAL TRUE)
+endif()
