@@ -44,9 +44,7 @@ export async function launch() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vecballs-chromium-'));
   const args = ['--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
-    // Sound waits for a click, as in a browser someone uses: chromium's default varies.
-    '--autoplay-policy=user-gesture-required'];
+    '--disable-background-timer-throttling', '--disable-renderer-backgrounding'];
   // The sandbox cannot work for root; anyone else keeps it.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
