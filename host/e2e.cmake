@@ -155,6 +155,11 @@ vb_script_test(window_show_software window/window_test.sh vecballs software)
 vb_script_test(window_xray window/xray_window_test.sh vecballs)
 vb_script_test(video capture/video_test.sh vecballs-headless)
 vb_script_test(xray_only_reads xray/xray_test.sh vecballs-headless)
+# A minute of show locked to a simulated 60 Hz display.
+vb_script_test(window_lock window/lock_test.sh vecballs 60)
+if(TEST host.e2e.window_lock)
+  set_tests_properties(host.e2e.window_lock PROPERTIES TIMEOUT 150)
+endif()
 # Closing the window in the intro and in the show, by a close request as a window manager sends.
 find_package(X11 QUIET)
 if(X11_FOUND AND TARGET vecballs)

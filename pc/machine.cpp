@@ -29,7 +29,7 @@ Machine::Machine(MachineConfig config, HostHooks host_hooks)
       keyboard_(*this) {
   previous_ = current_ ? &Current() : nullptr;
   current_ = this;
-  host_epoch_ns_ = HostNowNs();
+  real_clock_ = RealClock(HostNowNs());
 
   for (int v = 0; v < 256; ++v) vectors_[v] = nullptr;
   vectors_[0x08] = bios::TimerInterrupt;
@@ -176,7 +176,7 @@ void Machine::ServiceDue() {
 
 void Machine::SleepUntil(Time t) {
   if (config_.clock != ClockMode::Real) return;
-  int64_t target = host_epoch_ns_ + t;
+  int64_t target = real_clock_.HostTime(t);
   int64_t host = HostNowNs();
   if (target <= host) return;
   if (hooks.sleep) {
@@ -191,8 +191,8 @@ void Machine::AdvanceTo(Time t) {
     // The host may fall behind (a slow present, a busy machine): the program still sees
     // every event at its own moment, and a lag that grows too long is forgiven at once
     // rather than caught up in a burst.
-    int64_t lag = HostNowNs() - host_epoch_ns_ - t;
-    if (lag > kMaxRealLag) host_epoch_ns_ += lag;
+    int64_t lag = HostNowNs() - real_clock_.HostTime(t);
+    if (lag > kMaxRealLag) real_clock_.Shift(lag);
   }
   bool outer = !servicing_;
   if (outer) servicing_ = true;

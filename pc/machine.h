@@ -68,6 +68,7 @@
 #include "pc/pit.h"
 #include "pc/ports.h"
 #include "pc/processor.h"
+#include "pc/real_clock.h"
 
 namespace pc {
 
@@ -138,6 +139,9 @@ class Machine : public MachineBus {
   Dma& dma() { return *dma_; }
   SoundBlaster* sound_card() { return sound_card_.get(); }
   Console& console() { return hooks.console ? *hooks.console : own_console_; }
+  // The real clock's pace (real mode): a front end may change its rate or move it, from a
+  // hook, between two of the program's accesses.
+  RealClock& real_clock() { return real_clock_; }
 
   // What the machine tells its host and asks of it; may change while the program runs.
   HostHooks hooks;
@@ -187,7 +191,7 @@ class Machine : public MachineBus {
   StringConsole own_console_;
   std::mt19937 rng_;
   std::vector<std::unique_ptr<OpenFileState>> files_;
-  int64_t host_epoch_ns_ = 0;  // the host's steady clock at virtual time 0 (real mode)
+  RealClock real_clock_;  // the host's moment of each virtual one (real mode)
   static constexpr int64_t kMaxRealLag = 100'000'000;
   Machine* previous_ = nullptr;
 };

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "host/sound/resampler.h"
@@ -34,6 +36,47 @@ TEST(Resampler, OutputCountFollowsTheRatioAcrossChunks) {
         (static_cast<double>(calls * c.chunk) / c.in_rate - r.delay_seconds()) * c.out_rate;
     double frames = static_cast<double>(out.size()) / c.channels;
     EXPECT_NEAR(frames, expected, 2.0);
+  }
+}
+
+// The rate control trims the input rate by up to 0.5% at every block: a tone through it
+// stays as smooth as the tone itself (no step where a rate changed), the output's length
+// follows the rates, and the filter never leaves its table (a change of speexdsp's reduced
+// fraction could make it read outside).
+TEST(Resampler, TrimmedRatesKeepTheSoundWhole) {
+  constexpr double kTone = 500;
+  // The largest second difference of the output, and its length against the rates'.
+  const auto run = [&](double in_rate, double most) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> trim(-most, most);
+    host::Resampler r(in_rate, 48000, 1);
+    std::vector<float> out;
+    double expected = 0;
+    int64_t n = 0;
+    for (int i = 0; i < 5000; ++i) {
+      std::vector<uint8_t> input(40);
+      for (uint8_t& b : input) {
+        const double phase = 2 * std::numbers::pi * kTone * static_cast<double>(n++) / in_rate;
+        b = static_cast<uint8_t>(std::lround(128 + 100 * std::sin(phase)));
+      }
+      const double rate = in_rate * (1 + trim(rng));
+      r.SetInRate(rate);
+      r.Process(input.data(), input.size(), &out);
+      expected += static_cast<double>(input.size()) * 48000 / rate;
+    }
+    double worst = 0;
+    for (size_t i = 2000; i + 2 < out.size(); ++i) {
+      worst = std::max(worst, static_cast<double>(std::abs(out[i + 2] - 2 * out[i + 1] + out[i])));
+    }
+    return std::pair{worst, static_cast<double>(out.size()) / expected};
+  };
+  for (double in_rate : {8000.0, 1e6 / 126, 22050.0}) {
+    SCOPED_TRACE(in_rate);
+    const auto [steady, steady_length] = run(in_rate, 0);
+    const auto [trimmed, trimmed_length] = run(in_rate, 0.005);
+    EXPECT_LE(trimmed, 1.1 * steady);
+    EXPECT_NEAR(steady_length, 1.0, 5e-4);  // the filter holds a few frames back
+    EXPECT_NEAR(trimmed_length, 1.0, 0.005);
   }
 }
 

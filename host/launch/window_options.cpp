@@ -86,7 +86,9 @@ rate at the end.
 
 Environment: BLASTER (the card when there is no --blaster), VECBALLS_MACHINE (the machine
 when there is no --machine), VECBALLS_SCALE, VECBALLS_DATA_DIR (the folder of
-vecballs.MOD), VECBALLS_STATS=1 (presentation figures).
+vecballs.MOD), VECBALLS_STATS=1 (presentation figures), VECBALLS_LOCK=0 (the clock not
+locked to the display's refresh), VECBALLS_REFRESH_HZ=R[,J] (present as a display of refresh
+R would, J ms of jitter: for machines without one).
 
 Exit status: the program's exit code (0 after Esc); 1 when no window can be opened;
 2 for a bad command line or setting; 128+N when ended by signal N (130 for Ctrl+C).

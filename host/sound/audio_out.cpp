@@ -1,9 +1,26 @@
 #include "host/sound/audio_out.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace host {
+
+namespace {
+int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+// The card stopped for longer than this: the queue emptied by itself, it did not run dry.
+constexpr int64_t kPause = 100'000'000;
+// Trims closer than this to the one in use keep the resampler's filter as it is.
+constexpr double kRetrim = 2e-5;
+// The device's pace is taken over this long each time, and believed within this much of
+// its nominal rate.
+constexpr int64_t kRateWindow = 2'000'000'000;
+constexpr double kRateBelief = 0.1;
+}  // namespace
 
 bool AudioOut::Open(std::string* error) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -40,7 +57,9 @@ bool AudioOut::Rebuild(double rate, int channels) {
   // Same rate on both sides: the stream converts at once, holding nothing back.
   stream_ = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(channels), spec_.freq, spec_.format,
                                spec_.channels, spec_.freq);
-  resampler_ = std::make_unique<Resampler>(rate, spec_.freq, channels);
+  resampler_ = std::make_unique<Resampler>(rate * clock_scale_, spec_.freq, channels);
+  card_rate_ = rate;
+  rate_.Restart();
   ++streams_built_;
   return stream_ != nullptr;
 }
@@ -49,10 +68,10 @@ void AudioOut::Play(const uint8_t* bytes, size_t count, double bytes_per_second,
                     pc::Time) {
   if (!device_ || count == 0 || channels < 1 || channels > 2 || bytes_per_second <= 0) return;
   double rate = bytes_per_second / channels;
-  if (!stream_ || !resampler_ || resampler_->in_rate() != rate ||
-      resampler_->channels() != channels) {
+  if (!stream_ || !resampler_ || card_rate_ != rate || resampler_->channels() != channels) {
     if (!Rebuild(rate, channels)) return;
   }
+  Follow(rate);
   // Whole frames only; a stereo pair may straddle two calls.
   carry_.insert(carry_.end(), bytes, bytes + count);
   size_t frames = carry_.size() / static_cast<size_t>(channels);
@@ -65,6 +84,52 @@ void AudioOut::Play(const uint8_t* bytes, size_t count, double bytes_per_second,
   SDL_AudioStreamPut(stream_, resampled_.data(),
                      static_cast<int>(resampled_.size() * sizeof(float)));
   QueueConverted();
+}
+
+void AudioOut::Follow(double rate) {
+  const int64_t now = SteadyNs();
+  const int64_t since = last_play_ns_ ? now - last_play_ns_ : kPause + 1;
+  last_play_ns_ = now;
+  const uint32_t queued = SDL_GetQueuedAudioSize(device_);
+  const double fill_ms = 1000.0 * queued / BytesForMs(1000);
+  if (since <= kPause) {
+    MeasureDevice(now, queued);
+    if (queued == 0) ++underruns_;
+    fill_min_ms_ = fill_count_ ? std::min(fill_min_ms_, fill_ms) : fill_ms;
+    fill_max_ms_ = std::max(fill_max_ms_, fill_ms);
+    fill_sum_ms_ += fill_ms;
+    ++fill_count_;
+    rate_.Update(fill_ms / 1000, static_cast<double>(since) / 1e9);
+  } else {
+    rate_.Restart();
+    window_start_ns_ = 0;
+  }
+  max_trim_ = std::max(max_trim_, std::abs(rate_.trim()));
+  const double device = device_rate_ > 0 ? device_rate_ : spec_.freq;
+  const double in_rate = rate * clock_scale_ * rate_.factor() * spec_.freq / device;
+  if (std::abs(in_rate / resampler_->in_rate() - 1) > kRetrim) resampler_->SetInRate(in_rate);
+  queued_after_ = queued;
+}
+
+void AudioOut::MeasureDevice(int64_t now, uint32_t queued) {
+  if (queued_after_ > queued) taken_bytes_ += queued_after_ - queued;
+  if (window_start_ns_ == 0) {
+    window_start_ns_ = now;
+    window_taken_ = taken_bytes_;
+    return;
+  }
+  if (now - window_start_ns_ < kRateWindow) return;
+  const double frames = static_cast<double>(taken_bytes_ - window_taken_) /
+                        (SDL_AUDIO_BITSIZE(spec_.format) / 8 * spec_.channels);
+  const double rate = frames * 1e9 / static_cast<double>(now - window_start_ns_);
+  window_start_ns_ = now;
+  window_taken_ = taken_bytes_;
+  if (std::abs(rate / spec_.freq - 1) > kRateBelief) return;
+  device_rate_ = device_rate_ > 0 ? 0.7 * device_rate_ + 0.3 * rate : rate;
+}
+
+double AudioOut::fill_mean_ms() const {
+  return fill_count_ ? fill_sum_ms_ / static_cast<double>(fill_count_) : 0;
 }
 
 void AudioOut::QueueConverted() {
@@ -95,6 +160,7 @@ void AudioOut::QueueConverted() {
     SDL_QueueAudio(device_, out_.data(), take);
   }
   dropped_bytes_ += size - take;
+  queued_after_ = SDL_GetQueuedAudioSize(device_);
 }
 
 double AudioOut::mean_latency_ms() const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/sound/rate_control.h"
 #include "host/sound/resampler.h"
 #include "pc/audio.h"
 
@@ -16,15 +17,16 @@ namespace host {
 
 class AudioOut : public pc::AudioSink {
  public:
-  // The card runs on the host's clock; the device's queue absorbs the difference, kept
-  // between a small cushion (refilled with silence after running dry, so that late events
-  // do not crackle) and a ceiling (beyond which new sound is dropped). The card hands over
-  // 5 ms at a time; the ceiling, the device's buffer and the resampler's delay keep what
-  // is heard within 60 ms of what the card plays.
+  // The card runs on the real clock; the device's queue absorbs the difference, held at
+  // the rate control's level (RateControl: the resampling ratio trimmed by at most 0.5%
+  // from the queue's fill), started with that much silence (and refilled with it after
+  // running dry, so that late events do not crackle), with a ceiling beyond which new sound
+  // is dropped. The card hands over 5 ms at a time; what is heard comes about 45 ms after
+  // the card plays it (the queue, the device's buffer, the resampler's delay).
   static constexpr int kDeviceRate = 48000;
   static constexpr int kDeviceFrames = 512;
-  static constexpr int kCushionMs = 20;
-  static constexpr int kCeilingMs = 40;
+  static constexpr int kCushionMs = 30;
+  static constexpr int kCeilingMs = 80;
 
   AudioOut() = default;
   ~AudioOut() override { Close(); }
@@ -35,6 +37,9 @@ class AudioOut : public pc::AudioSink {
   bool Open(std::string* error);
   void Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
             pc::Time when) override;
+  // The real clock runs `scale` virtual seconds a host second (locked to the display): the
+  // card's rate as the resampler takes it follows.
+  void SetClockScale(double scale) { clock_scale_ = scale; }
   // Lets what is queued play out (a short wait), then closes the device.
   void Close();
 
@@ -48,9 +53,23 @@ class AudioOut : public pc::AudioSink {
   double mean_latency_ms() const;
   double max_latency_ms() const { return latency_max_ms_; }
   int streams_built() const { return streams_built_; }
+  // The queue's fill as each block of the card's sound came (before it was added), and the
+  // times it had run dry while the card kept playing.
+  double fill_min_ms() const { return fill_count_ ? fill_min_ms_ : 0; }
+  double fill_mean_ms() const;
+  double fill_max_ms() const { return fill_max_ms_; }
+  uint64_t underruns() const { return underruns_; }
+  // The device's rate as measured (0 until known).
+  double device_rate() const { return device_rate_; }
+  // The resampling ratio's trim now (the rate control's), and the largest one so far.
+  double trim() const { return rate_.trim(); }
+  double max_trim() const { return max_trim_; }
 
  private:
   bool Rebuild(double rate, int channels);
+  // Looks at the queue's fill and sets the resampler's rate from the clock and the trim.
+  void Follow(double rate);
+  void MeasureDevice(int64_t now, uint32_t queued);
   // Moves what the stream has converted into the device queue, within the ceiling.
   void QueueConverted();
 
@@ -62,6 +81,20 @@ class AudioOut : public pc::AudioSink {
   std::vector<float> resampled_;
   std::vector<uint8_t> out_;
   uint64_t dropped_bytes_ = 0;
+  double card_rate_ = 0;
+  double clock_scale_ = 1.0;
+  RateControl rate_;
+  int64_t last_play_ns_ = 0;
+  double fill_min_ms_ = 0, fill_max_ms_ = 0, fill_sum_ms_ = 0;
+  uint64_t fill_count_ = 0;
+  uint64_t underruns_ = 0;
+  double max_trim_ = 0;
+  // The device's own pace, measured from what it takes from the queue: some run a little
+  // (SDL's file driver several percent) off their nominal rate.
+  double device_rate_ = 0;
+  uint32_t queued_after_ = 0;  // the queue as the last Play left it
+  uint64_t taken_bytes_ = 0, window_taken_ = 0;
+  int64_t window_start_ns_ = 0;
   double latency_sum_ms_ = 0, latency_max_ms_ = 0;
   uint64_t latency_count_ = 0;
   int streams_built_ = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <stdexcept>
 
 namespace host {
@@ -18,6 +19,16 @@ float Level(uint8_t b) {
 // thousandth of a hertz.
 constexpr double kRateUnit = 1000;
 
+// speexdsp takes the ratio as a fraction and reduces it. Its rate changes are safe only
+// while the reduced denominator stays the same (a change of it can make the filter read
+// outside its table): the denominator is the output rate's, and the numerator one that
+// shares no factor with it, a ten-millionth of the ratio at most away.
+spx_uint32_t Numerator(double in_rate, spx_uint32_t den) {
+  auto num = static_cast<spx_uint32_t>(std::llround(in_rate * kRateUnit));
+  while (std::gcd(num, den) != 1) ++num;
+  return num;
+}
+
 }  // namespace
 
 Resampler::Resampler(double in_rate, double out_rate, int channels)
@@ -25,8 +36,8 @@ Resampler::Resampler(double in_rate, double out_rate, int channels)
       out_rate_(out_rate),
       channels_(std::clamp(channels, 1, 2)),
       state_(nullptr, speex_resampler_destroy) {
-  const auto num = static_cast<spx_uint32_t>(std::llround(in_rate * kRateUnit));
   const auto den = static_cast<spx_uint32_t>(std::llround(out_rate * kRateUnit));
+  const spx_uint32_t num = Numerator(in_rate, den);
   int error = 0;
   SpeexResamplerState* s = speex_resampler_init_frac(
       static_cast<spx_uint32_t>(channels_), num, den,
@@ -39,6 +50,15 @@ Resampler::Resampler(double in_rate, double out_rate, int channels)
 }
 
 Resampler::~Resampler() = default;
+
+void Resampler::SetInRate(double in_rate) {
+  if (in_rate == in_rate_) return;
+  in_rate_ = in_rate;
+  const auto den = static_cast<spx_uint32_t>(std::llround(out_rate_ * kRateUnit));
+  speex_resampler_set_rate_frac(state_.get(), Numerator(in_rate, den), den,
+                                static_cast<spx_uint32_t>(std::llround(in_rate)),
+                                static_cast<spx_uint32_t>(std::llround(out_rate_)));
+}
 
 double Resampler::delay_seconds() const {
   return speex_resampler_get_input_latency(state_.get()) / in_rate_;

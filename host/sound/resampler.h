@@ -28,6 +28,9 @@ class Resampler {
   // into calls does not change the output.
   void Process(const uint8_t* bytes, size_t frames, std::vector<float>* out);
   double in_rate() const { return in_rate_; }
+  // Takes the input at another rate from now on, the filter's state kept (the rate control's
+  // trims of a few tenths of a percent).
+  void SetInRate(double in_rate);
   int channels() const { return channels_; }
   // How long the filter holds the input back, in seconds.
   double delay_seconds() const;

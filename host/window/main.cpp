@@ -26,7 +26,7 @@
 #include "host/process/standard_descriptors.h"
 #include "host/sound/audio_out.h"
 #include "host/sound/quiet_stderr.h"
-#include "host/window/frame_pacer.h"
+#include "host/window/display_pacing.h"
 #include "host/window/run_record.h"
 #include "host/window/window.h"
 #include "host/window/window_console.h"
@@ -75,11 +75,12 @@ class Host {
  public:
   // `text`: the window's text screen when it holds the dialogue, else nullptr.
   Host(pc::Machine& machine, host::Window& window, host::PollingConsole& console,
-       host::WindowConsole* text)
+       host::WindowConsole* text, host::DisplayPacing& pacing)
       : machine_(machine),
         window_(window),
         console_(console),
         text_(text),
+        pacing_(pacing),
         bios_keyboard_(machine.vector(kKeyboardVector)),
         xray_(machine) {
     window_.SetEventFilter([this](const SDL_Event& e) { return xray_.TakeEvent(e); });
@@ -109,17 +110,7 @@ class Host {
 
   void OnFrame(const pc::Frame& frame) {
     if (stopping_) return;
-    pc::Time start = host::HostNow();
-    bool present = window_.is_visible() && pacer_.ShouldPresent(frame.time, start);
-    window_.Show(frame, present);
-    if (present) {
-      pacer_.Presented(start, host::HostNow());
-      // Waiting for a refresh that keeps the machine behind is worse than a torn picture.
-      if (pacer_.refresh_wait_too_slow() && window_.waits_for_refresh()) {
-        window_.StopWaitingForRefresh();
-        gave_up_refresh_ = true;
-      }
-    }
+    pacing_.OnFrame(frame);
     Poll();
     xray_.OnRetrace([this] { Poll(); });
   }
@@ -161,19 +152,15 @@ class Host {
     if (!stopping_ && text_ && text_->shown()) text_->WaitForKey(kClosingTextTime);
   }
 
-  const host::FramePacer& pacer() const { return pacer_; }
-  bool gave_up_refresh() const { return gave_up_refresh_; }
-
  private:
   pc::Machine& machine_;
   host::Window& window_;
   host::PollingConsole& console_;
   host::WindowConsole* text_;
-  host::FramePacer pacer_;
+  host::DisplayPacing& pacing_;
   pc::Isr bios_keyboard_;  // the keyboard vector before the program hooks it
   bool closed_once_ = false;
   bool stopping_ = false;
-  bool gave_up_refresh_ = false;
   host::XrayWindow xray_;
 };
 
@@ -208,25 +195,27 @@ bool CompleteLaunch(host::WindowOptions* options, Launch* launch, std::string* e
   return host::CompleteSettings(e, program_path, options, &launch->card, error);
 }
 
-void PrintFigures(const Host& host, const host::Window& window, const host::AudioOut& audio,
-                  pc::Machine& machine) {
-  const host::FramePacer& pacer = host.pacer();
+void PrintFigures(const host::DisplayPacing& pacing, const host::Window& window,
+                  const host::AudioOut& audio, pc::Machine& machine) {
+  const host::FramePacer& pacer = pacing.pacer();
   std::fprintf(stderr,
                "vecballs: %llu frames through %s%s; %llu skipped as late, %llu late ones "
                "presented; %llu sound bytes dropped; sound latency %.1f ms mean, %.1f ms "
                "at most\n",
                static_cast<unsigned long long>(pacer.frames()), window.presenter_name().c_str(),
-               host.gave_up_refresh() ? " (stopped waiting for the refresh)" : "",
+               pacing.gave_up_refresh() ? " (stopped waiting for the refresh)" : "",
                static_cast<unsigned long long>(pacer.skipped()),
                static_cast<unsigned long long>(pacer.late_presented()),
                static_cast<unsigned long long>(audio.dropped_bytes()), audio.mean_latency_ms(),
                audio.max_latency_ms());
+  pacing.PrintStats(stderr, kName);
   host::PrintShowStats(stderr, kName, machine.vga().display_counts());
 }
 
 // The show on the real clock: the window opens when the program sets its graphics mode, or
 // at once when its text screen holds the dialogue.
-int RunShow(const host::WindowOptions& options, const Launch& launch) {
+int RunShow(const host::WindowOptions& options, const Launch& launch,
+            const host::PacingSettings& pacing_settings) {
   std::string error;
   host::AudioOut audio;
   bool have_audio;
@@ -255,7 +244,8 @@ int RunShow(const host::WindowOptions& options, const Launch& launch) {
   pc::Machine machine(
       host::ScriptedConfig(options, pc::ClockMode::Real, *options.program_path, launch.card));
   machine.hooks.console = &console;
-  Host host(machine, window, console, window_console ? &*window_console : nullptr);
+  host::DisplayPacing pacing(pacing_settings, machine, window, audio.is_open() ? &audio : nullptr);
+  Host host(machine, window, console, window_console ? &*window_console : nullptr, pacing);
   host_ptr = &host;
   if (audio.is_open()) machine.hooks.sound = &audio;
   std::unique_ptr<host::RunRecord> record;
@@ -287,7 +277,7 @@ int RunShow(const host::WindowOptions& options, const Launch& launch) {
     std::fprintf(stderr, "%s: %s\n", kName, record->error().c_str());
     if (status == 0) status = 1;
   }
-  if (launch.environment.stats) PrintFigures(host, window, audio, machine);
+  if (launch.environment.stats) PrintFigures(pacing, window, audio, machine);
   return status;
 }
 
@@ -304,6 +294,12 @@ int main(int argc, char** argv) {
   std::string error;
   if (!CompleteLaunch(&options, &launch, &error)) return Refuse(error);
 
+  host::PacingSettings pacing_settings;
+  if (!host::ParsePacingSettings(std::getenv("VECBALLS_LOCK"), std::getenv("VECBALLS_REFRESH_HZ"),
+                                 &pacing_settings, &error)) {
+    return Refuse(error);
+  }
+
   // Ctrl+C is the host's, not SDL's: it must reach a line input blocked on the terminal.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (!HaveDisplay(&error)) {
@@ -314,7 +310,7 @@ int main(int argc, char** argv) {
   if (!warning.empty()) Notice(warning);
   host::CatchInterrupts(kName);
   host::TerminalGuard terminal;
-  const int status = RunShow(options, launch);
+  const int status = RunShow(options, launch, pacing_settings);
   terminal.Restore();
   SDL_Quit();
   return status;

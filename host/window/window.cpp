@@ -63,6 +63,7 @@ bool Window::Open(std::string* error) {
   }
   SDL_SetWindowMinimumSize(window_, pc::Frame::kWidth, pc::Frame::kHeight);
   redraw_all_ = true;
+  display_changed_ = true;
   if (renderer_) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -127,8 +128,8 @@ bool Window::is_visible() const {
   return window_ && (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
 }
 
-void Window::Show(const pc::Frame& frame, bool present) {
-  if (!window_) return;
+bool Window::Show(const pc::Frame& frame, bool present) {
+  if (!window_) return false;
   if (showing_text_) LeaveText();
   if (shown_) {
     TakeChangedRows(frame, shown_.get(), &dirty_);
@@ -136,7 +137,7 @@ void Window::Show(const pc::Frame& frame, bool present) {
     shown_ = std::make_unique<pc::Frame>(frame);
     redraw_all_ = true;
   }
-  if (!present || (dirty_.none() && !redraw_all_)) return;
+  if (!present || (dirty_.none() && !redraw_all_)) return false;
   if (presentation_ == Presentation::kWindowPixels) {
     ShowInWindowPixels();
   } else {
@@ -144,6 +145,21 @@ void Window::Show(const pc::Frame& frame, bool present) {
   }
   dirty_.reset();
   redraw_all_ = false;
+  return true;
+}
+
+int Window::DisplayRefreshHz() const {
+  if (!window_) return 0;
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  SDL_DisplayMode mode{};
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+  return mode.refresh_rate;
+}
+
+bool Window::TakeDisplayChanged() {
+  const bool changed = display_changed_;
+  display_changed_ = false;
+  return changed;
 }
 
 void Window::ShowWithRenderer() {
@@ -241,6 +257,17 @@ bool Window::Pump(pc::Keyboard& keyboard) {
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           redraw_all_ = true;
         }
+        // Another display may have another refresh.
+        if (event.window.event == SDL_WINDOWEVENT_MOVED ||
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+            event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED ||
+#endif
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          display_changed_ = true;
+        }
+        break;
+      case SDL_DISPLAYEVENT:
+        display_changed_ = true;
         break;
       case SDL_QUIT:
         close = true;

@@ -40,8 +40,8 @@ class Window {
 
   // Keeps the frame (for F12) and, with `present`, shows it: integer-scaled, black borders.
   // Only what changed since the last present is drawn again; a picture the window shows
-  // already is not presented again.
-  void Show(const pc::Frame& frame, bool present);
+  // already is not presented again. Returns whether it presented.
+  bool Show(const pc::Frame& frame, bool present);
   // Presents without waiting for the display's refresh from now on.
   void StopWaitingForRefresh();
   // Handles the pending events: PC keys go to the keyboard, host keys act here. Returns
@@ -66,6 +66,12 @@ class Window {
   // The renderer's name (opengl, software, ...), or "window pixels".
   const std::string& presenter_name() const { return presenter_name_; }
   bool waits_for_refresh() const { return waits_for_refresh_; }
+  // The refresh of the display the window is on, as the system reports it (whole hertz;
+  // 0 when unknown).
+  int DisplayRefreshHz() const;
+  // Whether the window moved to another display (or the display's mode changed) since the
+  // last call.
+  bool TakeDisplayChanged();
   SDL_Window* handle() const { return window_; }
 
  private:
@@ -91,6 +97,7 @@ class Window {
   bool redraw_all_ = true;
   RowSet dirty_;  // rows of shown_ changed since the last present
   bool fullscreen_ = false;
+  bool display_changed_ = true;
   KeyRouter router_;
   std::function<bool(const SDL_Event&)> filter_;
   std::function<void(HostKey)> view_key_;

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The window locked to a display of 60 Hz, simulated (VECBALLS_REFRESH_HZ, with 1 ms of
+# jitter) on a virtual X server: after the first second of presents, no refresh repeats a
+# frame and no frame goes unseen. A present handed over late because the host was busy (a
+# loaded machine) may cost a refresh; each is counted, and only those may explain a repeat
+# or an unseen frame. The sound's underruns are shown, not judged: SDL's file driver takes
+# its sound on a timer of its own, and on a loaded machine runs dry with or without the lock.
+#   lock_test.sh VECBALLS WORKDIR [SECONDS]
+# Exit status 77 (skipped) when Xvfb or xdotool is missing.
+set -u
+program=$(realpath "$1")
+work=$2
+seconds=${3:-60}
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../script_helpers.sh
+source "$here/../script_helpers.sh"
+# shellcheck source=../xvfb_helpers.sh
+source "$here/../xvfb_helpers.sh"
+
+require_tools Xvfb xdotool
+
+trap cleanup_all EXIT
+enter_fresh_work
+start_xvfb "$work" || fail "no X server"
+
+printf 'n\ny\n7\n' >answers.txt
+env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null VECBALLS_STATS=1 VECBALLS_REFRESH_HZ=60,1 \
+  ASAN_OPTIONS=detect_leaks=0 "$program" <answers.txt >stdout.txt 2>stderr.txt &
+vecballs=$!
+pids_to_end+=($vecballs)
+
+window=$(wait_for_window 20 "$vecballs") || fail "no vecballs window within 20 s"
+sleep "$seconds"
+kill -0 "$vecballs" 2>/dev/null || fail "the program ended before $seconds s of show"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+for i in $(seq 1 100); do
+  [ $((i % 10)) -eq 1 ] && xdotool key Escape
+  kill -0 "$vecballs" 2>/dev/null || break
+  sleep 0.2
+done
+kill -0 "$vecballs" 2>/dev/null && fail "the program did not end within 20 s of Esc"
+wait "$vecballs"
+status=$?
+[ "$status" -eq 0 ] || fail "exit status $status"
+sed -n 's/^vecballs: //p' stderr.txt
+
+figure() {  # the number before $1 in the stats
+  sed -n "s/.* \([0-9][0-9]*\) $1.*/\1/p" stderr.txt | head -n 1
+}
+grep -Eq 'display (59\.9|60\.0)[0-9]* Hz \(simulated\).*locked, 1 refresh a retrace' stderr.txt ||
+  fail "not locked to the simulated 60 Hz display"
+presented=$(figure 'frames presented')
+repeated=$(figure 'refreshes repeated')
+unseen=$(figure 'frames never presented')
+late=$(figure 'presents late')
+underruns=$(figure 'underruns')
+[ -n "$presented" ] && [ -n "$repeated" ] && [ -n "$unseen" ] && [ -n "$late" ] &&
+  [ -n "$underruns" ] || fail "the stats lack a figure"
+[ "$presented" -ge $(((seconds - 2) * 59)) ] || fail "only $presented frames presented"
+[ $((repeated + unseen)) -le $((2 * late)) ] ||
+  fail "$repeated repeated and $unseen unseen frames, more than $late late presents explain"
+echo "PASS ($presented presented, $repeated repeated, $unseen unseen, $late late, $underruns underruns)"
