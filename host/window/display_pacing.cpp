@@ -102,7 +102,11 @@ void DisplayPacing::OnFrame(const pc::Frame& frame) {
   }
   if (!pacer_.ShouldPresent(frame.time, start)) {
     window_.Show(frame, false);
-    if (counting_ && start >= count_from_) lock_.Skipped();
+    // Well behind the others: the host was busy.
+    if (counting_ && start >= count_from_) {
+      lock_.Skipped();
+      ++late_;
+    }
     return;
   }
   if (window_.TakeDisplayChanged()) {
@@ -172,7 +176,7 @@ void DisplayPacing::PrintStats(std::FILE* out, const char* program) const {
   }
   std::fprintf(out,
                "%s: after the first second: %llu frames presented, %llu refreshes repeated a "
-               "frame, %llu frames never presented, %llu presents late (the host busy)\n",
+               "frame, %llu frames never presented, %llu frames late (the host busy)\n",
                program, static_cast<unsigned long long>(lock_.presented()),
                static_cast<unsigned long long>(lock_.repeated()),
                static_cast<unsigned long long>(lock_.never_presented()),

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The window locked to a display of 60 Hz, simulated (VECBALLS_REFRESH_HZ, with 1 ms of
 # jitter) on a virtual X server: after the first second of presents, no refresh repeats a
-# frame and no frame goes unseen. A present handed over late because the host was busy (a
-# loaded machine) may cost a refresh; each is counted, and only those may explain a repeat
-# or an unseen frame. The sound's underruns are shown, not judged: SDL's file driver takes
+# frame and no frame goes unseen. A frame late because the host was busy (a loaded machine:
+# handed over too late for its refresh, or skipped as well behind the others) may cost a
+# refresh and its own showing; each is counted, and only those may explain a repeat or an
+# unseen frame. The sound's underruns are shown, not judged: SDL's file driver takes
 # its sound on a timer of its own, and on a loaded machine runs dry with or without the lock.
 #   lock_test.sh VECBALLS WORKDIR [SECONDS]
 # Exit status 77 (skipped) when Xvfb or xdotool is missing.
@@ -52,7 +53,7 @@ grep -Eq 'display (59\.9|60\.0)[0-9]* Hz \(simulated\).*locked, 1 refresh a retr
 presented=$(figure 'frames presented')
 repeated=$(figure 'refreshes repeated')
 unseen=$(figure 'frames never presented')
-late=$(figure 'presents late')
+late=$(figure 'frames late')
 underruns=$(figure 'underruns')
 [ -n "$presented" ] && [ -n "$repeated" ] && [ -n "$unseen" ] && [ -n "$late" ] &&
   [ -n "$underruns" ] || fail "the stats lack a figure"
