@@ -29,8 +29,11 @@ EM_JS(void, vb_console_clear, (), {
 EM_JS(void, vb_audio, (const uint8_t* bytes, int count, double rate, int channels), {
   Module.vbHost.audio(HEAPU8.slice(bytes, bytes + count), rate, channels);
 });
-EM_JS(void, vb_frame, (const uint32_t* rgba, double number), {
-  Module.vbHost.frame(rgba, number);
+EM_JS(void, vb_frame, (const uint32_t* rgba, double number, double period_ms), {
+  Module.vbHost.frame(rgba, number, period_ms);
+});
+EM_JS(double, vb_clock_scale, (), {
+  return Module.vbHost.clockScale();
 });
 EM_JS(int, vb_take_key, (char* code, int size), {
   const key = Module.vbHost.takeKey();
@@ -92,13 +95,14 @@ void PageAudio::Play(const uint8_t* bytes, size_t count, double bytes_per_second
   vb_audio(bytes, static_cast<int>(count), bytes_per_second / channels, channels);
 }
 
-void PagePicture::Show(const pc::Frame& frame) {
+void PagePicture::Show(const pc::Frame& frame, pc::Time retrace_period) {
   // 0xRRGGBB to the canvas's R, G, B, A bytes (little-endian words).
   for (size_t i = 0; i < rgba_.size(); ++i) {
     const uint32_t p = frame.pixels[i];
     rgba_[i] = 0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
   }
-  vb_frame(rgba_.data(), static_cast<double>(frame.number));
+  vb_frame(rgba_.data(), static_cast<double>(frame.number),
+           static_cast<double>(retrace_period) / 1e6);
 }
 
 void PumpKeys(pc::Keyboard& keyboard) {
@@ -111,6 +115,10 @@ void PumpKeys(pc::Keyboard& keyboard) {
     ScanBytes bytes = down ? MakeBytes(*key) : BreakBytes(*key);
     for (int i = 0; i < bytes.count; ++i) keyboard.Push(bytes.bytes[i]);
   }
+}
+
+double ClockScale() {
+  return vb_clock_scale();
 }
 
 bool StopRequested() {

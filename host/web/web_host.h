@@ -40,7 +40,8 @@ class PageAudio : public pc::AudioSink {
 // Each shown frame as RGBA bytes that the page draws on its next display refresh.
 class PagePicture {
  public:
-  void Show(const pc::Frame& frame);
+  // With the machine's retrace period, for the page's lock.
+  void Show(const pc::Frame& frame, pc::Time retrace_period);
 
  private:
   std::vector<uint32_t> rgba_ = std::vector<uint32_t>(pc::Frame::kWidth * pc::Frame::kHeight);
@@ -53,6 +54,9 @@ void PumpKeys(pc::Keyboard& keyboard);
 bool StopRequested();
 
 void VideoModeChanged(uint8_t mode);
+// The page's display lock: the real clock's scale while animation frames drive the program,
+// 0 while timers do.
+double ClockScale();
 // A message about the option `option` (empty when it is about no one option).
 void ShowError(const std::string& option, const std::string& message);
 void ShowWarning(const std::string& message);

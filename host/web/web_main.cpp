@@ -26,8 +26,10 @@
 #include "host/process/host_console.h"
 #include "host/process/run.h"
 #include "host/web/web_host.h"
+#include "host/web/web_pacing.h"
 #include "host/web/web_xray.h"
 #include "pc/machine.h"
+#include "pc/vga.h"
 
 namespace {
 
@@ -94,15 +96,21 @@ int RunPage(const host::HeadlessOptions& o, const std::optional<pc::BlasterSetti
     watch.Look();
     host::web::PumpKeys(keyboard);
   };
-  // The one place the model waits: the page gets its turn (drawing, sound, input) instead.
+  // The one place the model waits: the page gets its turn (drawing, sound, input) instead;
+  // while the page's animation frames drive the program, once a frame.
+  host::web::PagePacing pacing(machine);
   hooks.sleep = [&](pc::Time how_long) {
-    host::web::Wait(static_cast<double>(how_long) / 1e6);
+    if (pacing.ShouldYield()) {
+      host::web::Wait(static_cast<double>(how_long) / 1e6);
+      pacing.Woke();
+    }
     poll();
   };
   host::web::PageXray xray;
   hooks.frame_shown = [&](const pc::Frame& frame) {
     if (stopping) return;
-    picture.Show(frame);
+    picture.Show(frame, machine.vga().FramePeriod());
+    pacing.FrameShown();
     poll();
     xray.OnRetrace(machine, poll);
   };

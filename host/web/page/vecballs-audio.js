@@ -1,39 +1,95 @@
 // The sound card's output in the audio thread: a ring buffer of frames at the card's rate,
 // fed by the page (each message is what the card played since the last one), read at the
-// output's rate by linear interpolation.
+// output's rate through a windowed-sinc interpolator.
 //
-// The card runs on the page's clock, the output on the sound device's: the buffer absorbs
-// the difference between a small cushion (waited for after running dry, so that a late
-// delivery does not crackle) and a ceiling (beyond which the oldest sound is dropped), which
-// keeps the buffer's part of the delay from the card to the speaker at 15 to 45 ms.
+// The page opens its AudioContext at the card's own rate where the browser takes it: then
+// the read runs at about one frame a frame, trimmed by the rate control, and the browser's
+// own resampler takes the sound to the device. Where the context runs at another rate the
+// interpolator does that job too, its images far below hearing, as the native front end's.
+//
+// The card runs on the page's clock (locked to the display's refresh, a little off the
+// host's), the output on the sound device's: the buffer absorbs the difference between a
+// cushion (waited for after running dry, so that a late delivery does not crackle) and a
+// ceiling (beyond which the oldest sound is dropped), and a slow proportional control trims
+// the read's speed by at most 0.5% from the buffer's fill, so the fill holds its level.
 'use strict';
 
 const kCapacity = 1 << 15;  // frames: 4 s at 8000 Hz, far above the ceiling
 // The cushion starts small and grows after each time the buffer ran dry, up to a limit.
-const kCushionSeconds = 0.015;
-const kMaxCushionSeconds = 0.030;
-const kCushionStepSeconds = 0.005;
+const kCushionSeconds = 0.060;
+const kMaxCushionSeconds = 0.120;
+const kCushionStepSeconds = 0.010;
 // Above the cushion, the ceiling's margin; a trim leaves the cushion and half the margin.
-const kCeilingMarginSeconds = 0.015;
-// The two clocks drift apart a little: the read speeds up or slows down by at most this
-// much (inaudible), in proportion to how far the buffer is from its cushion.
+const kCeilingMarginSeconds = 0.060;
 const kMaxSpeedChange = 0.005;
-const kSpeedPerSecondOff = 0.5;
-const kStatsFrames = 12000;  // output frames between two reports (a quarter second at 48 kHz)
+const kFullTrimSeconds = 0.025;  // the fill's distance from the cushion that trims fully
+const kSmoothingSeconds = 0.5;
+const kStatsSeconds = 0.25;  // between two reports
+// The card's pace as the output's clock sees it is measured over this long each time, and
+// believed within this much of its figure: the two clocks differ a little (a page locked to
+// the display, a device a little off its rate).
+const kPaceSeconds = 2;
+const kPaceBelief = 0.05;
+
+// The interpolator: kTaps input frames around each output moment, weights from a Kaiser-
+// windowed sinc tabulated at kPhases fractional positions (linear between two of them).
+const kTaps = 48;
+const kPhases = 512;
+const kKaiserBeta = 9;
+
+function besselI0(x) {
+  let sum = 1;
+  let term = 1;
+  for (let k = 1; k < 40; ++k) {
+    term *= (x / (2 * k)) * (x / (2 * k));
+    sum += term;
+  }
+  return sum;
+}
+
+// Weights for `cutoff` (a share of the input rate's half, below 1 when the output is slower).
+function makeTable(cutoff) {
+  const table = new Float32Array((kPhases + 1) * kTaps);
+  const half = kTaps / 2;
+  const norm = besselI0(kKaiserBeta);
+  for (let p = 0; p <= kPhases; ++p) {
+    const frac = p / kPhases;
+    let sum = 0;
+    for (let t = 0; t < kTaps; ++t) {
+      const x = t - (half - 1) - frac;  // distance from the output moment, in input frames
+      const w = besselI0(kKaiserBeta * Math.sqrt(Math.max(0, 1 - (x / half) * (x / half)))) / norm;
+      const s = x === 0 ? 1 : Math.sin(Math.PI * cutoff * x) / (Math.PI * cutoff * x);
+      table[p * kTaps + t] = cutoff * s * w;
+      sum += cutoff * s * w;
+    }
+    for (let t = 0; t < kTaps; ++t) table[p * kTaps + t] /= sum;  // unity gain at 0 Hz
+  }
+  return table;
+}
 
 class CardOutput extends AudioWorkletProcessor {
   constructor() {
     super();
-    this.left = new Float32Array(kCapacity);
-    this.right = new Float32Array(kCapacity);
+    // Each frame is kept twice, kCapacity apart, so that the taps read without wrapping.
+    this.left = new Float32Array(2 * kCapacity);
+    this.right = new Float32Array(2 * kCapacity);
     this.read = 0;   // frame counts since the start; the buffer index is count % capacity
     this.write = 0;
     this.phase = 0;  // between frame `read` and the next, 0..1
-    this.rate = 8000;
+    this.rate = 0;
+    this.table = null;
     this.playing = false;
+    this.started = false;  // sound has played since the last new rate
     this.cushion = kCushionSeconds;
+    this.smoothed = 0;
     this.sinceReport = 0;
-    this.stats = {received: 0, nonSilent: 0, underruns: 0, dropped: 0, rate: 0, channels: 0};
+    this.outputFrames = 0;
+    this.outputTotal = 0;
+    this.pace = 0;  // card frames a second of output, as measured
+    this.paceStart = {received: 0, output: 0};
+    this.fill = {min: Infinity, max: 0, sum: 0, count: 0};
+    this.stats = {received: 0, nonSilent: 0, underruns: 0, dropped: 0, rate: 0, channels: 0,
+                  outputRate: sampleRate, trim: 0, maxTrim: 0};
     this.port.onmessage = (event) => this.push(event.data);
   }
 
@@ -44,6 +100,11 @@ class CardOutput extends AudioWorkletProcessor {
       this.read = this.write;
       this.phase = 0;
       this.playing = false;
+      this.started = false;
+      this.smoothed = this.cushion;
+      this.pace = 0;
+      // Below the slower rate's half, with room for the filter's transition.
+      this.table = makeTable(0.9 * Math.min(1, sampleRate / rate));
     }
     this.stats.rate = rate;
     this.stats.channels = channels;
@@ -52,8 +113,8 @@ class CardOutput extends AudioWorkletProcessor {
       const l = samples[i * channels];
       const r = channels > 1 ? samples[i * channels + 1] : l;
       const at = (this.write + i) % kCapacity;
-      this.left[at] = l;
-      this.right[at] = r;
+      this.left[at] = this.left[at + kCapacity] = l;
+      this.right[at] = this.right[at + kCapacity] = r;
       if (l !== 0 || r !== 0) ++this.stats.nonSilent;
     }
     this.write += frames;
@@ -71,25 +132,72 @@ class CardOutput extends AudioWorkletProcessor {
     const outL = out[0];
     const outR = out.length > 1 ? out[1] : null;
     const n = outL.length;
-    if (!this.playing && this.write - this.read >= this.rate * this.cushion) {
+    const half = kTaps / 2;
+    if (!this.playing && this.rate > 0 && this.write - this.read >= this.rate * this.cushion) {
       this.playing = true;
+      this.started = true;
+      // The pace is measured from here: what waited in the buffer does not count.
+      this.paceStart = {received: this.stats.received, output: this.outputTotal};
     }
-    const off = (this.write - this.read) / this.rate - this.cushion;
-    const speed = 1 + Math.max(-kMaxSpeedChange, Math.min(kMaxSpeedChange, off * kSpeedPerSecondOff));
-    const step = this.rate / sampleRate * speed;
+    const buffered = (this.write - this.read) / (this.rate || 1);
+    if (this.started) {
+      this.fill.min = Math.min(this.fill.min, buffered);
+      this.fill.max = Math.max(this.fill.max, buffered);
+      this.fill.sum += buffered;
+      ++this.fill.count;
+      this.smoothed += (buffered - this.smoothed) * (1 - Math.exp(-n / sampleRate / kSmoothingSeconds));
+    }
+    const trim = Math.max(-kMaxSpeedChange, Math.min(kMaxSpeedChange,
+        (this.smoothed - this.cushion) / kFullTrimSeconds * kMaxSpeedChange));
+    this.stats.trim = trim;
+    this.stats.maxTrim = Math.max(this.stats.maxTrim, Math.abs(trim));
+    if (this.outputTotal - this.paceStart.output >= kPaceSeconds * sampleRate) {
+      const pace = (this.stats.received - this.paceStart.received) /
+          (this.outputTotal - this.paceStart.output) * sampleRate;
+      if (Math.abs(pace / this.rate - 1) < kPaceBelief) {
+        this.pace = this.pace ? 0.7 * this.pace + 0.3 * pace : pace;
+      }
+      this.paceStart = {received: this.stats.received, output: this.outputTotal};
+    }
+    this.stats.pace = this.pace;
+    const step = (this.pace || this.rate) / sampleRate * (1 + trim);
     let i = 0;
     if (this.playing) {
+      const table = this.table;
       for (; i < n; ++i) {
-        if (this.write - this.read < 2) {
+        // The taps reach kTaps/2 frames ahead of the read.
+        if (this.write - this.read < half + 1) {
           this.playing = false;
           ++this.stats.underruns;
+          this.stats.dryAt = this.outputTotal / sampleRate;
           this.cushion = Math.min(kMaxCushionSeconds, this.cushion + kCushionStepSeconds);
           break;
         }
-        const a = this.read % kCapacity;
-        const b = (this.read + 1) % kCapacity;
-        const l = this.left[a] + (this.left[b] - this.left[a]) * this.phase;
-        const r = this.right[a] + (this.right[b] - this.right[a]) * this.phase;
+        const p = this.phase * kPhases;
+        const p0 = Math.floor(p);
+        const f = p - p0;
+        const row0 = p0 * kTaps;
+        const row1 = row0 + kTaps;
+        const base = (this.read - (half - 1) + kCapacity) % kCapacity;
+        const left = this.left;
+        const right = this.right;
+        let l = 0;
+        let r = 0;
+        let l1 = 0;
+        let r1 = 0;
+        // The weights of the two neighbouring phases, blended after the sums.
+        for (let t = 0; t < kTaps; ++t) {
+          const a = left[base + t];
+          const b = right[base + t];
+          const w0 = table[row0 + t];
+          const w1 = table[row1 + t];
+          l += a * w0;
+          r += b * w0;
+          l1 += a * w1;
+          r1 += b * w1;
+        }
+        l += (l1 - l) * f;
+        r += (r1 - r) * f;
         outL[i] = l;
         if (outR) outR[i] = r;
         this.phase += step;
@@ -104,10 +212,15 @@ class CardOutput extends AudioWorkletProcessor {
       if (outR) outR[i] = 0;
     }
     this.sinceReport += n;
-    if (this.sinceReport >= kStatsFrames) {
+    this.outputFrames += n;
+    this.outputTotal += n;
+    if (this.sinceReport >= kStatsSeconds * sampleRate) {
       this.sinceReport = 0;
-      this.port.postMessage({...this.stats, buffered: (this.write - this.read) / this.rate,
-                             cushion: this.cushion});
+      const f = this.fill;
+      this.port.postMessage({...this.stats, buffered, cushion: this.cushion, consumed: this.read,
+                             outputFrames: this.outputFrames,
+                             fillMin: f.count ? f.min : 0, fillMax: f.max,
+                             fillMean: f.count ? f.sum / f.count : 0});
     }
     return true;
   }

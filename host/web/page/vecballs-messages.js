@@ -12,6 +12,8 @@ window.VecballsMessages = (() => {
     machine: '386sx-16',
     seed: '1',
     keys: '20:space,40:esc',
+    lock: '0',
+    stats: '1',
   };
   const kParameters = Object.keys(kExamples);
 

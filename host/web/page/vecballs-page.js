@@ -9,6 +9,8 @@
   const kRows = 25;
   const kParameters = VecballsMessages.parameters;
   const kTextMode = 0x03;
+  // The rate the show's music plays at: a million over the card's time divisor, 126.
+  const kCardRate = Math.round(1e6 / 126);
   const loadStart = performance.now();
 
   const $ = (id) => document.getElementById(id);
@@ -23,6 +25,7 @@
   const warningsLine = $('warnings');
   const context2d = canvas.getContext('2d', {alpha: false});
   const image = context2d.createImageData(320, 240);
+  const pacing = window.vecballsPacing;  // the frame loop and the lock (vecballs-pacing.js)
 
   // What tests and curious people can look at: window.vecballs.
   const state = {
@@ -37,9 +40,11 @@
     warnings: [],
     audio: null,         // the worklet's last report
     audioState: 'none',
+    audioRate: 0,        // the AudioContext's rate
     soundGapMs: 0,       // the longest time between two deliveries of sound
     latencyMs: null,     // the sound's delay at the worklet's last report
     panelText: () => screenLines().join('\n'),
+    pacing: pacing.info,  // the refresh, the lock and the frames (vecballs-pacing.js)
   };
   window.vecballs = state;
 
@@ -174,19 +179,20 @@
     panel.style.lineHeight = (textHeight / kRows) + 'px';
   }
 
-  function present() {
+  // The newest picture onto the canvas; true if it was new (vecballs-pacing.js calls it).
+  function drawNewest() {
     if (heap) state.wasmBytes = heap().length;
-    if (frameNumber !== drawnNumber && heap) {
-      image.data.set(heap().subarray(framePointer, framePointer + 320 * 240 * 4));
-      context2d.putImageData(image, 0, 0);
-      drawnNumber = frameNumber;
-      ++state.framesDrawn;
-    }
-    requestAnimationFrame(present);
+    if (frameNumber === drawnNumber || !heap) return false;
+    image.data.set(heap().subarray(framePointer, framePointer + 320 * 240 * 4));
+    context2d.putImageData(image, 0, 0);
+    drawnNumber = frameNumber;
+    ++state.framesDrawn;
+    return true;
   }
 
   function showMode(mode) {
     if (mode === kTextMode) held.clear();
+    pacing.setGraphics(mode !== kTextMode);
     state.mode = mode;
     const text = mode === kTextMode;
     panel.hidden = !text || !messageBox.hidden;
@@ -207,7 +213,14 @@
       state.audioState = 'unavailable';
       return;
     }
-    audio = new AudioContextType({latencyHint: 'interactive'});
+    // At the card's rate where the browser takes it: the browser's own resampler then takes
+    // the sound to the device, and the worklet only trims the pace.
+    try {
+      audio = new AudioContextType({latencyHint: 'interactive', sampleRate: kCardRate});
+    } catch (e) {
+      audio = new AudioContextType({latencyHint: 'interactive'});
+    }
+    state.audioRate = audio.sampleRate;
     const update = () => {
       state.audioState = audio.state;
       notice.hidden = audio.state === 'running' || state.ended !== null;
@@ -238,19 +251,41 @@
 
   let lastSound = 0;
 
+  // The card's sound goes to the worklet in batches: one message for what the program played
+  // between two of its waits (an animation frame's worth, while locked), not one for each of
+  // the card's 5 ms pieces.
+  let batch = [];
+  let batchRate = 0;
+  let batchChannels = 0;
+
   function playSound(bytes, rate, channels) {
     const now = performance.now();
     if (lastSound > 0) state.soundGapMs = Math.max(state.soundGapMs, now - lastSound);
     lastSound = now;
-    const samples = new Float32Array(bytes.length);
-    for (let i = 0; i < bytes.length; ++i) samples[i] = (bytes[i] - 128) / 128;
-    const message = {samples, rate, channels};
+    if (batch.length > 0 && (rate !== batchRate || channels !== batchChannels)) flushSound();
+    batchRate = rate;
+    batchChannels = channels;
+    batch.push(bytes);
+  }
+
+  function flushSound() {
+    if (batch.length === 0) return;
+    let size = 0;
+    for (const b of batch) size += b.length;
+    const samples = new Float32Array(size);
+    let at = 0;
+    for (const bytes of batch) {
+      for (let i = 0; i < bytes.length; ++i) samples[at++] = (bytes[i] - 128) / 128;
+    }
+    batch = [];
+    const message = {samples, rate: batchRate, channels: batchChannels};
     if (worklet) {
       worklet.port.postMessage(message, [samples.buffer]);
     } else if (earlySound.length < 100) {
       earlySound.push(message);
     }
   }
+
 
   // ---- Keys ------------------------------------------------------------------------------
 
@@ -346,13 +381,14 @@
   const host = {
     xray: window.vecballsXray,  // the X-ray view (vecballs-xray.js)
     wait(ms) {
+      flushSound();
       return new Promise((resolve) => {
         const done = () => {
           wakeConsole = null;
           resolve();
         };
         wakeConsole = done;
-        setTimeout(done, ms);
+        pacing.schedule(ms, done);
       });
     },
     consoleWrite(bytes) {
@@ -379,10 +415,14 @@
     audio(bytes, rate, channels) {
       playSound(bytes, rate, channels);
     },
-    frame(pointer, number) {
+    frame(pointer, number, periodMs) {
       framePointer = pointer;
       frameNumber = number;
       ++state.framesShown;
+      pacing.frameShown(periodMs);
+    },
+    clockScale() {
+      return pacing.scale();
     },
     takeKey() {
       return keys.length > 0 ? keys.shift() : null;
@@ -625,7 +665,10 @@
     wire();
     fit();
     drawPanel();
-    requestAnimationFrame(present);
+    pacing.start(drawNewest);
+    if (new URLSearchParams(location.search).get('stats') === '1') {
+      pacing.showStats(monitor, () => state.audio);
+    }
     boot().catch((e) => fail(String(e && e.message || e)));
   }
 
