@@ -269,6 +269,18 @@ TEST_F(WindowConsoleTest, TheAnswerIsTypedInTheWindow) {
   EXPECT_EQ(console.screen().cursor_row(), 2);
 }
 
+// Answers from standard input: on the text screen as a terminal would have echoed them, and
+// on standard output byte for byte as before there was a text screen.
+TEST_F(WindowConsoleTest, AnswersFromStandardInputAreEchoedOnBoth) {
+  host::WindowConsole console(window_, host::ConsolePlace::kInputThenWindow);
+  ::testing::internal::CaptureStdout();
+  console.Write("? ");
+  console.Echo("a\tb");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "? a\tb\n");
+  EXPECT_EQ(console.screen().Row(0), "? a     b");
+  EXPECT_FALSE(console.in_window());
+}
+
 TEST_F(WindowConsoleTest, ClosingTheWindowEndsTheWaitForAnAnswer) {
   host::WindowConsole console(window_, host::ConsolePlace::kWindow);
   CloseRequest();

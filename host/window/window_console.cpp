@@ -55,7 +55,8 @@ void WindowConsole::Echo(std::string_view line) {
   // The text screen echoed a line typed in the window as it was typed; one from standard
   // input is shown there as a terminal would have echoed it.
   if (!in_window_) screen_.Write(std::string(line) + "\n");
-  out_.Write(VisibleControls(line) + "\n");
+  // Standard output gets the answer as it came, as it did without the text screen.
+  out_.Write(std::string(line) + "\n");
   if (shown()) Draw();
 }
 
