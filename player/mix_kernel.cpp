@@ -148,6 +148,8 @@ uint32_t AddChannelRunBytewise(const ChannelRun& run, uint8_t* acc, uint32_t n) 
 }
 
 uint32_t AddChannelRun(const ChannelRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit) {
+  // A few samples (a channel in a short loop) go faster the plain way than a vector's set-up.
+  if (n < 16) return AddChannelRunBytewise(run, acc, n);
   using Kernel = uint32_t (*)(const ChannelRun&, uint8_t*, uint32_t, const uint8_t*);
   if (const Kernel wide = VECBALLS_SIMD_PICK(Kernel, AddChannelRunWide, pc::ActiveSimdTarget()))
     return wide(run, acc, n, limit);

@@ -114,11 +114,58 @@ Span Reads(const ChannelRecord& ch, uint32_t n) {
   return {base + ((at + step) >> 8), base + ((at + n * step) >> 8)};
 }
 
-// n output samples in one go when no channel meets an end within them and every byte read
-// or written is plain RAM that no one watches, none read also written; false otherwise.
-// Nothing of the machine runs between the samples (RAM costs no bus time), so the result is
-// the same as n single samples. Each side's channels are summed modulo 256, as the
-// program's 8-bit sums wrap, then offset by 80h, silence.
+// Every byte the channel can read over the next n samples: up to the end of its part, and
+// when it meets that end within them, its loop.
+Span ReadsThroughEnds(const ChannelRecord& ch, uint32_t n) {
+  const Span straight = Reads(ch, n);
+  if (SamplesBeforeEnd(ch, n) == n) return straight;
+  const uint32_t base = uint32_t{ch.segment} << 4;
+  const uint32_t low = std::min<uint32_t>(ch.position, ch.loopStart);
+  const uint32_t high = std::max({uint32_t{ch.endOffset}, uint32_t{ch.loopEnd},
+                                  uint32_t{ch.loopStart}, uint32_t{ch.position} + 1u});
+  return {base + low, base + high};
+}
+
+// One channel's contributions to n output samples into sums (stored if `first`, else added),
+// in runs up to each end it meets; the step that meets an end goes alone, as the
+// sample-at-a-time way takes it (looping or stopping the channel).
+void ChannelThroughEnds(pc::Machine& m, ChannelRecord& ch, uint8_t* sums, uint32_t n, bool first,
+                        const uint8_t* limit) {
+  uint8_t* ram = m.ram();
+  uint32_t done = 0;
+  while (done < n) {
+    if (ch.segment == 0) {
+      // Stopped: it adds nothing from here.
+      if (first) std::memset(sums + done, 0, n - done);
+      return;
+    }
+    const uint32_t k = SamplesBeforeEnd(ch, n - done);
+    if (k > 0) {
+      const ChannelRun run{ram + (uint32_t{ch.segment} << 4), FixedPosition(ch), FixedStep(ch),
+                           ch.volume, first};
+      uint32_t at = run.at + k * run.step;
+      if (run.volume != 0) {
+        at = AddChannelRun(run, sums + done, k, limit);
+      } else if (first) {
+        std::memset(sums + done, 0, k);  // floor(s x 0 / 256) is 0 for every byte
+      }
+      ch.position = static_cast<uint16_t>(at >> 8);
+      ch.fraction = static_cast<uint8_t>(at);
+      done += k;
+    }
+    if (done < n) {
+      const auto v = static_cast<uint8_t>(Advance(m, ch));
+      sums[done] = static_cast<uint8_t>(first ? v : sums[done] + v);
+      ++done;
+    }
+  }
+}
+
+// n output samples in one go when every byte read or written is plain RAM that no one
+// watches, none read also written; false otherwise. Each channel runs through the ends it
+// meets on its own. Nothing of the machine runs between the samples (RAM costs no bus time),
+// so the result is the same as n single samples. Each side's channels are summed modulo
+// 256, as the program's 8-bit sums wrap, then offset by 80h, silence.
 template <bool kStereo>
 bool MixRun(pc::Machine& m, uint32_t n) {
   if (m.probes.on_read) return false;
@@ -128,8 +175,10 @@ bool MixRun(pc::Machine& m, uint32_t n) {
   if (!WritesRam(out)) return false;
   for (int c = 1; c <= kChannels; ++c) {
     const ChannelRecord& ch = ChannelState[c];
-    if (ch.segment == 0 || ch.volume == 0) continue;
-    const Span in = Reads(ch, n);
+    if (ch.segment == 0) continue;
+    // A channel that stays silent reads nothing until it meets an end.
+    if (ch.volume == 0 && SamplesBeforeEnd(ch, n) == n) continue;
+    const Span in = ReadsThroughEnds(ch, n);
     if (!ReadsRam(in) || Overlap(in, out)) return false;
   }
   uint8_t* ram = m.ram();
@@ -145,16 +194,8 @@ bool MixRun(pc::Machine& m, uint32_t n) {
       if (ch.segment == 0) continue;
       // Channels 1 and 4 make the first byte of a stereo pair, 2 and 3 the second.
       const int side = kStereo && (c == 2 || c == 3) ? 1 : 0;
-      const ChannelRun run{ram + (uint32_t{ch.segment} << 4), FixedPosition(ch), FixedStep(ch),
-                           ch.volume, !started[side]};
-      // floor(s x 0 / 256) is 0 for every byte.
-      uint32_t at = run.at + piece * run.step;
-      if (run.volume != 0) {
-        at = AddChannelRun(run, sums[side], piece, limit);
-        started[side] = true;
-      }
-      ch.position = static_cast<uint16_t>(at >> 8);
-      ch.fraction = static_cast<uint8_t>(at);
+      ChannelThroughEnds(m, ch, sums[side], piece, !started[side], limit);
+      started[side] = true;
     }
     for (int side = 0; side < (kStereo ? 2 : 1); ++side)
       if (!started[side]) std::memset(sums[side], 0, piece);
@@ -174,8 +215,8 @@ bool MixRun(pc::Machine& m, uint32_t n) {
   return true;
 }
 
-// Mixes in runs: each as long as it can be before the half ends, the count is used up, the
-// tick falls due or a channel meets its end; the sample that meets an end goes alone.
+// Mixes in runs: each as long as it can be before the half ends, the count is used up or
+// the tick falls due, each channel through its ends.
 // Returns the number of samples mixed.
 template <bool kStereo>
 uint32_t Mix(pc::Machine& m, uint16_t count) {
@@ -191,10 +232,13 @@ uint32_t Mix(pc::Machine& m, uint16_t count) {
     uint32_t n = std::min(left, kStereo ? (room + 1) / 2 : room);
     const uint32_t to_tick = SamplesToTick == 0 ? 0x10000 : SamplesToTick;
     n = std::min(n, to_tick);
-    for (int c = 1; c <= kChannels; ++c) n = SamplesBeforeEnd(ChannelState[c], n);
-    if (n == 0 || !MixRun<kStereo>(m, n)) {
-      MixOne<kStereo>(m);
-      n = 1;
+    if (!MixRun<kStereo>(m, n)) {
+      // Then up to the first channel's end, where that is all plain RAM; else one alone.
+      for (int c = 1; c <= kChannels; ++c) n = SamplesBeforeEnd(ChannelState[c], n);
+      if (n == 0 || !MixRun<kStereo>(m, n)) {
+        MixOne<kStereo>(m);
+        n = 1;
+      }
     }
     SamplesMixed += n;
     SamplesToTick = static_cast<uint16_t>(SamplesToTick - n);
