@@ -79,8 +79,10 @@ async function measure(kind) {
   if (kind === 'show') {
     await page.goto(show.origin + '/?answers=n,y,7' + query, {waitUntil: 'load'});
     await page.click('#monitor');
-    while (!(await page.evaluate(() => window.vecballs.framesShown > 240))) {
-      if (Date.now() - start > 60000) throw new Error('the show did not start');
+    // Past the intro and past the browser's second compile of the program (its first
+    // seconds cost several times what the show does after).
+    while (!(await page.evaluate(() => window.vecballs.framesShown > 900))) {
+      if (Date.now() - start > 90000) throw new Error('the show did not start');
       await sleep(100);
     }
     loadMs.push(await page.evaluate(() => window.vecballs.loadMs));
