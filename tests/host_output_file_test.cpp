@@ -294,6 +294,33 @@ TEST(CardWarning, OnlySettingsTheProgramNeverProgramsAreWarnedOf) {
   }
 }
 
+TEST_F(OutputFileTest, AnInterruptAnswerOtherThanTheCardsLineIsWarned) {
+  struct Case {
+    int irq, dma, answered;
+    bool warned;
+  };
+  const Case cases[] = {
+      {7, 1, 7, false},
+      {5, 1, 5, false},
+      {7, 1, 5, true},
+      {5, 1, 2, true},
+      // A card the program cannot drive has its own warning already.
+      {10, 1, 7, false},
+      {7, 3, 5, false},
+  };
+  EXPECT_EQ(host::AnsweredIrqWarning(std::nullopt, 5), "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.irq) + " " + std::to_string(c.answered));
+    std::string w =
+        host::AnsweredIrqWarning(pc::BlasterSettings{0x220, c.irq, c.dma, 4}, c.answered);
+    EXPECT_EQ(!w.empty(), c.warned) << w;
+    if (c.warned) {
+      EXPECT_NE(w.find("answered is " + std::to_string(c.answered)), std::string::npos) << w;
+      EXPECT_NE(w.find("(I" + std::to_string(c.irq) + ")"), std::string::npos) << w;
+    }
+  }
+}
+
 TEST_F(OutputFileTest, ModulesOfMoreThanFourChannelsAreToldByTheirSignature) {
   struct Case {
     const char* tag;

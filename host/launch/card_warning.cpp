@@ -29,4 +29,12 @@ std::string UndrivableCardWarning(const std::optional<pc::BlasterSettings>& card
   return {};
 }
 
+std::string AnsweredIrqWarning(const std::optional<pc::BlasterSettings>& card, int answered) {
+  if (!card || card->irq == answered || !UndrivableCardWarning(card).empty()) return {};
+  const std::string irq = std::to_string(card->irq);
+  return "warning: the interrupt answered is " + std::to_string(answered) +
+         ", but the card is on " + irq + " (I" + irq +
+         "): the end of the first block never reaches the player and the music stops there";
+}
+
 }  // namespace host

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "driver/program.h"
+#include "driver/state.h"
 #include "host/capture/run_hash.h"
 #include "host/headless/headless.h"
 #include "host/launch/card_warning.h"
@@ -114,7 +115,15 @@ int RunPage(const host::HeadlessOptions& o, const std::optional<pc::BlasterSetti
     poll();
     xray.OnRetrace(machine, poll);
   };
-  hooks.video_mode_changed = [](uint8_t mode) { host::web::VideoModeChanged(mode); };
+  bool irq_looked_at = false;
+  hooks.video_mode_changed = [&](uint8_t mode) {
+    host::web::VideoModeChanged(mode);
+    // The dialogue is over once the picture's mode is set: the answered line is known.
+    if (irq_looked_at || !driver::MusicEnabled) return;
+    irq_looked_at = true;
+    std::string warning = host::AnsweredIrqWarning(card, driver::SoundIrq);
+    if (!warning.empty()) host::web::ShowWarning(warning);
+  };
 
   host::RunOptions run;
   run.exit_chain_on_stop = true;

@@ -143,6 +143,18 @@ test('answers in the address start the show at once', async () => {
   await waitFor(page, 'the program to end', (s) => s.ended === 0, 30);
   assert.deepEqual(problems, []);
   await page.close();
+
+  // An interrupt answer the card does not raise: the page says why the music will stop.
+  const other = await open('?answers=n,y,5&seed=5');
+  await waitFor(other.page, 'the picture', (s) => s.mode !== 3, 30);
+  const warnings = await other.page.evaluate(() => ({
+    said: window.vecballs.warnings,
+    shown: document.getElementById('warnings').textContent,
+  }));
+  assert.match(warnings.said.join('\n'), /interrupt answered is 5, but the card is on 7 \(I7\)/);
+  assert.match(warnings.shown, /answered is 5/);
+  assert.deepEqual(other.problems, []);
+  await other.page.close();
 });
 
 // A four-channel module whose ten samples of 128 KB each cannot fit in the PC's 550 KB heap.
