@@ -294,9 +294,10 @@ TEST(CardWarning, OnlySettingsTheProgramNeverProgramsAreWarnedOf) {
   }
 }
 
-TEST_F(OutputFileTest, AnInterruptAnswerOtherThanTheCardsLineIsWarned) {
+TEST(CardWarning, AnInterruptAnswerOtherThanTheCardsLineIsWarned) {
   struct Case {
-    int irq, dma, answered;
+    uint8_t irq, dma;
+    int answered;
     bool warned;
   };
   const Case cases[] = {
