@@ -91,9 +91,13 @@ test('the dialogue typed on the panel, the show with picture and sound, Esc and 
   const {page, problems} = await open('?args=bps');
   let seen = await waitFor(page, 'the first question', (s) => /\[Y\/N\] \? $/.test(s.text), 30);
   assert.ok(seen.panelShown, 'the text panel is shown for the dialogue');
-  // Browsers start sound only after a gesture: the page says so, and a click starts it.
-  assert.equal(seen.audioState, 'suspended');
-  assert.ok(seen.notice, 'the page asks for a click to start the sound');
+  // Browsers start sound only after a gesture: the page says so while it waits, and a click
+  // starts it. Whether chromium counts the test's own opening of the page as one varies
+  // (navigator.userActivation is already set, and --autoplay-policy=user-gesture-required
+  // then lets every context run at once), so the check holds for either start.
+  assert.ok(['suspended', 'running'].includes(seen.audioState), seen.audioState);
+  assert.equal(seen.notice, seen.audioState === 'suspended',
+      'the page asks for a click exactly while the sound waits for one');
   await page.click('#monitor');
   await waitFor(page, 'the sound to start', (s) => s.audioState === 'running', 10);
 
