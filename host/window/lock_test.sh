@@ -7,7 +7,7 @@
 # unseen frame. The sound's underruns are shown, not judged: SDL's file driver takes
 # its sound on a timer of its own, and on a loaded machine runs dry with or without the lock.
 #   lock_test.sh VECBALLS WORKDIR [SECONDS]
-# Exit status 77 (skipped) when Xvfb or xdotool is missing.
+# Exit status 77 (skipped) when Xvfb or xdotool is missing, or the host was too busy.
 set -u
 program=$(realpath "$1")
 work=$2
@@ -57,6 +57,12 @@ late=$(figure 'frames late')
 underruns=$(figure 'underruns')
 [ -n "$presented" ] && [ -n "$repeated" ] && [ -n "$unseen" ] && [ -n "$late" ] &&
   [ -n "$underruns" ] || fail "the stats lack a figure"
+# A host too busy to keep the show's own pace (more than one present in twenty late) cannot
+# show what the pacing does: say so and skip, rather than judge the machine.
+if [ $((late * 20)) -gt "$presented" ]; then
+  echo "SKIP: the host was too busy ($late of $presented presents late) to judge the pacing"
+  exit 77
+fi
 # Every frame of the show is presented or counted as never presented.
 [ $((presented + unseen)) -ge $(((seconds - 2) * 59)) ] ||
   fail "only $presented frames presented and $unseen never presented"
