@@ -60,6 +60,20 @@ wait_for_window() {
   return 1
 }
 
+# Focuses window $1 and presses Esc every 2 s while process $2 runs, for up to 20 s: a
+# loaded machine lets the show fall behind the wall clock, and an Esc that comes while the
+# intro still runs is not the program's to see. Status 1 when the process still runs.
+escape_until_ended() {
+  local window=$1 pid=$2 i
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  for i in $(seq 1 100); do
+    [ $((i % 10)) -eq 1 ] && xdotool key Escape
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.2
+  done
+  ! kill -0 "$pid" 2>/dev/null
+}
+
 # The processor time (user and system) of a process so far, in clock ticks.
 cpu_ticks() {
   awk '{ print $14 + $15 }' "/proc/$1/stat"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/capture/shot_schedule.h"
 #include "host/launch/options.h"
 #include "pc/frame.h"
 
@@ -16,17 +17,13 @@ class FrameCapture {
   // Throws HostStop when a picture cannot be written.
   void OnFrame(const pc::Frame& frame);
   // Shots whose moment no shown frame reached.
-  const std::vector<ScheduledShot>& pending() const { return pending_; }
+  const std::vector<ScheduledShot>& pending() const { return schedule_.pending(); }
   // The shot whose writing failed (the exception's), if any.
-  const std::vector<std::string>& failed() const { return failed_; }
-  uint64_t series_written() const { return series_count_; }
+  const std::vector<std::string>& failed() const { return schedule_.failed(); }
+  uint64_t series_written() const { return schedule_.series_written(); }
 
  private:
-  std::vector<ScheduledShot> pending_;
-  std::vector<std::string> failed_;
-  std::string series_dir_;
-  bool series_dir_ready_ = false;
-  uint64_t series_count_ = 0;
+  ShotSchedule schedule_;
 };
 
 }  // namespace host

@@ -33,13 +33,7 @@ pids_to_end+=($vecballs)
 window=$(wait_for_window 20 "$vecballs") || fail "no vecballs window within 20 s"
 sleep "$seconds"
 kill -0 "$vecballs" 2>/dev/null || fail "the program ended before $seconds s of show"
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-for i in $(seq 1 100); do
-  [ $((i % 10)) -eq 1 ] && xdotool key Escape
-  kill -0 "$vecballs" 2>/dev/null || break
-  sleep 0.2
-done
-kill -0 "$vecballs" 2>/dev/null && fail "the program did not end within 20 s of Esc"
+escape_until_ended "$window" "$vecballs" || fail "the program did not end within 20 s of Esc"
 wait "$vecballs"
 status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"

@@ -56,17 +56,9 @@ echo "screenshot: ${black}‰ black, ${blue}‰ blue bands, ${grey}‰ logo grey
 [ "$grey" -ge 5 ] || fail "the logo's greys are missing (${grey}‰)"
 [ "$red" -ge 5 ] || fail "the logo's reds are missing (${red}‰)"
 
-# Esc as typed on the keyboard, into the focused window. A loaded machine lets the show fall
-# behind the wall clock, and an Esc that comes while the intro still runs is not the
-# program's to see: Esc again every 2 s until it ends (in the ending, a further Esc only
+# Esc as typed on the keyboard, into the focused window (in the ending, a further Esc only
 # shortens the last delay).
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-for i in $(seq 1 100); do
-  [ $((i % 10)) -eq 1 ] && xdotool key Escape
-  kill -0 "$vecballs" 2>/dev/null || break
-  sleep 0.2
-done
-kill -0 "$vecballs" 2>/dev/null && fail "the program did not end within 20 s of Esc"
+escape_until_ended "$window" "$vecballs" || fail "the program did not end within 20 s of Esc"
 wait "$vecballs"
 status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/capture/shot_schedule.h"
 #include "host/launch/options.h"
 #include "host/xray/capture.h"
 
@@ -16,17 +17,14 @@ namespace host::xray {
 class Shots {
  public:
   Shots(std::vector<ScheduledShot> shots, std::string series_dir);
-  bool active() const { return !pending_.empty() || !series_dir_.empty(); }
+  bool active() const { return schedule_.active(); }
   // At each vertical retrace. Throws HostStop when a picture cannot be written.
   void OnRetrace(pc::Machine& machine);
-  const std::vector<ScheduledShot>& pending() const { return pending_; }
+  const std::vector<ScheduledShot>& pending() const { return schedule_.pending(); }
 
  private:
   Recorder recorder_;
-  std::vector<ScheduledShot> pending_;
-  std::string series_dir_;
-  bool series_dir_ready_ = false;
-  uint64_t series_count_ = 0;
+  ShotSchedule schedule_;
 };
 
 }  // namespace host::xray

@@ -1,0 +1,50 @@
+#include "host/capture/shot_schedule.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "host/process/run.h"
+
+namespace host {
+
+ShotSchedule::ShotSchedule(std::vector<ScheduledShot> shots, std::string series_dir)
+    : pending_(std::move(shots)), series_dir_(std::move(series_dir)) {}
+
+bool ShotSchedule::Due(pc::Time now) const {
+  if (!series_dir_.empty()) return true;
+  for (const ScheduledShot& shot : pending_) {
+    if (now >= shot.at) return true;
+  }
+  return false;
+}
+
+void ShotSchedule::Take(pc::Time now, const std::function<void(const std::string&)>& write) {
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    if (now >= it->at) {
+      // Taken off the list first: a shot that fails to write was still taken.
+      const std::string file = it->file;
+      it = pending_.erase(it);
+      failed_.push_back(file);
+      write(file);
+      failed_.pop_back();
+    } else {
+      ++it;
+    }
+  }
+  if (series_dir_.empty()) return;
+  if (!series_dir_ready_) {
+    std::error_code ec;
+    std::filesystem::create_directories(series_dir_, ec);
+    if (ec) {
+      throw HostStop{1, "vecballs-headless: cannot create " + series_dir_ + ": " + ec.message()};
+    }
+    series_dir_ready_ = true;
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "/%06llu.png",
+                static_cast<unsigned long long>(series_count_ + 1));
+  write(series_dir_ + name);
+  ++series_count_;
+}
+
+}  // namespace host

@@ -1,0 +1,38 @@
+// Pictures wanted at given moments and, with a folder, one for every picture shown, numbered
+// from 000001.png: the one schedule of the frame shots and of the X-ray view's.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/launch/options.h"
+#include "pc/clock.h"
+
+namespace host {
+
+class ShotSchedule {
+ public:
+  // An empty folder means no series. The folder is created when needed.
+  ShotSchedule(std::vector<ScheduledShot> shots, std::string series_dir);
+  bool active() const { return !pending_.empty() || !series_dir_.empty(); }
+  // Whether a picture shown at `now` goes anywhere.
+  bool Due(pc::Time now) const;
+  // Hands `write` the file of every shot due at `now`, then the series' next file. `write`
+  // throws HostStop when it cannot write; so does a series folder that cannot be made.
+  void Take(pc::Time now, const std::function<void(const std::string& file)>& write);
+  // Shots whose moment no picture reached.
+  const std::vector<ScheduledShot>& pending() const { return pending_; }
+  // The shot whose writing failed (the exception's), if any.
+  const std::vector<std::string>& failed() const { return failed_; }
+  uint64_t series_written() const { return series_count_; }
+
+ private:
+  std::vector<ScheduledShot> pending_;
+  std::vector<std::string> failed_;
+  std::string series_dir_;
+  bool series_dir_ready_ = false;
+  uint64_t series_count_ = 0;
+};
+
+}  // namespace host
