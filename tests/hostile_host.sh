@@ -479,19 +479,26 @@ case $case_name in
     ;;
   endless_input_line)
     # 100 MB without a line end as the first answer: kept to a DOS line, not in memory whole.
-    head -c 100000000 /dev/zero | "$headless" --blaster none --key 20:esc --limit 60 \
-      >out.txt 2>err.txt &
-    pid=$!
-    hwm=0
-    while kill -0 "$pid" 2>/dev/null; do
-      h=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
-      [ -n "$h" ] && hwm=$h
-      sleep 0.05
-    done
-    wait "$pid"
-    status=$?
-    [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
-    [ "$hwm" -lt 65536 ] || fail "peak resident memory $hwm kB for one input line"
+    # The peak is held against the same run with a one-byte answer, so a build's own size
+    # (a sanitizer's shadow memory) does not count; the whole line would add 100 MB.
+    peak_with_input() {  # command producing the input; prints the program's peak in kB
+      "$@" | "$headless" --blaster none --key 20:esc --limit 60 >out.txt 2>err.txt &
+      local pid=$! hwm=0 h
+      while kill -0 "$pid" 2>/dev/null; do
+        h=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+        [ -n "$h" ] && hwm=$h
+        sleep 0.05
+      done
+      wait "$pid"
+      local status=$?
+      [ "$status" -eq 0 ] || { echo "exit status $status, expected 0" >&2; return 1; }
+      echo "$hwm"
+    }
+    base=$(peak_with_input printf 'n') || fail "the run with a one-byte answer failed"
+    hwm=$(peak_with_input head -c 100000000 /dev/zero) || fail "the run with the long line failed"
+    echo "hostile $case_name: peak resident memory $hwm kB, against $base kB for one byte"
+    [ "$hwm" -lt $((base + 32768)) ] ||
+      fail "peak resident memory $hwm kB for one input line, against $base kB for one byte"
     ;;
   protected_links)
     # Another user's link in a folder anyone may write to (sticky, as /tmp is) is not
