@@ -13,10 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error = "unset";
   const auto card = pc::ParseBlaster(text, &error);
   if (!card) {
-    // "none", or a message of one line that quotes nothing longer than the input.
+    // "none", or a message of one line that quotes nothing longer than the input with its
+    // control bytes shown as ^X, and so holds no control byte itself.
     if (!error.empty()) {
-      FUZZ_CHECK(error.find('\n') == std::string::npos || text.find('\n') != std::string::npos);
-      FUZZ_CHECK(error.size() <= text.size() + 80);
+      for (char c : error) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+      FUZZ_CHECK(error.size() <= 2 * text.size() + 80);
     }
     return 0;
   }
