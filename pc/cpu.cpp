@@ -5,12 +5,22 @@
 
 namespace pc {
 
-Isr GetIntVec(uint8_t vector) { return M().vector(vector); }
-void SetIntVec(uint8_t vector, Isr handler) { M().vector(vector) = handler; }
+Isr GetIntVec(uint8_t vector) {
+  return M().vector(vector);
+}
+void SetIntVec(uint8_t vector, Isr handler) {
+  M().vector(vector) = handler;
+}
 
-void DisableInterrupts() { M().SetInterruptFlag(false); }
-void EnableInterrupts() { M().SetInterruptFlag(true); }
-bool InterruptsEnabled() { return M().interrupt_flag(); }
+void DisableInterrupts() {
+  M().SetInterruptFlag(false);
+}
+void EnableInterrupts() {
+  M().SetInterruptFlag(true);
+}
+bool InterruptsEnabled() {
+  return M().interrupt_flag();
+}
 
 void Intr(uint8_t vector, Regs& regs) {
   if (vector == 0x10 && (regs.ax >> 8) == 0x00) bios::SetVideoMode(static_cast<uint8_t>(regs.ax));

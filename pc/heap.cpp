@@ -7,10 +7,14 @@
 namespace pc {
 
 namespace {
-uint32_t Paragraphs(uint32_t bytes) { return (bytes + 15) / 16; }
+uint32_t Paragraphs(uint32_t bytes) {
+  return (bytes + 15) / 16;
+}
 }  // namespace
 
-Heap::Heap() { free_.push_back({kHeapStartSegment, kHeapEndSegment}); }
+Heap::Heap() {
+  free_.push_back({kHeapStartSegment, kHeapEndSegment});
+}
 
 FarPtr Heap::Allocate(uint32_t bytes) {
   uint32_t need = std::max<uint32_t>(1, Paragraphs(bytes));
@@ -65,9 +69,17 @@ bool Heap::IsAllocated(uint32_t linear_begin, uint32_t linear_end) const {
   return false;
 }
 
-FarPtr GetMem(uint32_t bytes) { return M().heap().Allocate(bytes); }
-void FreeMem(FarPtr block, uint32_t bytes) { M().heap().Release(block, bytes); }
-uint32_t MaxAvail() { return M().heap().LargestFree(); }
-uint32_t MemAvail() { return M().heap().TotalFree(); }
+FarPtr GetMem(uint32_t bytes) {
+  return M().heap().Allocate(bytes);
+}
+void FreeMem(FarPtr block, uint32_t bytes) {
+  M().heap().Release(block, bytes);
+}
+uint32_t MaxAvail() {
+  return M().heap().LargestFree();
+}
+uint32_t MemAvail() {
+  return M().heap().TotalFree();
+}
 
 }  // namespace pc

@@ -8,8 +8,8 @@ namespace pc {
 
 void Randomize() {
   Machine& m = M();
-  uint32_t seed = m.config().seed.value_or(static_cast<uint32_t>(
-      std::chrono::system_clock::now().time_since_epoch().count()));
+  uint32_t seed = m.config().seed.value_or(
+      static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
   m.rng().seed(seed);
 }
 

@@ -1,7 +1,9 @@
 // The scan-out's colour look-up, built by Google Highway for each instruction set. Only the
-// 512-bit byte permutes make it faster than the plain loop: with them each 256-byte table
-// sits in four registers. A gather of 32-bit colours (the portable way, AVX2 and AVX-512
-// alike) measured slower than the plain loop on an AMD EPYC, so the other levels keep that.
+// 512-bit byte permutes make the look-up itself faster than the plain loop: with them each
+// 256-byte table sits in four registers. A gather of 32-bit colours (the portable way, AVX2
+// and AVX-512 alike) measured slower than the plain loop on an AMD EPYC, so the other levels
+// keep that. What every level gains from vectors is finding the blocks of a row that need
+// no look-up at all: most of a frame shows what the one before showed, in the same colours.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "pc/scanout_kernel.cpp"
 #include "pc/scanout_kernel.h"
@@ -9,9 +11,11 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
-#if HWY_TARGET == HWY_AVX3_DL
 HWY_BEFORE_NAMESPACE();
 namespace pc::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+#if HWY_TARGET == HWY_AVX3_DL
 
 // 64 pixels at a time: an index takes two two-register byte permutes a table and a choice
 // on its top bit; the three bytes of each pixel are then interleaved into its 0RGB word and
@@ -60,17 +64,70 @@ void LookUpColoursWide(const uint8_t* index, uint32_t count, const ColourBytes& 
   }
   for (; p < count; ++p) dst[p] = colours.colours[index[p]];
 }
+#endif
+
+template <bool kChanged>
+void RefreshBlocks(const uint8_t* index, uint32_t count, const ColourBytes& colours,
+                   ChangedColours changed, uint8_t* shown, uint32_t* dst) {
+  const hn::ScalableTag<uint8_t> d;
+  const uint32_t n = static_cast<uint32_t>(hn::Lanes(d));
+  const auto first = hn::Set(d, changed.first);
+  const auto span = hn::Set(d, changed.span);
+  // First which blocks to redo, without a branch, then only those: a branch per block
+  // mispredicts wherever moving pictures and still ones alternate along a row.
+  const uint32_t blocks = count / n;
+  uint32_t p = 0;
+  while (p < blocks * n) {
+    uint64_t redo_bits = 0;
+    const uint32_t start = p;
+    for (uint32_t b = 0; b < 64 && p < blocks * n; ++b, p += n) {
+      const auto now = hn::LoadU(d, index + p);
+      auto redo = hn::Ne(now, hn::LoadU(d, shown + p));
+      if constexpr (kChanged) {
+        // Unsigned distance from the first changed entry, at most span: in the range.
+        const auto from_first = hn::Sub(now, first);
+        redo = hn::Or(redo, hn::Eq(hn::Min(from_first, span), from_first));
+      }
+      redo_bits |= static_cast<uint64_t>(!hn::AllFalse(d, redo)) << b;
+    }
+    for (; redo_bits; redo_bits &= redo_bits - 1) {
+      const uint32_t at =
+          start + static_cast<uint32_t>(hwy::Num0BitsBelowLS1Bit_Nonzero64(redo_bits)) * n;
+      hn::StoreU(hn::LoadU(d, index + at), d, shown + at);
+#if HWY_TARGET == HWY_AVX3_DL
+      LookUpColoursWide(index + at, n, colours, dst + at);
+#else
+      LookUpColoursPlain(index + at, n, colours.colours, dst + at);
+#endif
+    }
+  }
+  for (; p < count; ++p) {
+    const uint8_t now = index[p];
+    if (now == shown[p] && !(kChanged && static_cast<uint8_t>(now - changed.first) <= changed.span))
+      continue;
+    shown[p] = now;
+    dst[p] = colours.colours[now];
+  }
+}
+
+void RefreshColoursWide(const uint8_t* index, uint32_t count, const ColourBytes& colours,
+                        ChangedColours changed, uint8_t* shown, uint32_t* dst) {
+  if (changed.any)
+    RefreshBlocks<true>(index, count, colours, changed, shown, dst);
+  else
+    RefreshBlocks<false>(index, count, colours, changed, shown, dst);
+}
 
 }  // namespace pc::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
-#endif
 
 #if HWY_ONCE
-#include "pc/simd.h"
+#include "pc/simd_dispatch.h"
 
 namespace pc {
 
 ColourBytes::ColourBytes(const uint32_t* rgb) : colours(rgb) {
+  if (!HasWideColourLookUp()) return;
   for (int i = 0; i < 256; ++i) {
     blue[i] = static_cast<uint8_t>(rgb[i]);
     green[i] = static_cast<uint8_t>(rgb[i] >> 8);
@@ -92,7 +149,33 @@ void LookUpColours(const uint8_t* index, uint32_t count, const ColourBytes& colo
   if (ActiveSimdTarget() == HWY_AVX3_DL)
     return N_AVX3_DL::LookUpColoursWide(index, count, colours, dst);
 #endif
-  for (uint32_t p = 0; p < count; ++p) dst[p] = colours.colours[index[p]];
+  LookUpColoursPlain(index, count, colours.colours, dst);
+}
+
+namespace {
+
+// The plain loop, in blocks of 16 pixels.
+void RefreshColoursPlain(const uint8_t* index, uint32_t count, const ColourBytes& colours,
+                         ChangedColours changed, uint8_t* shown, uint32_t* dst) {
+  constexpr uint32_t kBlock = 16;
+  for (uint32_t p = 0; p < count; p += kBlock) {
+    const uint32_t end = p + kBlock < count ? p + kBlock : count;
+    bool redo = std::memcmp(index + p, shown + p, end - p) != 0;
+    for (uint32_t i = p; i < end && changed.any && !redo; ++i)
+      redo = static_cast<uint8_t>(index[i] - changed.first) <= changed.span;
+    if (!redo) continue;
+    std::memcpy(shown + p, index + p, end - p);
+    LookUpColoursPlain(index + p, end - p, colours.colours, dst + p);
+  }
+}
+
+}  // namespace
+
+RefreshColoursFn PickRefreshColours() {
+  if (const RefreshColoursFn wide =
+          VECBALLS_SIMD_PICK(RefreshColoursFn, RefreshColoursWide, ActiveSimdTarget()))
+    return wide;
+  return &RefreshColoursPlain;
 }
 
 }  // namespace pc

@@ -208,6 +208,15 @@ class Vga final : public PortDevice {
   uint16_t latched_start_ = 0;
   uint64_t frames_composed_ = 0;
   Frame frame_;
+  // What each row of frame_ was looked up from, so that a retrace looks up again only the
+  // pixels whose index or colour changed.
+  struct ShownRows {
+    std::array<uint8_t, Frame::kWidth * Frame::kHeight> index{};
+    std::array<uint16_t, Frame::kHeight> pixels{};  // 0: the row is to be composed whole
+    std::array<uint32_t, 256> colours{};
+  };
+  ShownRows shown_rows_;
+  void Compose(Frame& frame, ShownRows* shown);
   DisplayCounts counts_;
   uint32_t flips_since_retrace_ = 0;
 };

@@ -36,9 +36,14 @@ uint32_t Vga::DacColour(uint8_t index) const {
 }
 
 void Vga::ComposeFrame(Frame& frame) {
+  Compose(frame, nullptr);
+}
+
+void Vga::Compose(Frame& frame, ShownRows* shown) {
   uint32_t* out = frame.pixels.data();
   if (!GraphicsMode() || !ShowsPicture()) {
     std::fill(frame.pixels.begin(), frame.pixels.end(), 0u);
+    if (shown) shown->pixels.fill(0);
     return;
   }
   RefreshRgb();
@@ -57,19 +62,43 @@ void Vga::ComposeFrame(Frame& frame) {
   std::array<uint32_t, 256> colours;
   for (int i = 0; i < 256; ++i) colours[i] = rgb_[i & pel_mask_];
   const uint32_t* rgb = colours.data();
+  ChangedColours changed;
+  if (shown) {
+    // The lowest and the highest changed entry, each found from its end of the table.
+    int first = 0, last = 255;
+    while (first < 256 && colours[first] == shown->colours[first]) ++first;
+    while (last > first && colours[last] == shown->colours[last]) --last;
+    if (first < 256)
+      changed = {true, static_cast<uint8_t>(first), static_cast<uint8_t>(last - first)};
+    shown->colours = colours;
+  }
 
   // In byte mode each word holds four pixels in order: a row that does not wrap at 64 KB
   // is one run of index bytes.
-  const bool wide = byte_mode && !dword && HasWideColourLookUp();
+  const bool linear = byte_mode && !dword;
+  const bool wide = linear && HasWideColourLookUp();
   std::optional<ColourBytes> bytes;
-  if (wide) bytes.emplace(rgb);
-  auto emit_row = [&](uint32_t* dst, uint16_t row_start) {
+  if (linear && (wide || shown)) bytes.emplace(rgb);
+  const RefreshColoursFn refresh = shown ? PickRefreshColours() : nullptr;
+  auto emit_row = [&](int row, uint16_t row_start) {
+    uint32_t* dst = out + row * Frame::kWidth;
     const auto pixels = static_cast<uint32_t>(4 * chars);
-    if (wide && uint32_t{row_start} + static_cast<uint32_t>(chars) <= vram_.size()) {
-      LookUpColours(reinterpret_cast<const uint8_t*>(&vram_[row_start]), pixels, *bytes, dst);
+    if (bytes && uint32_t{row_start} + static_cast<uint32_t>(chars) <= vram_.size()) {
+      const auto* index = reinterpret_cast<const uint8_t*>(&vram_[row_start]);
+      if (shown) {
+        uint8_t* last = shown->index.data() + row * Frame::kWidth;
+        if (shown->pixels[row] == pixels) {
+          refresh(index, pixels, *bytes, changed, last, dst);
+          return;
+        }
+        std::copy(index, index + pixels, last);
+        shown->pixels[row] = static_cast<uint16_t>(pixels);
+      }
+      LookUpColours(index, pixels, *bytes, dst);
       std::fill(dst + pixels, dst + Frame::kWidth, 0u);
       return;
     }
+    if (shown) shown->pixels[row] = 0;
     if (dword || byte_mode) {
       const int shift = dword ? 2 : 0;
       for (int c = 0; c < chars; ++c) {
@@ -98,7 +127,7 @@ void Vga::ComposeFrame(Frame& frame) {
   for (int line = 0; line < shown_lines && row < Frame::kHeight; ++line) {
     // Each output row is the second scan line of its pair.
     if (line == 2 * row + 1) {
-      emit_row(out + row * Frame::kWidth, row_start);
+      emit_row(row, row_start);
       ++row;
     }
     if (line == line_compare) {
@@ -120,6 +149,7 @@ void Vga::ComposeFrame(Frame& frame) {
     }
   }
   std::fill(out + row * Frame::kWidth, out + Frame::kWidth * Frame::kHeight, 0u);
+  if (shown) std::fill(shown->pixels.begin() + row, shown->pixels.end(), 0);
 }
 
 }  // namespace pc

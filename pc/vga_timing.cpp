@@ -139,7 +139,7 @@ void Vga::OnRetraceStart() {
   flips_since_retrace_ = 0;
   const auto& frame_shown = machine_.hooks.frame_shown;
   if (frame_shown && GraphicsMode() && ShowsPicture()) {
-    ComposeFrame(frame_);
+    Compose(frame_, &shown_rows_);
     frame_.time = at;
     frame_.number = ++frames_composed_;
     frame_shown(frame_);

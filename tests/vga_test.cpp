@@ -452,3 +452,70 @@ TEST(VgaDisplay, WideAndPlainScanOutAgree) {
           << "start " << c.start << " at " << pc::SimdLevelName(levels[l]);
   }
 }
+
+// A retrace looks up again only what changed since the frame before; its frames must be
+// those a whole composition gives, whatever changes between them: pixels anywhere, colours
+// at either end of the table, the pel mask, a page flip, a narrower row, fewer lines, or
+// nothing at all.
+TEST(VgaDisplay, FramesShownOneAfterAnotherAreWholeCompositions) {
+  for (const pc::SimdLevel level : pc::AvailableSimdLevels()) {
+    const pc::ScopedSimdLevel at(level);
+    pc::Machine m;
+    ModeXTiming();
+    pc::Vga& vga = m.vga();
+    uint32_t x = 777;
+    auto next = [&x] { return x = x * 1103515245u + 12345u; };
+    // Colours 0-7 everywhere, 255 here and there.
+    for (uint32_t off = 0; off < 0x10000; ++off)
+      SetPlanes(vga, static_cast<uint16_t>(off),
+                (next() & 0x07070707u) | (off % 97 == 0 ? 0xFF000000u : 0));
+    int shown = 0, differing = 0;
+    m.hooks.frame_shown = [&](const pc::Frame& f) {
+      pc::Frame whole;
+      vga.ComposeFrame(whole);
+      ++shown;
+      if (whole.pixels != f.pixels) ++differing;
+    };
+    enum Change { kPixels, kEnds, kInUse, kPelMask, kFlip, kLines, kWidth, kNothing };
+    // Each change is made twice, the second time undoing the first where it can; colours
+    // and the width change while fewer lines are shown.
+    const Change steps[] = {kPixels,  kEnds,  kInUse,   kPelMask, kFlip, kFlip,
+                            kLines,   kWidth, kNothing, kPixels,  kEnds, kInUse,
+                            kPelMask, kWidth, kLines,   kNothing};
+    int times[8] = {};
+    for (const Change change : steps) {
+      const bool again = times[change]++ > 0;
+      switch (change) {
+        case kPixels:
+          for (int i = 0; i < 20; ++i)
+            SetPlanes(vga, static_cast<uint16_t>(next() % 19200), next() & 0x07070707u);
+          break;
+        case kEnds:  // colours at both ends of the table, or of those in use
+          vga.SetDacEntry(0, {static_cast<uint8_t>(again), 1, 2});
+          vga.SetDacEntry(again ? 255 : 7, {3, 9, 4});
+          break;
+        case kInUse:
+          vga.SetDacEntry(3, {static_cast<uint8_t>(again ? 9 : 19), 40, 50});
+          break;
+        case kPelMask:
+          outp(0x3C6, again ? 0xFF : 0x05);
+          break;
+        case kFlip:
+          outpw(0x3D4, static_cast<uint16_t>((again ? 0x00 : 0x4B) << 8 | 0x0C));
+          break;
+        case kLines:  // 416 lines, then 480 again
+          outpw(0x3D4, static_cast<uint16_t>((again ? 0xDF : 0x9F) << 8 | 0x12));
+          break;
+        case kWidth:             // 59 characters, then 80 again
+          outpw(0x3D4, 0x2C11);  // unprotect
+          outpw(0x3D4, static_cast<uint16_t>((again ? 0x4F : 0x3A) << 8 | 0x01));
+          break;
+        case kNothing:
+          break;
+      }
+      PollRetraceStart();
+    }
+    EXPECT_EQ(shown, 16) << pc::SimdLevelName(level);
+    EXPECT_EQ(differing, 0) << pc::SimdLevelName(level);
+  }
+}
