@@ -64,17 +64,25 @@ TEST(PngWriter, RoundTripKeepsEveryPixel) {
 }
 
 // A frame of at most 256 colours, as every frame the VGA shows, is stored as palette
-// indices; one colour more and it is RGB again. Both keep every pixel.
+// indices; one colour more and it is RGB again. Both keep every pixel, in short runs and in
+// long ones (which the indexing takes several at a time), white first or black first.
 TEST(PngWriter, FramesOfAtMost256ColoursUseAPalette) {
-  for (uint32_t colours : {1u, 2u, 256u, 257u}) {
-    SCOPED_TRACE(colours);
+  struct Case {
+    uint32_t colours;
+    size_t run;
+    uint32_t first;
+  };
+  for (const Case& c :
+       {Case{1, 3, 0}, Case{2, 3, 0}, Case{256, 3, 0}, Case{257, 3, 0}, Case{1, 1, 0xFFFFFF},
+        Case{2, 13, 0xFFFFFF}, Case{256, 29, 0xFFFFFF}, Case{257, 61, 0xFFFFFF}}) {
+    SCOPED_TRACE(testing::Message() << c.colours << " colours in runs of " << c.run);
     auto frame = std::make_unique<pc::Frame>();
     for (size_t i = 0; i < frame->pixels.size(); ++i) {
-      // Colours in runs of a few pixels, in an order that is not their first appearance's.
-      const uint32_t c = static_cast<uint32_t>((i / 3 * 37) % colours);
-      frame->pixels[i] = (c * 0x9E3779u) & 0xFFFFFF;
+      // Colours in runs, in an order that is not their first appearance's.
+      const uint32_t k = static_cast<uint32_t>((i / c.run * 37) % c.colours);
+      frame->pixels[i] = (k * 0x9E3779u + c.first) & 0xFFFFFF;
     }
-    EXPECT_EQ(RoundTrip(*frame), colours <= 256 ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB);
+    EXPECT_EQ(RoundTrip(*frame), c.colours <= 256 ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB);
   }
 }
 

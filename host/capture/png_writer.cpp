@@ -2,9 +2,16 @@
 
 #include <png.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "host/capture/output_file.h"
 
@@ -32,6 +39,59 @@ void Append(png_structp png, png_bytep data, png_size_t size) {
 
 void Flush(png_structp) {}
 
+// libpng and zlib ask for the same few blocks for every picture: the last picture's are
+// handed out again, which spares the system's zeroed pages (the faults, the trimming) each
+// time. Each block starts with its size; one cache a thread.
+class BlockCache {
+ public:
+  ~BlockCache() {
+    for (void* block : free_) std::free(block);
+  }
+  void* Take(size_t size) {
+    for (size_t i = 0; i < free_.size(); ++i) {
+      if (SizeOf(free_[i]) == size) {
+        void* block = free_[i];
+        free_[i] = free_.back();
+        free_.pop_back();
+        return static_cast<char*>(block) + kHeader;
+      }
+    }
+    void* block = std::malloc(size + kHeader);
+    if (!block) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    return static_cast<char*>(block) + kHeader;
+  }
+  void Give(void* pointer) {
+    if (!pointer) return;
+    void* block = static_cast<char*>(pointer) - kHeader;
+    if (free_.size() < kKept) {
+      free_.push_back(block);
+    } else {
+      std::free(block);
+    }
+  }
+
+ private:
+  static constexpr size_t kHeader = alignof(std::max_align_t);
+  static constexpr size_t kKept = 32;
+  static size_t SizeOf(const void* block) {
+    size_t size;
+    std::memcpy(&size, block, sizeof size);
+    return size;
+  }
+  std::vector<void*> free_;
+};
+
+thread_local BlockCache t_blocks;
+
+png_voidp Allocate(png_structp, png_alloc_size_t size) {
+  return t_blocks.Take(size);
+}
+
+void Release(png_structp, png_voidp pointer) {
+  t_blocks.Give(pointer);
+}
+
 // A frame's pixels as palette indices. The VGA shows at most 256 colours at once, so a
 // frame always fits a palette; one byte a pixel gives zlib a third of the data to compress.
 struct Indexed {
@@ -39,34 +99,85 @@ struct Indexed {
   std::vector<png_color> palette;
 };
 
+// Whether eight pixels are all `colour` (0xRRGGBB; their top bytes aside).
+bool EightAre(const uint32_t* pixels, uint32_t colour) {
+#ifdef __SSE2__
+  const __m128i mask = _mm_set1_epi32(0xFFFFFF);
+  const __m128i wanted = _mm_set1_epi32(static_cast<int>(colour));
+  const __m128i low =
+      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)), mask);
+  const __m128i high =
+      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4)), mask);
+  const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(low, wanted), _mm_cmpeq_epi32(high, wanted));
+  return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+  uint64_t words[4];
+  std::memcpy(words, pixels, sizeof words);
+  const uint64_t two = colour | static_cast<uint64_t>(colour) << 32;
+  const uint64_t differ = (words[0] ^ two) | (words[1] ^ two) | (words[2] ^ two) | (words[3] ^ two);
+  return (differ & 0x00FFFFFF00FFFFFFull) == 0;
+#endif
+}
+
+// The colours met so far and their palette indices: open addressing over sixteen times the
+// most a palette holds keeps nearly every colour at its first slot.
+class ColourTable {
+ public:
+  explicit ColourTable(std::vector<png_color>* palette) : palette_(palette) {
+    colours_.fill(kEmpty);
+    palette_->clear();
+  }
+  // The colour's index, added to the palette when new; -1 when the palette is full.
+  int IndexOf(uint32_t colour) {
+    uint32_t slot = Slot(colour);
+    if (colours_[slot] == colour) return indices_[slot];  // nearly always
+    while (colours_[slot] != colour && colours_[slot] != kEmpty) slot = (slot + 1) & (kSlots - 1);
+    if (colours_[slot] == colour) return indices_[slot];
+    if (palette_->size() == 256) return -1;
+    colours_[slot] = colour;
+    indices_[slot] = static_cast<uint8_t>(palette_->size());
+    palette_->push_back({static_cast<png_byte>(colour >> 16), static_cast<png_byte>(colour >> 8),
+                         static_cast<png_byte>(colour)});
+    return indices_[slot];
+  }
+
+ private:
+  static constexpr uint32_t kSlots = 4096;
+  static constexpr uint32_t kEmpty = 0xFFFFFFFF;
+  static uint32_t Slot(uint32_t colour) { return (colour * 2654435761u) >> 20; }
+  std::array<uint32_t, kSlots> colours_;
+  std::array<uint8_t, kSlots> indices_{};
+  std::vector<png_color>* palette_;
+};
+
 // False when the frame holds more than 256 colours (never for a scanned-out frame).
 bool IndexColours(const uint32_t* pixels, size_t count, Indexed* out) {
-  // Open addressing over 1024 slots keeps the probes short for at most 256 colours.
-  constexpr uint32_t kSlots = 1024;
-  constexpr uint32_t kEmpty = 0xFFFFFFFF;
-  std::array<uint32_t, kSlots> colours;
-  std::array<uint8_t, kSlots> indices{};
-  colours.fill(kEmpty);
+  ColourTable table(&out->palette);
   out->pixels.resize(count);
-  out->palette.clear();
-  uint32_t last = kEmpty;
-  uint8_t last_index = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const uint32_t p = pixels[i] & 0xFFFFFF;
-    if (p != last) {
-      uint32_t slot = (p * 2654435761u) >> 22;
-      while (colours[slot] != p && colours[slot] != kEmpty) slot = (slot + 1) & (kSlots - 1);
-      if (colours[slot] == kEmpty) {
-        if (out->palette.size() == 256) return false;
-        colours[slot] = p;
-        indices[slot] = static_cast<uint8_t>(out->palette.size());
-        out->palette.push_back({static_cast<png_byte>(p >> 16), static_cast<png_byte>(p >> 8),
-                                static_cast<png_byte>(p)});
-      }
-      last = p;
-      last_index = indices[slot];
+  png_byte* indexed = out->pixels.data();
+  // The show's pictures are mostly long runs of one colour: eight pixels of the last
+  // colour go at once. Elsewhere every pixel is looked up, which costs less than guessing
+  // where the colour changes.
+  uint32_t last = 0xFFFFFFFF;
+  png_byte last_index = 0;
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    if (last <= 0xFFFFFF && EightAre(pixels + i, last)) {
+      std::memset(indexed + i, last_index, 8);
+      continue;
     }
-    out->pixels[i] = last_index;
+    for (size_t j = i; j < i + 8; ++j) {
+      const int index = table.IndexOf(pixels[j] & 0xFFFFFF);
+      if (index < 0) return false;
+      indexed[j] = static_cast<png_byte>(index);
+    }
+    last = pixels[i + 7] & 0xFFFFFF;
+    last_index = indexed[i + 7];
+  }
+  for (; i < count; ++i) {
+    const int index = table.IndexOf(pixels[i] & 0xFFFFFF);
+    if (index < 0) return false;
+    indexed[i] = static_cast<png_byte>(index);
   }
   return true;
 }
@@ -75,7 +186,8 @@ bool IndexColours(const uint32_t* pixels, size_t count, Indexed* out) {
 // it is safe. palette: nullptr for 8-bit RGB (or RGBA) rows, else the rows are its indices.
 bool Encode(int width, int height, bool alpha, const png_byte* rows,
             const std::vector<png_color>* palette, std::vector<uint8_t>* out, Failure* failure) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, OnError, OnWarning);
+  png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, failure, OnError, OnWarning,
+                                              nullptr, Allocate, Release);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(png_jmpbuf(png))) {
@@ -88,6 +200,8 @@ bool Encode(int width, int height, bool alpha, const png_byte* rows,
   // so a frame series keeps up with the show.
   png_set_compression_level(png, 2);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  // The indices come from the palette itself: libpng need not look at each one again.
+  png_set_check_for_invalid_index(png, 0);
   const int type = palette ? PNG_COLOR_TYPE_PALETTE
                    : alpha ? PNG_COLOR_TYPE_RGBA
                            : PNG_COLOR_TYPE_RGB;
@@ -113,7 +227,9 @@ bool EncodeAny(int width, int height, const uint32_t* pixels, bool alpha, std::v
   png->reserve(count / 8);
   Failure failure;
   bool encoded;
-  if (Indexed indexed; !alpha && IndexColours(pixels, count, &indexed)) {
+  // Kept from picture to picture, as the blocks above.
+  thread_local Indexed indexed;
+  if (!alpha && IndexColours(pixels, count, &indexed)) {
     encoded = Encode(width, height, false, indexed.pixels.data(), &indexed.palette, png, &failure);
   } else {
     const size_t channels = alpha ? 4 : 3;
@@ -137,7 +253,7 @@ bool EncodeAny(int width, int height, const uint32_t* pixels, bool alpha, std::v
 
 bool WriteAny(const std::string& path, int width, int height, const uint32_t* pixels, bool alpha,
               std::string* error) {
-  std::vector<uint8_t> png;
+  thread_local std::vector<uint8_t> png;
   if (!EncodeAny(width, height, pixels, alpha, &png, error)) return false;
   OutputFile out;
   if (!out.Open(path) || !out.Write(png.data(), png.size()) || !out.Commit()) {
