@@ -271,4 +271,26 @@ TEST(HeadlessRun, AnUnwritableShotEndsTheRunWithAMessage) {
   fs::remove_all(dir);
 }
 
+// The series' last frames are written after the program ends: one that cannot be written
+// still fails the run, with its message instead of the program's status.
+TEST(HeadlessRun, AFrameThatCannotBeWrittenFailsTheRunThatEndsBeforeItIsWritten) {
+  fs::path dir = TempDir();
+  host::HeadlessOptions options;
+  options.shots_dir = (dir / "series").string();
+  fs::create_directories(dir / "series" / "000002.png");
+  Outcome o = RunStandIn(options, [] {
+    SetMode(0x13);
+    pc::Spin(pc::Milliseconds(50));  // a few frames
+    pc::Halt(0);
+  });
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.messages.find("cannot write " + (dir / "series" / "000002.png").string() +
+                            ": it is a folder"),
+            std::string::npos)
+      << o.messages;
+  EXPECT_TRUE(fs::exists(dir / "series" / "000001.png"));
+  EXPECT_FALSE(fs::exists(dir / "series" / "000003.png"));
+  fs::remove_all(dir);
+}
+
 }  // namespace

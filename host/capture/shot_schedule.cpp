@@ -11,7 +11,10 @@ ShotSchedule::ShotSchedule(std::vector<ScheduledShot> shots, std::string series_
     : pending_(std::move(shots)), series_dir_(std::move(series_dir)) {}
 
 bool ShotSchedule::Due(pc::Time now) const {
-  if (!series_dir_.empty()) return true;
+  return !series_dir_.empty() || ShotDue(now);
+}
+
+bool ShotSchedule::ShotDue(pc::Time now) const {
   for (const ScheduledShot& shot : pending_) {
     if (now >= shot.at) return true;
   }
@@ -19,6 +22,11 @@ bool ShotSchedule::Due(pc::Time now) const {
 }
 
 void ShotSchedule::Take(pc::Time now, const std::function<void(const std::string&)>& write) {
+  TakeShots(now, write);
+  TakeSeries(write);
+}
+
+void ShotSchedule::TakeShots(pc::Time now, const std::function<void(const std::string&)>& write) {
   for (auto it = pending_.begin(); it != pending_.end();) {
     if (now >= it->at) {
       // Taken off the list first: a shot that fails to write was still taken.
@@ -31,6 +39,9 @@ void ShotSchedule::Take(pc::Time now, const std::function<void(const std::string
       ++it;
     }
   }
+}
+
+void ShotSchedule::TakeSeries(const std::function<void(const std::string&)>& write) {
   if (series_dir_.empty()) return;
   if (!series_dir_ready_) {
     std::error_code ec;

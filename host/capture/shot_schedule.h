@@ -18,9 +18,14 @@ class ShotSchedule {
   bool active() const { return !pending_.empty() || !series_dir_.empty(); }
   // Whether a picture shown at `now` goes anywhere.
   bool Due(pc::Time now) const;
+  // Whether one of the single shots is due at `now`.
+  bool ShotDue(pc::Time now) const;
   // Hands `write` the file of every shot due at `now`, then the series' next file. `write`
   // throws HostStop when it cannot write; so does a series folder that cannot be made.
   void Take(pc::Time now, const std::function<void(const std::string& file)>& write);
+  // The same in two steps: the shots due at `now`, then the series' next file, if any.
+  void TakeShots(pc::Time now, const std::function<void(const std::string& file)>& write);
+  void TakeSeries(const std::function<void(const std::string& file)>& write);
   // Shots whose moment no picture reached.
   const std::vector<ScheduledShot>& pending() const { return pending_; }
   // The shot whose writing failed (the exception's), if any.

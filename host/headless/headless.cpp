@@ -142,7 +142,7 @@ class Session {
 
   int RunProgramToItsEnd() {
     std::fflush(stdout);
-    const int status = RunProgram(run_.program, {}, run_.messages);
+    const int status = RunProgram([this] { ProgramThenLastFrames(); }, {}, run_.messages);
     // The program may have stopped anywhere: no callback may run while the outputs close.
     machine_->hooks = {};
     return status;
@@ -193,6 +193,27 @@ class Session {
  private:
   bool shots() const { return !o_.shots.empty() || !o_.shots_dir.empty(); }
 
+  // The series' last frames are written before the run's end is told: one that cannot be
+  // written ends the run as it would have when it was shown, whatever ended it after.
+  void ProgramThenLastFrames() {
+    try {
+      run_.program();
+    } catch (...) {
+      FinishFrames();
+      throw;
+    }
+    FinishFrames();
+  }
+
+  void FinishFrames() {
+    try {
+      capture_.Finish();
+    } catch (const HostStop&) {
+      Poll();  // a picture cut short by a signal (a FIFO's open, say) is the signal's
+      throw;
+    }
+  }
+
   // A signal caught (see host/process/interrupt.h) ends the run at the next frame, sound
   // block or console access: the WAV file is completed with what was played so far, every
   // other unfinished output removed.
@@ -200,6 +221,7 @@ class Session {
     if (keyboard_) keyboard_->Look();
     const int signal = CaughtSignal();
     if (!signal) return;
+    capture_.Drop();  // the frames not yet written are not waited for
     std::string lost;
     for (const std::string& path : UnfinishedOutputs()) {
       if (wav_ && wav_->ok() && path == o_.wav) continue;
@@ -229,7 +251,10 @@ class Session {
         throw;
       }
     }
-    if (xrays_.active()) xrays_.OnRetrace(*machine_);
+    if (xrays_.active()) {
+      if (xrays_.Due(machine_->Now())) FinishFrames();  // the files in the order they are due
+      xrays_.OnRetrace(*machine_);
+    }
     if (video_) {
       pc::Vga& vga = machine_->vga();
       VideoTiming timing{vga.DotClockHz(),

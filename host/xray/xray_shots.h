@@ -18,6 +18,8 @@ class Shots {
  public:
   Shots(std::vector<ScheduledShot> shots, std::string series_dir);
   bool active() const { return schedule_.active(); }
+  // Whether a picture of the retrace at `now` goes anywhere.
+  bool Due(pc::Time now) const { return schedule_.Due(now); }
   // At each vertical retrace. Throws HostStop when a picture cannot be written.
   void OnRetrace(pc::Machine& machine);
   const std::vector<ScheduledShot>& pending() const { return schedule_.pending(); }

@@ -1,0 +1,63 @@
+// A series of frames to PNG files, one a frame, while the show goes on: other threads
+// compress the pictures, and this one writes the files in the order the frames came, a few
+// frames late, exactly as WritePng would have written each.
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pc/frame.h"
+
+namespace host {
+
+class FrameSeries {
+ public:
+  // At most this many frames wait to be written: a failure shows that many frames late.
+  static constexpr size_t kWaiting = 8;
+
+  FrameSeries() = default;
+  ~FrameSeries();  // drops what is not written
+  FrameSeries(const FrameSeries&) = delete;
+  FrameSeries& operator=(const FrameSeries&) = delete;
+
+  // Takes the frame for `file`, then writes the oldest one waiting when too many are. False
+  // with WritePng's message for the first file that could not be written; the frames after
+  // it are dropped then.
+  bool Add(const std::string& file, const pc::Frame& frame, std::string* error);
+  // Writes every frame taken; false as Add.
+  bool Finish(std::string* error);
+  // Forgets the frames not yet written (the run is being interrupted).
+  void Drop();
+  // Files complete so far.
+  uint64_t written() const { return written_; }
+
+ private:
+  using Pixels = std::array<uint32_t, pc::Frame::kWidth * pc::Frame::kHeight>;
+  struct Job;
+
+  void Start();
+  void Work();
+  std::shared_ptr<Pixels> FreeBuffer();
+  bool WriteOldest(std::string* error);
+
+  // This thread's: the frames in the order they came, and the buffers they are copied to.
+  std::deque<std::shared_ptr<Job>> waiting_;
+  std::vector<std::shared_ptr<Pixels>> buffers_;
+  std::shared_ptr<Pixels> last_pixels_;
+  std::shared_ptr<std::vector<uint8_t>> last_png_;
+  uint64_t written_ = 0;
+
+  // Shared with the encoders.
+  std::mutex mutex_;
+  std::condition_variable work_to_do_, work_done_;
+  std::deque<Job*> to_encode_;
+  bool stopping_ = false;
+  std::vector<std::thread> encoders_;
+};
+
+}  // namespace host
