@@ -7,9 +7,143 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include <algorithm>
+
 HWY_BEFORE_NAMESPACE();
 namespace player::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
+
+#if HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
+// Output samples a 16-bit lane each, eight in every 128-bit block (two blocks where the
+// vectors have them), their sample bytes looked up in windows of up to three runs of 16
+// bytes: a lane's top byte holds the byte's distance from the window's first byte, and a
+// byte look-up in each run puts the sample byte into the lane's top byte (indices outside
+// a run, and the lane's bottom byte, look up 0). As a signed lane that is s x 256, whose
+// high half times the volume is floor(s x volume / 256).
+template <int kBlocks>
+struct Lanes {
+  static constexpr uint32_t kCount = 8 * kBlocks;
+  static constexpr hn::FixedTag<uint16_t, kCount> d16{};
+  static constexpr hn::FixedTag<int16_t, kCount> di16{};
+  static constexpr hn::FixedTag<uint8_t, 2 * kCount> d8{};
+  static constexpr hn::FixedTag<uint8_t, kCount> d8n{};
+  static constexpr hn::FixedTag<int8_t, kCount> di8n{};
+  static constexpr hn::FixedTag<uint16_t, 8> d16b{};
+  static constexpr hn::FixedTag<uint8_t, 16> d8b{};
+  using V16 = hn::Vec<hn::FixedTag<uint16_t, kCount>>;
+  using V8 = hn::Vec<hn::FixedTag<uint8_t, 2 * kCount>>;
+  using Bytes = hn::Vec<hn::FixedTag<uint8_t, kCount>>;
+
+  // One block's vector, or two blocks' from their own values.
+  template <class V>
+  static V8 Blocks(V lo, V hi) {
+    if constexpr (kBlocks == 1) {
+      (void)hi;
+      return hn::BitCast(d8, lo);
+    } else {
+      return hn::BitCast(d8, hn::Combine(hn::Twice<hn::DFromV<V>>(), hi, lo));
+    }
+  }
+
+  // The lanes' look-up indices from their 8.8 distances, the bottom byte FFh.
+  static V8 Index(V16 distance) {
+    return hn::BitCast(d8, hn::Or(hn::And(distance, hn::Set(d16, 0xFF00)), hn::Set(d16, 0x00FF)));
+  }
+
+  // The sample bytes in the lanes' top bytes, run(r) the window's bytes 16 r to 16 r + 15.
+  template <int kRuns, class Run>
+  static V8 LookUp(V8 index, const Run& run) {
+    // Distances 0..15 to 70h..7Fh, all others to 80h and above (look up 0), then to 0..15
+    // and 80h..8Fh: look-ups take only those alike on every processor.
+    const auto into_run = hn::Set(d8, 0x70);
+    const auto in_run = hn::Set(d8, 0x8F);
+    V8 s = hn::TableLookupBytesOr0(run(0), hn::And(hn::SaturatedAdd(index, into_run), in_run));
+    for (int r = 1; r < kRuns; ++r) {
+      index = hn::Sub(index, hn::BitCast(d8, hn::Set(d16, 0x1000)));
+      s = hn::Or(
+          s, hn::TableLookupBytesOr0(run(r), hn::And(hn::SaturatedAdd(index, into_run), in_run)));
+    }
+    return s;
+  }
+
+  // For volumes up to 255 the contributions fit a signed byte: the saturating narrowing
+  // keeps them as they are (Highway 1.0's truncating one swaps a permute's operands with
+  // 512-bit byte permutes).
+  static Bytes Scale(V8 s, hn::Vec<hn::FixedTag<int16_t, kCount>> volume) {
+    return hn::BitCast(d8n, hn::DemoteTo(di8n, hn::MulHigh(hn::BitCast(di16, s), volume)));
+  }
+};
+
+constexpr int kFetchBlocks = HWY_CAP_GE256 ? 2 : 1;
+using L = Lanes<kFetchBlocks>;
+
+// Lanes from the sample as it lies, each block's window at the block's own whole
+// position: lane k of block b at (8 b + k + lead) x step past the position given. The
+// distances fit the windows while (7 + lead) x step plus a fraction stays below the runs'
+// bytes.
+template <int kRuns>
+struct BlockFetch {
+  static constexpr uint32_t kLanes = L::kCount;
+  BlockFetch(const uint8_t* sample, uint32_t step, int volume, uint32_t lead)
+      : sample_(sample),
+        block_step_(8 * step),
+        steps_(
+            hn::BitCast(L::d16, L::Blocks(hn::Mul(hn::Iota(L::d16b, static_cast<uint16_t>(lead)),
+                                                  hn::Set(L::d16b, static_cast<uint16_t>(step))),
+                                          hn::Mul(hn::Iota(L::d16b, static_cast<uint16_t>(lead)),
+                                                  hn::Set(L::d16b, static_cast<uint16_t>(step)))))),
+        volume_(hn::Set(L::di16, static_cast<int16_t>(volume))) {}
+
+  static uint32_t Runs(uint32_t step, uint32_t lead) {
+    return ((0xFF + (7 + lead) * step) >> 12) + 1;
+  }
+  // The last block's position from the first's, and the bytes a block's window spans.
+  uint32_t last_block() const { return (kFetchBlocks - 1) * block_step_; }
+  static constexpr uint32_t kSpan = 16 * kRuns;
+
+  L::Bytes operator()(uint32_t at) const {
+    const uint32_t at_hi = at + last_block();
+    const uint8_t* base = sample_ + (at >> 8);
+    const uint8_t* base_hi = sample_ + (at_hi >> 8);
+    const auto fraction =
+        hn::BitCast(L::d16, L::Blocks(hn::Set(L::d16b, static_cast<uint16_t>(at & 0xFF)),
+                                      hn::Set(L::d16b, static_cast<uint16_t>(at_hi & 0xFF))));
+    const auto s = L::LookUp<kRuns>(L::Index(hn::Add(fraction, steps_)), [&](int r) {
+      return L::Blocks(hn::LoadU(L::d8b, base + 16 * r), hn::LoadU(L::d8b, base_hi + 16 * r));
+    });
+    return L::Scale(s, volume_);
+  }
+
+ private:
+  const uint8_t* sample_;
+  uint32_t block_step_;
+  L::V16 steps_;
+  hn::Vec<hn::FixedTag<int16_t, L::kCount>> volume_;
+};
+
+// Lanes from a loop of at most 16 x kRuns bytes held whole in registers: lane k at k x
+// step past the position given, which lies in the loop. Lanes past the loop's end are
+// not used, so any step will do.
+template <int kRuns>
+struct WindowFetch {
+  static constexpr uint32_t kLanes = L::kCount;
+  WindowFetch(const uint8_t* loop, uint32_t step, int volume)
+      : steps_(hn::Mul(hn::Iota(L::d16, 0), hn::Set(L::d16, static_cast<uint16_t>(step)))),
+        volume_(hn::Set(L::di16, static_cast<int16_t>(volume))) {
+    for (int r = 0; r < kRuns; ++r) runs_[r] = hn::LoadDup128(L::d8, loop + 16 * r);
+  }
+
+  L::Bytes operator()(uint32_t at) const {
+    const auto index = L::Index(hn::Add(hn::Set(L::d16, static_cast<uint16_t>(at)), steps_));
+    return L::Scale(L::LookUp<kRuns>(index, [this](int r) { return runs_[r]; }), volume_);
+  }
+
+ private:
+  L::V16 steps_;
+  hn::Vec<hn::FixedTag<int16_t, L::kCount>> volume_;
+  L::V8 runs_[kRuns];
+};
+#endif
 
 #if HWY_TARGET == HWY_AVX3_DL
 // With 512-bit byte permutes (Highway 1.0 has no portable two-register byte look-up): 32
@@ -54,70 +188,19 @@ uint32_t AddChannelRunWide(const ChannelRun& run, uint8_t* acc, uint32_t n, cons
   return AddChannelRunBytewise(rest, acc + i, n - i);
 }
 #elif HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128  // the plain loop is the other's
-// Eight output samples a 16-bit lane each in every 128-bit block (two blocks where the
-// vectors have them, the second for the eight samples after the first's), from a window of
-// up to three runs of 16 sample bytes at the block's whole position: lane k's (k + 1) x step
-// plus the fraction has the byte's distance from there in its top byte, and a byte look-up
-// in each run puts the sample byte into the lane's top byte (indices outside a run, and the
-// lane's bottom byte, look up 0). As a signed lane that is s x 256, whose high half times
-// the volume is floor(s x volume / 256).
-template <int kBlocks>
-uint32_t AddChannelRunBlocks(const ChannelRun& run, uint8_t* acc, uint32_t n,
-                             const uint8_t* limit) {
-  constexpr uint32_t kLanes = 8 * kBlocks;
-  const hn::FixedTag<uint16_t, kLanes> d16;
-  const hn::FixedTag<int16_t, kLanes> di16;
-  const hn::FixedTag<uint8_t, 2 * kLanes> d8;
-  const hn::FixedTag<uint8_t, kLanes> d8n;
-  const hn::FixedTag<uint16_t, 8> d16b;
-  const hn::FixedTag<uint8_t, 16> d8b;
-  // One block's vector, or two blocks' from their own values.
-  const auto blocks = [&](auto lo, auto hi) {
-    if constexpr (kBlocks == 1) {
-      (void)hi;
-      return lo;
-    } else {
-      return hn::Combine(hn::Twice<decltype(hn::DFromV<decltype(lo)>())>(), hi, lo);
-    }
-  };
-  const uint32_t block_step = 8 * run.step;
-  const uint32_t runs = ((0xFF + block_step) >> 12) + 1;
+template <int kRuns>
+uint32_t ChannelRunWithRuns(const ChannelRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit) {
+  constexpr uint32_t kLanes = L::kCount;
+  const BlockFetch<kRuns> fetch(run.sample, run.step, run.volume, 1);
   uint32_t at = run.at;
   uint32_t i = 0;
-  if (runs <= 3) {
-    const auto block_steps =
-        hn::Mul(hn::Iota(d16b, 1), hn::Set(d16b, static_cast<uint16_t>(run.step)));
-    const auto steps = blocks(block_steps, block_steps);
-    const auto volume = hn::Set(di16, static_cast<int16_t>(run.volume));
-    const auto whole = hn::Set(d16, 0xFF00);
-    const auto bottom = hn::Set(d16, 0x00FF);
-    const auto next_run = hn::BitCast(d8, hn::Set(d16, 0x1000));
-    // Distances 0..15 to 70h..7Fh, all others to 80h and above (look up 0), then to 0..15
-    // and 80h..8Fh: look-ups take only those alike on every processor.
-    const auto into_run = hn::Set(d8, 0x70);
-    const auto in_run = hn::Set(d8, 0x8F);
-    for (; i + kLanes <= n; i += kLanes) {
-      const uint32_t at_hi = at + (kBlocks - 1) * block_step;
-      const uint8_t* base = run.sample + (at >> 8);
-      const uint8_t* base_hi = run.sample + (at_hi >> 8);
-      if (limit - base_hi < 16 * static_cast<ptrdiff_t>(runs)) break;
-      const auto fraction = blocks(hn::Set(d16b, static_cast<uint16_t>(at & 0xFF)),
-                                   hn::Set(d16b, static_cast<uint16_t>(at_hi & 0xFF)));
-      auto index = hn::BitCast(d8, hn::Or(hn::And(hn::Add(fraction, steps), whole), bottom));
-      auto s = hn::TableLookupBytesOr0(blocks(hn::LoadU(d8b, base), hn::LoadU(d8b, base_hi)),
-                                       hn::And(hn::SaturatedAdd(index, into_run), in_run));
-      for (uint32_t r = 1; r < runs; ++r) {
-        index = hn::Sub(index, next_run);
-        s = hn::Or(s, hn::TableLookupBytesOr0(
-                          blocks(hn::LoadU(d8b, base + 16 * r), hn::LoadU(d8b, base_hi + 16 * r)),
-                          hn::And(hn::SaturatedAdd(index, into_run), in_run)));
-      }
-      const auto c = hn::MulHigh(hn::BitCast(di16, s), volume);
-      auto bytes = hn::TruncateTo(d8n, hn::BitCast(d16, c));
-      if (!run.first) bytes = hn::Add(bytes, hn::LoadU(d8n, acc + i));
-      hn::StoreU(bytes, d8n, acc + i);
-      at += kBlocks * block_step;
-    }
+  for (; i + kLanes <= n; i += kLanes) {
+    const uint8_t* base_hi = run.sample + ((at + fetch.last_block()) >> 8);
+    if (limit - base_hi < static_cast<ptrdiff_t>(fetch.kSpan)) break;
+    auto bytes = fetch(at);
+    if (!run.first) bytes = hn::Add(bytes, hn::LoadU(L::d8n, acc + i));
+    hn::StoreU(bytes, L::d8n, acc + i);
+    at += kLanes * run.step;
   }
   ChannelRun rest = run;
   rest.at = at;
@@ -125,7 +208,119 @@ uint32_t AddChannelRunBlocks(const ChannelRun& run, uint8_t* acc, uint32_t n,
 }
 
 uint32_t AddChannelRunWide(const ChannelRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit) {
-  return AddChannelRunBlocks < HWY_CAP_GE256 ? 2 : 1 > (run, acc, n, limit);
+  switch (BlockFetch<1>::Runs(run.step, 1)) {
+    case 1:
+      return ChannelRunWithRuns<1>(run, acc, n, limit);
+    case 2:
+      return ChannelRunWithRuns<2>(run, acc, n, limit);
+    case 3:
+      return ChannelRunWithRuns<3>(run, acc, n, limit);
+    default:
+      return AddChannelRunBytewise(run, acc, n);
+  }
+}
+#endif
+
+#if HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
+// Once the channel is inside its loop the bytes it reads go in cycles: each starts at the
+// loop's first byte with a fraction below 100h (below the step, where that is less), and
+// takes the samples up to the step that reaches the end, which is the next cycle's first.
+// With the fraction that small every cycle takes C or C - 1 samples, C the whole loop's
+// length in steps rounded up, and the fraction alone tells which: no division per cycle.
+// A cycle's samples are a straight run, fetched a vector at a time into a row where the
+// next cycle overwrites the lanes past its end; the row is then added into acc.
+template <class Fetch>
+uint32_t GoRound(const LoopRun& run, uint8_t* acc, uint32_t n, const Fetch& fetch) {
+  constexpr uint32_t kLanes = Fetch::kLanes;
+  const uint32_t step = run.step;
+  const uint32_t end = static_cast<uint32_t>(run.length) << 8;
+  const uint32_t whole = (end + step - 1) / step;
+  const uint32_t shorter_from = end - (whole - 1) * step;
+  // The next sample's position and the samples left in its cycle; a position at or past the
+  // end (where the channel was put) goes back at the first step.
+  uint32_t at = run.at + step;
+  if (at >= end) at &= 0xFF;
+  uint32_t left = (end - 1 - at) / step + 1;
+  uint32_t last = 0;  // the position of the last sample mixed
+  constexpr uint32_t kRow = 1024;
+  alignas(32) uint8_t row[kRow + kLanes];
+  const hn::FixedTag<uint8_t, 16> d8;
+  for (uint32_t done = 0; done < n;) {
+    const uint32_t piece = std::min(kRow, n - done);
+    for (uint32_t t = 0; t < piece;) {
+      const uint32_t room = piece - t;
+      const uint32_t take = std::min(left, room);
+      for (uint32_t m = 0; m < take; m += kLanes) {
+        hn::StoreU(fetch(at + m * step), L::d8n, row + t + m);
+      }
+      last = at + (take - 1) * step;
+      if (left > room) {
+        at += room * step;
+        left -= room;
+        break;
+      }
+      t += left;
+      at = (at + left * step) & 0xFF;
+      if (whole <= kLanes) {
+        // Cycles of one fetch each, while a whole one fits.
+        const uint32_t whole_step = whole * step, shorter_step = whole_step - step;
+        uint32_t from = at, from_t = t;
+        while (t + whole <= piece) {
+          hn::StoreU(fetch(at), L::d8n, row + t);
+          from = at;
+          from_t = t;
+          const bool shorter = at >= shorter_from;
+          t += shorter ? whole - 1 : whole;
+          at = (at + (shorter ? shorter_step : whole_step)) & 0xFF;
+        }
+        if (from_t != t) last = from + (t - 1 - from_t) * step;
+      }
+      left = at >= shorter_from ? whole - 1 : whole;
+    }
+    uint8_t* out = acc + done;
+    uint32_t i = 0;
+    for (; i + 16 <= piece; i += 16) {
+      auto v = hn::LoadU(d8, row + i);
+      if (!run.first) v = hn::Add(v, hn::LoadU(d8, out + i));
+      hn::StoreU(v, d8, out + i);
+    }
+    for (; i < piece; ++i) out[i] = static_cast<uint8_t>((run.first ? 0 : out[i]) + row[i]);
+    done += piece;
+  }
+  return last;
+}
+
+uint32_t AddLoopRunWide(const LoopRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit) {
+  const uint32_t step = run.step;
+  if (run.length <= 0 || step == 0) return AddLoopRunBytewise(run, acc, n);
+  const auto length = static_cast<uint32_t>(run.length);
+  const ptrdiff_t room = limit - run.loop;
+  // A loop of up to three runs of 16 bytes stays in registers.
+  const uint32_t runs = (length + 15) / 16;
+  if (runs <= 3 && room >= static_cast<ptrdiff_t>(16 * runs)) {
+    switch (runs) {
+      case 1:
+        return GoRound(run, acc, n, WindowFetch<1>(run.loop, step, run.volume));
+      case 2:
+        return GoRound(run, acc, n, WindowFetch<2>(run.loop, step, run.volume));
+      default:
+        return GoRound(run, acc, n, WindowFetch<3>(run.loop, step, run.volume));
+    }
+  }
+  // Longer ones from the sample: a fetch starts below the end, its second block a block's
+  // steps further on.
+  const uint32_t reach = ((length << 8) - 1 + (kFetchBlocks - 1) * 8 * step) >> 8;
+  if (room < static_cast<ptrdiff_t>(reach + 48)) return AddLoopRunBytewise(run, acc, n);
+  switch (BlockFetch<1>::Runs(step, 0)) {
+    case 1:
+      return GoRound(run, acc, n, BlockFetch<1>(run.loop, step, run.volume, 0));
+    case 2:
+      return GoRound(run, acc, n, BlockFetch<2>(run.loop, step, run.volume, 0));
+    case 3:
+      return GoRound(run, acc, n, BlockFetch<3>(run.loop, step, run.volume, 0));
+    default:
+      return AddLoopRunBytewise(run, acc, n);
+  }
 }
 #endif
 
@@ -147,6 +342,18 @@ uint32_t AddChannelRunBytewise(const ChannelRun& run, uint8_t* acc, uint32_t n) 
   return at;
 }
 
+uint32_t AddLoopRunBytewise(const LoopRun& run, uint8_t* acc, uint32_t n) {
+  const uint32_t end = run.length > 0 ? static_cast<uint32_t>(run.length) << 8 : 0;
+  uint32_t at = run.at;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t next = at + run.step;
+    at = next >= end ? next & 0xFF : next;
+    const int s = static_cast<int8_t>(run.loop[at >> 8]);
+    acc[i] = static_cast<uint8_t>((run.first ? 0 : acc[i]) + ((s * run.volume) >> 8));
+  }
+  return at;
+}
+
 uint32_t AddChannelRun(const ChannelRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit) {
   // A few samples (a channel in a short loop) go faster the plain way than a vector's set-up.
   if (n < 16) return AddChannelRunBytewise(run, acc, n);
@@ -154,6 +361,14 @@ uint32_t AddChannelRun(const ChannelRun& run, uint8_t* acc, uint32_t n, const ui
   if (const Kernel wide = VECBALLS_SIMD_PICK(Kernel, AddChannelRunWide, pc::ActiveSimdTarget()))
     return wide(run, acc, n, limit);
   return AddChannelRunBytewise(run, acc, n);
+}
+
+uint32_t AddLoopRun(const LoopRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit) {
+  if (n < 16) return AddLoopRunBytewise(run, acc, n);
+  using Kernel = uint32_t (*)(const LoopRun&, uint8_t*, uint32_t, const uint8_t*);
+  if (const Kernel wide = VECBALLS_SIMD_PICK(Kernel, AddLoopRunWide, pc::ActiveSimdTarget()))
+    return wide(run, acc, n, limit);
+  return AddLoopRunBytewise(run, acc, n);
 }
 
 }  // namespace player

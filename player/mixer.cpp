@@ -90,6 +90,12 @@ uint32_t SamplesBeforeEnd(const ChannelRecord& ch, uint32_t most) {
   return std::min(most, (end - 1 - at) / step);
 }
 
+// At or past its loop's start with the loop's end as its end: each end it meets from here
+// takes it back to the loop's start.
+bool InLoop(const ChannelRecord& ch) {
+  return ch.loopStart != 0 && ch.endOffset == ch.loopEnd && ch.position >= ch.loopStart;
+}
+
 struct Span {
   uint32_t first, last;  // linear, inclusive, before the 20-bit wrap
 };
@@ -140,6 +146,20 @@ void ChannelThroughEnds(pc::Machine& m, ChannelRecord& ch, uint8_t* sums, uint32
       return;
     }
     const uint32_t k = SamplesBeforeEnd(ch, n - done);
+    if (k < n - done && InLoop(ch)) {
+      // Round its loop, perhaps many times: the loop's kernel takes the rest of the run.
+      const LoopRun run{ram + (uint32_t{ch.segment} << 4) + ch.loopStart,
+                        FixedPosition(ch) - (uint32_t{ch.loopStart} << 8),
+                        FixedStep(ch),
+                        int32_t{ch.loopEnd} - int32_t{ch.loopStart},
+                        ch.volume,
+                        first};
+      const uint32_t at =
+          (uint32_t{ch.loopStart} << 8) + AddLoopRun(run, sums + done, n - done, limit);
+      ch.position = static_cast<uint16_t>(at >> 8);
+      ch.fraction = static_cast<uint8_t>(at);
+      return;
+    }
     if (k > 0) {
       const ChannelRun run{ram + (uint32_t{ch.segment} << 4), FixedPosition(ch), FixedStep(ch),
                            ch.volume, first};

@@ -5,6 +5,7 @@
 // must not read past the limit: the sanitizer build catches a read beyond).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -43,6 +44,50 @@ TEST(PlayerMixKernel, EveryLevelGivesThePlainBytes) {
                 player::AddChannelRun(run, wide.data(), n, sample.data() + sample.size());
             EXPECT_EQ(wide_end, plain_end);
             EXPECT_EQ(wide, plain);
+          }
+        }
+      }
+    }
+  }
+}
+
+// The loop's kernel against its plain loop: loops of one byte to longer than a vector's
+// window, wrapped many times a run; steps below a byte, whole bytes and beyond the loop's
+// length (every step a wrap); positions before the end, past it, and a loop whose end lies
+// before its start; the loop's bytes the last ones before the limit.
+TEST(PlayerMixKernel, LoopsGoRoundAsThePlainLoopDoes) {
+  const int32_t lengths[] = {-3, 0, 1, 2, 11, 16, 17, 32, 48, 49, 120};
+  const uint32_t steps[] = {0x001, 0x07F, 0x0C1, 0x100, 0x101, 0x1A0, 0x2F7, 0x3F9, 0x6B5, 0x2345};
+  const uint32_t lengths_run[] = {15, 16, 40, 160, 1100, 2500};
+  const int volumes[] = {0, 1, 40, 64, 255};
+  std::mt19937 rng(5);
+  for (pc::SimdLevel level : pc::AvailableSimdLevels()) {
+    SCOPED_TRACE(pc::SimdLevelName(level));
+    const pc::ScopedSimdLevel at(level);
+    for (int32_t length : lengths) {
+      // Room for every read a step can make: the loop's bytes, then those past it.
+      std::vector<uint8_t> memory(static_cast<size_t>(std::max(length, 1)) + 0x200);
+      for (uint8_t& b : memory) b = static_cast<uint8_t>(rng());
+      for (uint32_t step : steps) {
+        for (uint32_t n : lengths_run) {
+          const int volume = volumes[rng() % std::size(volumes)];
+          const uint32_t span = static_cast<uint32_t>(std::max(length, 1)) << 8;
+          // Inside the loop, at its last fraction, or past its end.
+          for (uint32_t start : {static_cast<uint32_t>(rng() % span), span - 1, span + 0x1C0}) {
+            std::vector<uint8_t> before(n);
+            for (uint8_t& b : before) b = static_cast<uint8_t>(rng());
+            for (bool first : {true, false}) {
+              SCOPED_TRACE(testing::Message() << "length " << length << " step " << step << " n "
+                                              << n << " start " << start << " volume " << volume
+                                              << " first " << first);
+              const player::LoopRun run{memory.data(), start, step, length, volume, first};
+              std::vector<uint8_t> plain = before, wide = before;
+              const uint32_t plain_end = player::AddLoopRunBytewise(run, plain.data(), n);
+              const uint32_t wide_end =
+                  player::AddLoopRun(run, wide.data(), n, memory.data() + memory.size());
+              ASSERT_EQ(wide_end, plain_end);
+              ASSERT_EQ(wide, plain);
+            }
           }
         }
       }
