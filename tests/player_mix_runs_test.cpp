@@ -2,6 +2,7 @@
 // counter must come out as the sample-at-a-time way gives them. A watcher of memory reads
 // makes the mixers take that way, so each case runs that way and in runs at every level of
 // wide loops the processor has (the plain loops included), and the results must agree.
+// A hand-made song plays the same way with the sequencer changing the samples.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "hostile_play.h"
 #include "pc/heap.h"
 #include "pc/machine.h"
 #include "pc/simd.h"
@@ -186,6 +188,66 @@ INSTANTIATE_TEST_SUITE_P(
                 700,
                 700,
                 {2000, 2000, 999}},
+        // Loops of a few bytes, each gone round many times a run: steps below a byte, of
+        // a few bytes, and longer than the loop (every step back to its start); inside the
+        // loop already, at its last fraction, and one longer than the loop kernel holds in
+        // registers.
+        RunCase{
+            "short_loops_wrapped_many_times",
+            {{.start = 3, .end = 200, .loopStart = 120, .loopEnd = 131, .step = 0x0BC},
+             {.start = 40, .end = 72, .loopStart = 40, .loopEnd = 72, .step = 0x258, .volume = 50},
+             {.start = 699,
+              .end = 700,
+              .loopStart = 651,
+              .loopEnd = 700,
+              .step = 0x3F9,
+              .fraction = 0xFF},
+             {.start = 900,
+              .end = 916,
+              .loopStart = 900,
+              .loopEnd = 916,
+              .step = 0x1345,
+              .volume = 255}},
+            false,
+            0,
+            9000,
+            1000,
+            1000,
+            {3000, 3000, 2000}},
+        // Loops of one byte, slow and fast, and loops that end before they start (or where
+        // they start) with the channel already past the start.
+        RunCase{"one_byte_loops_and_loops_ending_before_they_start",
+                {{.start = 10, .end = 11, .loopStart = 10, .loopEnd = 11, .step = 0x100},
+                 {.start = 20, .end = 30, .loopStart = 29, .loopEnd = 30, .step = 0x3F4},
+                 {.start = 95, .end = 70, .loopStart = 90, .loopEnd = 70, .step = 0x0C1},
+                 {.start = 300,
+                  .end = 300,
+                  .loopStart = 300,
+                  .loopEnd = 300,
+                  .step = 0x001,
+                  .volume = 255}},
+                false,
+                0,
+                5000,
+                700,
+                700,
+                {2500, 2000}},
+        RunCase{"short_loops_wrapped_many_times_stereo",
+                {{.start = 40, .end = 72, .loopStart = 40, .loopEnd = 72, .step = 0x258},
+                 {.start = 3, .end = 200, .loopStart = 120, .loopEnd = 131, .step = 0x0BC},
+                 {.start = 50,
+                  .end = 51,
+                  .loopStart = 50,
+                  .loopEnd = 51,
+                  .step = 0x0C1,
+                  .fraction = 0x80},
+                 {.start = 900, .end = 916, .loopStart = 900, .loopEnd = 916, .step = 0x1345}},
+                true,
+                0,
+                8001,
+                900,
+                900,
+                {3000, 1000}},
         // Every contribution at full scale: the 8-bit sums wrap.
         RunCase{"wrapping_sums",
                 {{.end = 60000, .step = 0x100, .volume = 255},
@@ -234,5 +296,62 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{
             "stereo_wraps_the_offset", {kLooping, kFast}, true, 0xFFF0, 0xFFFF, 37, 37, {20, 20}}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A row every tick, each giving the channels other samples and notes: the sequencer changes
+// a channel's sample, its loop and its step inside a call's runs, among loops of a few
+// bytes gone round many times, a longer loop, a sample without one, and steps too fast
+// for the shortest loop. Played as the programs play, in mono and in stereo.
+TEST(PlayerMixRunsSong, SamplesTheSequencerChangesMidRun) {
+  player_test::ModuleFile mod;
+  struct Instrument {
+    uint16_t words, repeatStart, repeatLength;
+  };
+  const Instrument instruments[] = {{40, 2, 6},  {30, 0, 8},   {60, 10, 16},
+                                    {50, 1, 24}, {90, 20, 40}, {70, 0, 0}};
+  std::mt19937 rng(3);
+  for (size_t k = 0; k < std::size(instruments); ++k) {
+    const Instrument& in = instruments[k];
+    mod.SetSample(static_cast<int>(k + 1), in.words, 0, static_cast<uint8_t>(20 + 9 * k),
+                  in.repeatStart, in.repeatLength);
+    for (int8_t& b : mod.instruments[k].data) b = static_cast<int8_t>(rng());
+  }
+  const uint16_t periods[] = {856, 113, 428, 30, 300, 640, 170, 57};
+  mod.songLength = 2;
+  mod.order = {0, 1};
+  for (size_t p = 0; p < 2; ++p) {
+    for (int row = 0; row < 64; ++row) {
+      for (int c = 1; c <= player::kChannels; ++c) {
+        const size_t i = static_cast<size_t>(row * 3 + c * 5) + p;
+        const uint16_t period = row % 5 == c ? 0 : periods[i % std::size(periods)];
+        const auto instrument = static_cast<uint8_t>(row % 7 == c ? 0 : 1 + i % 6);
+        // Slides and volume changes on some, speed 1 (a row a tick) from the start.
+        uint8_t effect = 0, param = 0;
+        if (row == 0 && c == 1) {
+          effect = 0x0F, param = 1;
+        } else if (i % 4 == 1) {
+          effect = static_cast<uint8_t>(1 + i % 2), param = static_cast<uint8_t>(i % 9);
+        } else if (i % 6 == 2) {
+          effect = 0x0C, param = static_cast<uint8_t>(i % 70);
+        }
+        mod.SetCell(p, row, c, period, instrument, effect, param);
+      }
+    }
+  }
+  const std::string path = player_test::WriteModule(mod);
+  for (uint8_t type : {uint8_t{3}, uint8_t{4}}) {
+    SCOPED_TRACE(testing::Message() << "card type " << int{type});
+    const hostile::PlayResult one = hostile::PlayFile(path, type, 4);
+    ASSERT_EQ(one.code, 0);
+    ASSERT_GT(one.sounding_bytes, 0u);
+    for (pc::SimdLevel level : pc::AvailableSimdLevels()) {
+      SCOPED_TRACE(pc::SimdLevelName(level));
+      const pc::ScopedSimdLevel at(level);
+      const hostile::PlayResult runs = hostile::PlayFile(path, type, 4, 800, hostile::Mixer::kRuns);
+      EXPECT_EQ(runs.bytes_played, one.bytes_played);
+      EXPECT_EQ(runs.sound_hash, one.sound_hash);
+      EXPECT_EQ(runs.stray_positions, 0u);
+    }
+  }
+}
 
 }  // namespace
