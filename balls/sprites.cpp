@@ -134,11 +134,11 @@ inline void DrawPlane(int16_t x, uint16_t row) {
                       std::make_index_sequence<kGroup<Size, G>.size()>{});
 }
 
-// ---- The same pictures as whole plane words, one list per column phase x mod 4. ----
+// ---- The same pictures as rows of whole plane words, one set per column phase x mod 4. ----
 
 // The picture's pixel dx, dy at column x lies in byte (x + dx) / 4 of its row, plane
 // (x + dx) mod 4: relative to byte x / 4 that is (x mod 4 + dx) / 4. One pass over the
-// cells fills a grid of rows and bytes; the words are its used bytes, row by row.
+// cells fills a grid of rows and bytes.
 struct WordGrid {
   uint32_t planes[24][8];
   uint32_t colours[24][8];
@@ -160,50 +160,46 @@ constexpr WordGrid MakeGrid() {
 template <int Size, int Phase>
 constexpr WordGrid kGrid = MakeGrid<Size, Phase>();
 
-template <int Size, int Phase>
-constexpr std::size_t WordCount() {
-  std::size_t count = 0;
-  for (const auto& row : kGrid<Size, Phase>.planes)
-    for (uint32_t planes : row) count += planes != 0;
-  return count;
-}
+// The grid's rows of the picture, FirstDy(Size) onwards, as whole rows of plane words: the
+// first kPlaneRowWords bytes of each row hold every byte the picture reaches.
+static_assert((3 + FirstDx(1) + Side(1) - 1) / 4 < pc::Vga::kPlaneRowWords &&
+              (3 + FirstDx(8) + Side(8) - 1) / 4 < pc::Vga::kPlaneRowWords);
 
 template <int Size, int Phase>
-constexpr auto MakeWords() {
+constexpr auto MakeRows() {
   constexpr const WordGrid& grid = kGrid<Size, Phase>;
-  std::array<pc::Vga::PlaneWord, WordCount<Size, Phase>()> words{};
-  std::size_t k = 0;
-  for (int dy = 0; dy < 24; ++dy) {
-    for (int b = 0; b < 8; ++b) {
-      if (grid.planes[dy][b] != 0) {
-        words[k++] = {static_cast<uint16_t>(dy * gfx::BytesPerLine + b), grid.planes[dy][b],
-                      grid.colours[dy][b]};
-      }
+  std::array<pc::Vga::PlaneRow, Side(Size)> rows{};
+  for (int r = 0; r < Side(Size); ++r) {
+    for (uint32_t b = 0; b < pc::Vga::kPlaneRowWords; ++b) {
+      rows[r].planes[b] = grid.planes[FirstDy(Size) + r][b];
+      rows[r].colours[b] = grid.colours[FirstDy(Size) + r][b];
     }
   }
-  return words;
+  return rows;
 }
 
 template <int Size, int Phase>
-constexpr auto kWords = MakeWords<Size, Phase>();
+constexpr auto kRows = MakeRows<Size, Phase>();
 
 template <int Size, int Phase>
 constexpr bool SamePixels() {
   std::size_t bytes = 0;
-  for (const pc::Vga::PlaneWord& w : kWords<Size, Phase>)
-    for (int p = 0; p < 4; ++p) bytes += (w.planes >> (8 * p)) & 1;
+  for (const pc::Vga::PlaneRow& row : kRows<Size, Phase>)
+    for (uint32_t planes : row.planes)
+      for (int p = 0; p < 4; ++p) bytes += (planes >> (8 * p)) & 1;
   return bytes == PixelCount(Size);
 }
 static_assert(SamePixels<8, 0>() && SamePixels<8, 3>() && SamePixels<5, 1>() && SamePixels<1, 2>());
 
 template <int Size, int Phase>
 bool DrawWords(int16_t x, uint16_t row) {
-  constexpr auto& words = kWords<Size, Phase>;
-  constexpr auto kCount = static_cast<uint32_t>(words.size());
+  constexpr auto& rows = kRows<Size, Phase>;
   constexpr auto kPixels = static_cast<uint32_t>(PixelCount(Size));
   // Four outpw, one per plane group, and a byte store per pixel; plane x mod 4 selected last.
-  return pc::DrawPlaneWords(gfx::DrawPage, static_cast<uint16_t>(row + x / 4), words.data(), kCount,
-                            4, kPixels, static_cast<uint8_t>(1 << Phase));
+  return pc::DrawPlaneRows(gfx::DrawPage,
+                           static_cast<uint16_t>(row + x / 4 + FirstDy(Size) * gfx::BytesPerLine),
+                           gfx::BytesPerLine, rows.data(), static_cast<uint32_t>(rows.size()), 4,
+                           kPixels, static_cast<uint8_t>(1 << Phase));
 }
 
 // Processor cycles (docs/processor_time.md): per ball the loop, its three loads, the bounds

@@ -16,9 +16,9 @@ constexpr pc::Cycles kTransformBall = {970, 680};
 // formed in 32 bits and kept positive, so that a viewer distance pushed past the 16-bit
 // range by a very long ending cannot wrap it to zero or below; in every ordinary state
 // this is the 16-bit sum.
-int16_t Project(int16_t v, int32_t divisor, int16_t offset) {
+int16_t Project(int16_t distance, int16_t v, int32_t divisor, int16_t offset) {
   if (divisor < 1) divisor = 1;
-  auto q = static_cast<int16_t>(static_cast<int32_t>(ViewDistance) * v / divisor);
+  auto q = static_cast<int16_t>(static_cast<int32_t>(distance) * v / divisor);
   return static_cast<int16_t>((q >> 3) + offset);
 }
 
@@ -27,14 +27,19 @@ int16_t Project(int16_t v, int32_t divisor, int16_t offset) {
 void TransformBalls(int16_t page) {
   RestoreRect = PageRect[page];
   Rect r = {320, 0, 240, 0};
-  for (int16_t i = 1; i <= BallCount; ++i) {
+  // The same for every ball: RotateX, RotateY and RotateZ with their look-ups made once.
+  const Turn turn_x = TurnFor(AngleX), turn_y = TurnFor(AngleY), turn_z = TurnFor(AngleZ);
+  const int16_t cx = CentreX, cy = CentreY, cz = CentreZ;
+  const int16_t distance = ViewDistance, offset_x = ScreenOffsetX, offset_y = ScreenOffsetY;
+  const int16_t count = BallCount;
+  for (int16_t i = 1; i <= count; ++i) {
     int16_t x = BallX[i], y = BallY[i], z = BallZ[i];
-    RotateX(AngleX, y, z);
-    RotateY(AngleY, x, z);
-    RotateZ(AngleZ, x, y);
-    int32_t divisor = int32_t{ViewDistance} + z;
-    int16_t sx = Project(x, divisor, ScreenOffsetX);
-    int16_t sy = Project(y, divisor, ScreenOffsetY);
+    TurnPair(turn_x, y, z, cy, cz);
+    TurnPair(turn_y, x, z, cx, cz);
+    TurnPair(turn_z, x, y, cx, cy);
+    int32_t divisor = int32_t{distance} + z;
+    int16_t sx = Project(distance, x, divisor, offset_x);
+    int16_t sy = Project(distance, y, divisor, offset_y);
     if (sx < r.XMin) r.XMin = sx;
     if (sx > r.XMax) r.XMax = sx;
     if (sy < r.YMin) r.YMin = sy;

@@ -64,12 +64,15 @@ void CopyReflection(int16_t source_row, int16_t first_column, int16_t width) {
   int32_t row = source_row;
   pc::Charge(kCopyRow, kReflectionRows);
   gfx::LatchBegin();
-  for (int band_row = 38; band_row >= 0; --band_row) {
-    auto source = static_cast<uint16_t>(page + row * gfx::BytesPerLine + first_column);
-    auto dest = static_cast<uint16_t>(gfx::kReflectionBandOffset + band_row * gfx::BytesPerLine +
-                                      first_column);
-    gfx::LatchCopy(source, dest, static_cast<uint16_t>(width));
-    row += band_row > 18 ? 3 : 2;
+  {
+    gfx::LatchCopies copies(kReflectionRows * static_cast<uint16_t>(width));
+    for (int band_row = 38; band_row >= 0; --band_row) {
+      auto source = static_cast<uint16_t>(page + row * gfx::BytesPerLine + first_column);
+      auto dest = static_cast<uint16_t>(gfx::kReflectionBandOffset + band_row * gfx::BytesPerLine +
+                                        first_column);
+      copies.Copy(source, dest, static_cast<uint16_t>(width));
+      row += band_row > 18 ? 3 : 2;
+    }
   }
   gfx::LatchEnd();
 }
@@ -80,12 +83,16 @@ void RestoreBackground() {
   int16_t column = static_cast<int16_t>(r.XMin / 4);
   int16_t width = static_cast<int16_t>(std::min((r.XMax - r.XMin + 1) / 4 + 1, 80));
   uint16_t page = PageOffset();
-  pc::Charge(kCopyRow, static_cast<uint32_t>(std::max(r.YMax - r.YMin + 1, 0)));
+  const auto rows = static_cast<uint32_t>(std::max(r.YMax - r.YMin + 1, 0));
+  pc::Charge(kCopyRow, rows);
   gfx::LatchBegin();
-  for (int32_t y = r.YMin; y <= r.YMax; ++y) {
-    auto row = static_cast<uint16_t>((y + gfx::kShownTopRow) * gfx::BytesPerLine + column);
-    gfx::LatchCopy(static_cast<uint16_t>(gfx::kBackgroundOffset + row),
-                   static_cast<uint16_t>(page + row), static_cast<uint16_t>(width));
+  {
+    gfx::LatchCopies copies(rows * static_cast<uint16_t>(width));
+    for (int32_t y = r.YMin; y <= r.YMax; ++y) {
+      auto row = static_cast<uint16_t>((y + gfx::kShownTopRow) * gfx::BytesPerLine + column);
+      copies.Copy(static_cast<uint16_t>(gfx::kBackgroundOffset + row),
+                  static_cast<uint16_t>(page + row), static_cast<uint16_t>(width));
+    }
   }
   gfx::LatchEnd();
 }

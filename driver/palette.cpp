@@ -54,9 +54,7 @@ void RotatePalette(uint8_t first, uint8_t last, uint8_t mode) {
     std::memcpy(p + 3 * first, saved, 3);
   }
   pc::outp(pc::ports::kDacWriteIndex, first);
-  for (int i = first; i <= last; ++i) {
-    for (uint8_t component : ShadowPalette[i]) pc::outp(pc::ports::kDacData, component);
-  }
+  pc::RepOutsb(pc::ports::kDacData, p + 3 * first, 3u * (last - first + 1));
 }
 
 void SetTargetEntry(int16_t index, int16_t red, int16_t green, int16_t blue) {

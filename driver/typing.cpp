@@ -70,10 +70,10 @@ void ClearTextLine() {
     auto background = static_cast<uint16_t>(gfx::kBackgroundOffset + row * gfx::BytesPerLine);
     auto target = static_cast<uint16_t>(page + row * gfx::BytesPerLine);
     pc::peekb(gfx::kVideoSegment, background);
+    pc::StoreRun es(gfx::kVideoSegment, 2 * gfx::BytesPerLine);
     for (uint16_t i = 0; i < gfx::BytesPerLine; ++i)
-      pc::pokeb(gfx::kVideoSegment, static_cast<uint16_t>(background + i), 0);
-    for (uint16_t i = 0; i < gfx::BytesPerLine; ++i)
-      pc::pokeb(gfx::kVideoSegment, static_cast<uint16_t>(target + i), 0);
+      es.pokeb(static_cast<uint16_t>(background + i), 0);
+    for (uint16_t i = 0; i < gfx::BytesPerLine; ++i) es.pokeb(static_cast<uint16_t>(target + i), 0);
   }
   gfx::LatchEnd();
 }

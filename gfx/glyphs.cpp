@@ -37,10 +37,11 @@ void LoadRecords(const uint8_t* set, int first, int last) {
 void DrawGlyph(int16_t x, int16_t y, const GlyphEntry& e) {
   pc::Charge(kGlyphCall + kGlyphCell * static_cast<uint32_t>(e.width * e.height));
   const uint8_t* p = e.pixels;
+  PixelRun run;
   for (int cx = x; cx < x + e.width; ++cx) {
     for (int cy = y; cy < y + e.height; ++cy) {
       const uint8_t colour = *p++;
-      if (colour != 0) PutPixel(static_cast<int16_t>(cx), static_cast<int16_t>(cy), colour);
+      if (colour != 0) run.Put(static_cast<int16_t>(cx), static_cast<int16_t>(cy), colour);
     }
   }
 }

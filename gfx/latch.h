@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdint>
 
+#include "gfx/modex.h"
+#include "pc/machine_bus.h"
+
 namespace gfx {
 
 // A masked block: 56 rows of 80 byte positions, four pixels (one per plane) each.
@@ -23,6 +26,19 @@ extern MaskStream TrailMask;    // the lower edge of each vertical run and the p
 void LatchBegin();
 void LatchCopy(uint16_t source, uint16_t dest, uint16_t count);
 void LatchEnd();
+// Several LatchCopy calls one after another with nothing in between, bytes in all: the
+// model takes them at once where nothing could come between their accesses. All of them
+// are made when it goes out of scope, which must come before the next access (LatchEnd).
+class LatchCopies {
+ public:
+  explicit LatchCopies(uint32_t bytes) : run_(bytes) {}
+  void Copy(uint16_t source, uint16_t dest, uint16_t count) {
+    run_.RepMovsb(kVideoSegment, source, kVideoSegment, dest, count);
+  }
+
+ private:
+  pc::MoveRun run_;
+};
 
 // Codes the kMaskPositions raw mask bytes at the start of the stream in place.
 void RunLengthCode(MaskStream& stream);

@@ -1,6 +1,7 @@
 // Single pixels and lines in the unchained layout: plane x mod 4, byte x div 4 of the row.
 #include "gfx/pixels.h"
 
+#include <bit>
 #include <cstdlib>
 
 #include "gfx/modex.h"
@@ -21,13 +22,37 @@ uint16_t PixelOffset(int16_t x, int16_t y) {
   return static_cast<uint16_t>((static_cast<uint16_t>(x) >> 2) +
                                static_cast<uint16_t>(y) * BytesPerLine);
 }
+
+void PutPlanePixel(int plane, uint16_t offset, uint8_t colour) {
+  pc::outpw(pc::ports::kSequencerIndex,
+            static_cast<uint16_t>((1u << plane) << 8 | pc::ports::kSeqMapMask));
+  pc::pokeb(DrawPage, offset, colour);
+}
 }  // namespace
 
 void PutPixel(int16_t x, int16_t y, uint8_t colour) {
-  uint16_t plane_mask = static_cast<uint16_t>(1u << (x & 3));
-  pc::outpw(pc::ports::kSequencerIndex,
-            static_cast<uint16_t>(plane_mask << 8 | pc::ports::kSeqMapMask));
-  pc::pokeb(DrawPage, PixelOffset(x, y), colour);
+  PutPlanePixel(x & 3, PixelOffset(x, y), colour);
+}
+
+void PixelRun::Put(int16_t x, int16_t y, uint8_t colour) {
+  const uint16_t offset = PixelOffset(x, y);
+  const int shift = 8 * (x & 3);
+  pixels_[count_++] = {offset, 0xFFu << shift, uint32_t{colour} << shift};
+  if (offset > highest_) highest_ = offset;
+  if (count_ == kPiece) Flush();
+}
+
+void PixelRun::Flush() {
+  if (count_ == 0) return;
+  if (!pc::PutPlanePixels(DrawPage, pixels_.data(), count_, highest_)) {
+    for (uint32_t i = 0; i < count_; ++i) {
+      const pc::Vga::PlaneWord& p = pixels_[i];
+      const int plane = std::countr_zero(p.planes) / 8;
+      PutPlanePixel(plane, p.offset, static_cast<uint8_t>(p.colour >> (8 * plane)));
+    }
+  }
+  count_ = 0;
+  highest_ = 0;
 }
 
 uint8_t GetPixel(int16_t x, int16_t y) {
@@ -56,7 +81,8 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
   int n = adx > ady ? adx : ady;
   int err = n / 2;
   pc::Charge(kLineStep, static_cast<uint32_t>(n + 1));
-  PutPixel(x, y, colour);
+  PixelRun run;
+  run.Put(x, y, colour);
   for (int i = 0; i < n; ++i) {
     if (err < adx) {
       err += ady;
@@ -66,7 +92,7 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
       err -= adx;
       y = static_cast<int16_t>(y + step);
     }
-    PutPixel(x, y, colour);
+    run.Put(x, y, colour);
   }
 }
 

@@ -1,10 +1,33 @@
 // Single pixels and lines in the unchained layout, on the page named by DrawPage.
 #pragma once
+#include <array>
 #include <cstdint>
+
+#include "pc/vga.h"
 
 namespace gfx {
 
 void PutPixel(int16_t x, int16_t y, uint8_t colour);
+
+// A run of PutPixel calls on one DrawPage (no other access in between), gathered so that
+// the bus can take them at once where nothing could come between them; each gathered
+// piece goes pixel by pixel otherwise. The pixels are all put when the run ends.
+class PixelRun {
+ public:
+  PixelRun() = default;
+  ~PixelRun() { Flush(); }
+  PixelRun(const PixelRun&) = delete;
+  PixelRun& operator=(const PixelRun&) = delete;
+
+  void Put(int16_t x, int16_t y, uint8_t colour);
+  void Flush();
+
+ private:
+  static constexpr uint32_t kPiece = 512;
+  std::array<pc::Vga::PlaneWord, kPiece> pixels_;
+  uint32_t count_ = 0;
+  uint16_t highest_ = 0;
+};
 uint8_t GetPixel(int16_t x, int16_t y);
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour);
 

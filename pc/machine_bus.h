@@ -6,6 +6,7 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -94,6 +95,51 @@ class MachineBus {
     return true;
   }
 
+  // See pc::DrawPlaneRows below.
+  bool DrawPlaneRows(uint16_t seg, uint16_t base, uint16_t stride, const Vga::PlaneRow* rows,
+                     uint32_t count, uint32_t planes, uint32_t stores, uint8_t last_map_mask) {
+    const Time cost = Time{2 * planes} * vga_port_cost_ + Time{stores} * video_cost_;
+    if (count == 0 || probes.trace_ports || !vga_->TakesPlaneWords() || !EndsBeforeDue(cost))
+      return false;
+    const uint32_t end = uint32_t{base} + (count - 1) * stride + Vga::kPlaneRowWords;
+    const uint32_t window = ((uint32_t{seg} << 4) + base - kVideoWindow) & (kMemorySize - 1);
+    if (end > 0x10000 || window + (end - base) > kVideoWindowSize) return false;
+    vga_->StorePlaneRows(static_cast<uint16_t>(window), stride, rows, count);
+    vga_->Out(ports::kSequencerIndex, ports::kSeqMapMask, now_);
+    vga_->Out(ports::kSequencerData, last_map_mask, now_);
+    TakeBatch(cost);
+    return true;
+  }
+
+  // See pc::PutPlanePixels below.
+  bool PutPlanePixels(uint16_t seg, const Vga::PlaneWord* pixels, uint32_t count,
+                      uint16_t highest) {
+    const Time cost = Time{count} * (2 * vga_port_cost_ + video_cost_);
+    if (count == 0 || probes.trace_ports || !vga_->TakesPlaneWords() || !EndsBeforeDue(cost))
+      return false;
+    const uint32_t window = ((uint32_t{seg} << 4) - kVideoWindow) & (kMemorySize - 1);
+    if (window + highest >= kVideoWindowSize) return false;
+    vga_->StorePlaneWords(static_cast<uint16_t>(window), pixels, count);
+    vga_->Out(ports::kSequencerIndex, ports::kSeqMapMask, now_);
+    const int last_plane = std::countr_zero(pixels[count - 1].planes) / 8;
+    vga_->Out(ports::kSequencerData, static_cast<uint8_t>(1u << last_plane), now_);
+    TakeBatch(cost);
+    return true;
+  }
+
+  // rep outsb: count bytes to one port, each its own access.
+  void OutString(uint16_t port, const uint8_t* bytes, uint32_t count) {
+    // The DAC's data port, the palette uploads: nothing the writes do depends on the time
+    // or moves a due moment, so before the next one they go at once.
+    if (port == ports::kDacData && ports_[port] == vga_.get() && !probes.trace_ports &&
+        EndsBeforeDue(Time{count} * vga_port_cost_)) {
+      vga_->WriteDacBytes(bytes, count);
+      TakeBatch(Time{count} * vga_port_cost_);
+      return;
+    }
+    for (uint32_t i = 0; i < count; ++i) Out(port, bytes[i]);
+  }
+
   // See pc::LatchThroughMask below.
   [[gnu::always_inline]] bool LatchThroughMask(uint8_t mask, uint16_t source, uint16_t dest) {
     const Time cost = vga_port_cost_ + 2 * video_cost_;
@@ -122,6 +168,7 @@ class MachineBus {
 
  protected:
   friend class StoreRun;
+  friend class MoveRun;
   explicit MachineBus(const MachineClass& cls);
   ~MachineBus() = default;
   MachineBus(const MachineBus&) = delete;
@@ -298,6 +345,52 @@ class StoreRun {
   Vga::WriteRun run_;
 };
 
+// A run of rep movsb copies from video memory to video memory, as a loop of row copies makes
+// them; bytes is the total count of the copies that follow. When all their accesses end
+// before the next due moment and no probe watches the reads, nothing can come between them:
+// each copy that MoveString would take in one go goes at once and the clock moves once at
+// the end. Any other copy, and every copy past the total, goes the ordinary way, and so
+// does the rest of the run.
+class MoveRun {
+ public:
+  explicit MoveRun(uint32_t bytes) : bus_(MachineBus::CurrentBus()), left_(bytes) {
+    fast_ = !bus_.probes.on_read && bus_.EndsBeforeDue(Time{bytes} * 2 * bus_.video_cost_);
+  }
+  ~MoveRun() { Flush(); }
+  MoveRun(const MoveRun&) = delete;
+  MoveRun& operator=(const MoveRun&) = delete;
+
+  [[gnu::always_inline]] void RepMovsb(uint16_t ds, uint16_t si, uint16_t es, uint16_t di,
+                                       uint32_t count) {
+    if (count == 0) return;  // no access at all
+    const uint32_t source = Linear(ds, si) - kVideoWindow;
+    const uint32_t dest = Linear(es, di) - kVideoWindow;
+    if (fast_ && count <= left_ && source < kVideoWindowSize && dest < kVideoWindowSize &&
+        count <= kVideoWindowSize - std::max(source, dest) && count <= 0x10000u - std::max(si, di))
+        [[likely]] {
+      bus_.vga_->MoveLatched(static_cast<uint16_t>(source), static_cast<uint16_t>(dest), count);
+      left_ -= count;
+      moved_ += count;
+      return;
+    }
+    Flush();
+    fast_ = false;
+    bus_.MoveString(ds, si, es, di, count);
+  }
+
+ private:
+  void Flush() {
+    if (moved_ == 0) return;
+    bus_.TakeBatch(Time{moved_} * 2 * bus_.video_cost_);
+    moved_ = 0;
+  }
+
+  MachineBus& bus_;
+  uint32_t left_;
+  uint32_t moved_ = 0;
+  bool fast_ = false;
+};
+
 // A picture that the program draws plane by plane through one segment register: for each
 // plane an outpw(3C4h, mask << 8 | 2) selecting it alone, then its byte stores. When all
 // those accesses end before the next due moment, no port is traced, the VGA takes fast
@@ -308,6 +401,28 @@ inline bool DrawPlaneWords(uint16_t seg, uint16_t base, const Vga::PlaneWord* wo
                            uint32_t planes, uint32_t stores, uint8_t last_map_mask) {
   MachineBus& bus = MachineBus::CurrentBus();
   return bus.DrawPlaneWords(seg, base, words, count, planes, stores, last_map_mask);
+}
+
+// The same picture as whole rows of plane words (Vga::PlaneRow), row r at base + r * stride
+// from seg: when the accesses end before the next due moment and every row lies inside the
+// video window without an offset wrap, the same as DrawPlaneWords. Otherwise false, and
+// nothing done.
+inline bool DrawPlaneRows(uint16_t seg, uint16_t base, uint16_t stride, const Vga::PlaneRow* rows,
+                          uint32_t count, uint32_t planes, uint32_t stores, uint8_t last_map_mask) {
+  return MachineBus::CurrentBus().DrawPlaneRows(seg, base, stride, rows, count, planes, stores,
+                                                last_map_mask);
+}
+
+// Single pixels as the program puts them: for each an outpw(3C4h, mask << 8 | 2) selecting
+// its plane alone, then one byte store at seg:offset (a PlaneWord with that plane's byte in
+// planes and colour). When all those accesses end before the next due moment, no port is
+// traced, the VGA takes fast writes and every offset up to the highest falls inside the
+// video window, nothing can come between them: the stores go in at once, in order, the Map
+// Mask is left on the last pixel's plane and the clock moves once. Otherwise false, and
+// nothing done.
+inline bool PutPlanePixels(uint16_t seg, const Vga::PlaneWord* pixels, uint32_t count,
+                           uint16_t highest) {
+  return MachineBus::CurrentBus().PutPlanePixels(seg, pixels, count, highest);
 }
 
 // One latched copy through its own Map Mask, as the program makes it with the sequencer

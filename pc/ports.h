@@ -26,4 +26,10 @@ inline uint16_t inpw(uint16_t port) {
   MachineBus::CurrentBus().OutWord(port, value);
 }
 
+// rep outsb: count bytes from the program's data to one port, in order, each its own
+// access as outp makes it.
+inline void RepOutsb(uint16_t port, const uint8_t* bytes, uint32_t count) {
+  MachineBus::CurrentBus().OutString(port, bytes, count);
+}
+
 }  // namespace pc

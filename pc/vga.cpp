@@ -186,6 +186,10 @@ void Vga::WriteDacData(uint8_t value) {
   }
 }
 
+void Vga::WriteDacBytes(const uint8_t* bytes, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) WriteDacData(bytes[i]);
+}
+
 uint8_t Vga::ReadDacData() {
   const Rgb& e = dac_[dac_read_index_];
   uint8_t v = dac_read_step_ == 0 ? e.red : dac_read_step_ == 1 ? e.green : e.blue;

@@ -60,6 +60,16 @@ class Vga final : public PortDevice {
     uint16_t source, dest;
   };
   void CopyThroughMasks(const MaskedCopy* copies, uint32_t count);
+  // The same picture as rows of kPlaneRowWords words, row r at base + r * stride (planes 0
+  // in a word the row leaves alone); the last row must end inside the planes.
+  static constexpr uint32_t kPlaneRowWords = 8;
+  struct PlaneRow {
+    uint32_t planes[kPlaneRowWords];
+    uint32_t colours[kPlaneRowWords];
+  };
+  void StorePlaneRows(uint16_t base, uint16_t stride, const PlaneRow* rows, uint32_t count);
+  // Bytes written to the DAC's data port one after another.
+  void WriteDacBytes(const uint8_t* bytes, uint32_t count);
   void StorePlaneWords(uint16_t base, const PlaneWord* words, uint32_t count) {
     const uint32_t from_latch = latch_ & ~bit_mask32_;
     for (uint32_t i = 0; i < count; ++i) {
