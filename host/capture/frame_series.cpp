@@ -28,11 +28,11 @@ size_t EncoderCount() {
 }  // namespace
 
 // A frame on its way: `done` once its PNG is made (at once for a repeat of the frame before,
-// which shares that one's PNG). An encoder reads `pixels` and fills in `png`; the flags and
-// the error change under the lock.
+// which shares that one's PNG, and for a picture of more colours than a palette holds). An
+// encoder reads `picture` and fills in `png`; the flags and the error change under the lock.
 struct FrameSeries::Job {
   std::string file;
-  std::shared_ptr<Pixels> pixels;
+  std::shared_ptr<PalettePicture> picture;
   std::shared_ptr<std::vector<uint8_t>> png;
   bool begun = false;
   bool done = false;
@@ -77,8 +77,7 @@ void FrameSeries::Work() {
     std::string error;
     bool encoded;
     try {
-      encoded = EncodePng(pc::Frame::kWidth, pc::Frame::kHeight, job->pixels->data(),
-                          job->png.get(), &error);
+      encoded = EncodePng(*job->picture, job->png.get(), &error);
     } catch (const std::exception& e) {
       encoded = false;
       error = std::string("cannot encode a picture: ") + e.what();
@@ -93,28 +92,35 @@ void FrameSeries::Work() {
   }
 }
 
-std::shared_ptr<FrameSeries::Pixels> FrameSeries::FreeBuffer() {
-  // A buffer no frame on its way holds (nor the last frame, kept to spot a repeat of it).
-  for (const std::shared_ptr<Pixels>& buffer : buffers_) {
-    if (buffer.use_count() == 1) return buffer;
+std::shared_ptr<PalettePicture> FrameSeries::FreePicture() {
+  // One no frame on its way holds (nor the last frame, kept to spot a repeat of it).
+  for (const std::shared_ptr<PalettePicture>& picture : pictures_) {
+    if (picture.use_count() == 1) return picture;
   }
-  buffers_.push_back(std::make_shared<Pixels>());
-  return buffers_.back();
+  pictures_.push_back(std::make_shared<PalettePicture>());
+  return pictures_.back();
 }
 
 bool FrameSeries::Add(const std::string& file, const pc::Frame& frame, std::string* error) {
   if (encoders_.empty()) Start();
   auto job = std::make_shared<Job>();
   job->file = file;
-  // The show often holds a picture for several frames: a repeat is not compressed again.
-  if (last_pixels_ && *last_pixels_ == frame.pixels) {
+  job->picture = FreePicture();
+  if (!ToPalette(pc::Frame::kWidth, pc::Frame::kHeight, frame.pixels.data(), job->picture.get())) {
+    // Never a frame the VGA shows: made here, as RGB.
+    job->png = std::make_shared<std::vector<uint8_t>>();
+    job->encoded = EncodePng(frame, job->png.get(), &job->error);
+    job->done = true;
+    job->picture.reset();
+    last_picture_.reset();
+  } else if (last_picture_ && *last_picture_ == *job->picture) {
+    // The show often holds a picture for several frames: a repeat is not compressed again.
     job->png = last_png_;
     job->done = true;
+    job->picture.reset();
   } else {
-    job->pixels = FreeBuffer();
-    *job->pixels = frame.pixels;
     job->png = std::make_shared<std::vector<uint8_t>>();
-    last_pixels_ = job->pixels;
+    last_picture_ = job->picture;
     last_png_ = job->png;
     {
       std::lock_guard lock(mutex_);
@@ -168,7 +174,7 @@ void FrameSeries::Drop() {
                        [](const std::shared_ptr<Job>& job) { return job->done || !job->begun; });
   });
   waiting_.clear();
-  last_pixels_.reset();
+  last_picture_.reset();
   last_png_.reset();
 }
 

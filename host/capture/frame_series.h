@@ -1,6 +1,7 @@
-// A series of frames to PNG files, one a frame, while the show goes on: other threads
-// compress the pictures, and this one writes the files in the order the frames came, a few
-// frames late, exactly as WritePng would have written each.
+// A series of frames to PNG files, one a frame, while the show goes on: this thread turns
+// each frame into palette indices, other threads compress them, and this one writes the
+// files in the order the frames came, a few frames late, exactly as WritePng would have
+// written each.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/capture/palette_picture.h"
 #include "pc/frame.h"
 
 namespace host {
@@ -37,18 +39,17 @@ class FrameSeries {
   uint64_t written() const { return written_; }
 
  private:
-  using Pixels = std::array<uint32_t, pc::Frame::kWidth * pc::Frame::kHeight>;
   struct Job;
 
   void Start();
   void Work();
-  std::shared_ptr<Pixels> FreeBuffer();
+  std::shared_ptr<PalettePicture> FreePicture();
   bool WriteOldest(std::string* error);
 
-  // This thread's: the frames in the order they came, and the buffers they are copied to.
+  // This thread's: the frames in the order they came, and the pictures they are made into.
   std::deque<std::shared_ptr<Job>> waiting_;
-  std::vector<std::shared_ptr<Pixels>> buffers_;
-  std::shared_ptr<Pixels> last_pixels_;
+  std::vector<std::shared_ptr<PalettePicture>> pictures_;
+  std::shared_ptr<PalettePicture> last_picture_;
   std::shared_ptr<std::vector<uint8_t>> last_png_;
   uint64_t written_ = 0;
 

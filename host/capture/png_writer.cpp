@@ -2,10 +2,6 @@
 
 #include <png.h>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <csetjmp>
@@ -14,6 +10,7 @@
 #include <cstring>
 
 #include "host/capture/output_file.h"
+#include "host/capture/palette_picture.h"
 
 namespace host {
 
@@ -92,100 +89,10 @@ void Release(png_structp, png_voidp pointer) {
   t_blocks.Give(pointer);
 }
 
-// A frame's pixels as palette indices. The VGA shows at most 256 colours at once, so a
-// frame always fits a palette; one byte a pixel gives zlib a third of the data to compress.
-struct Indexed {
-  std::vector<png_byte> pixels;
-  std::vector<png_color> palette;
-};
-
-// Whether eight pixels are all `colour` (0xRRGGBB; their top bytes aside).
-bool EightAre(const uint32_t* pixels, uint32_t colour) {
-#ifdef __SSE2__
-  const __m128i mask = _mm_set1_epi32(0xFFFFFF);
-  const __m128i wanted = _mm_set1_epi32(static_cast<int>(colour));
-  const __m128i low =
-      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)), mask);
-  const __m128i high =
-      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4)), mask);
-  const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(low, wanted), _mm_cmpeq_epi32(high, wanted));
-  return _mm_movemask_epi8(same) == 0xFFFF;
-#else
-  uint64_t words[4];
-  std::memcpy(words, pixels, sizeof words);
-  const uint64_t two = colour | static_cast<uint64_t>(colour) << 32;
-  const uint64_t differ = (words[0] ^ two) | (words[1] ^ two) | (words[2] ^ two) | (words[3] ^ two);
-  return (differ & 0x00FFFFFF00FFFFFFull) == 0;
-#endif
-}
-
-// The colours met so far and their palette indices: open addressing over sixteen times the
-// most a palette holds keeps nearly every colour at its first slot.
-class ColourTable {
- public:
-  explicit ColourTable(std::vector<png_color>* palette) : palette_(palette) {
-    colours_.fill(kEmpty);
-    palette_->clear();
-  }
-  // The colour's index, added to the palette when new; -1 when the palette is full.
-  int IndexOf(uint32_t colour) {
-    uint32_t slot = Slot(colour);
-    if (colours_[slot] == colour) return indices_[slot];  // nearly always
-    while (colours_[slot] != colour && colours_[slot] != kEmpty) slot = (slot + 1) & (kSlots - 1);
-    if (colours_[slot] == colour) return indices_[slot];
-    if (palette_->size() == 256) return -1;
-    colours_[slot] = colour;
-    indices_[slot] = static_cast<uint8_t>(palette_->size());
-    palette_->push_back({static_cast<png_byte>(colour >> 16), static_cast<png_byte>(colour >> 8),
-                         static_cast<png_byte>(colour)});
-    return indices_[slot];
-  }
-
- private:
-  static constexpr uint32_t kSlots = 4096;
-  static constexpr uint32_t kEmpty = 0xFFFFFFFF;
-  static uint32_t Slot(uint32_t colour) { return (colour * 2654435761u) >> 20; }
-  std::array<uint32_t, kSlots> colours_;
-  std::array<uint8_t, kSlots> indices_{};
-  std::vector<png_color>* palette_;
-};
-
-// False when the frame holds more than 256 colours (never for a scanned-out frame).
-bool IndexColours(const uint32_t* pixels, size_t count, Indexed* out) {
-  ColourTable table(&out->palette);
-  out->pixels.resize(count);
-  png_byte* indexed = out->pixels.data();
-  // The show's pictures are mostly long runs of one colour: eight pixels of the last
-  // colour go at once. Elsewhere every pixel is looked up, which costs less than guessing
-  // where the colour changes.
-  uint32_t last = 0xFFFFFFFF;
-  png_byte last_index = 0;
-  size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    if (last <= 0xFFFFFF && EightAre(pixels + i, last)) {
-      std::memset(indexed + i, last_index, 8);
-      continue;
-    }
-    for (size_t j = i; j < i + 8; ++j) {
-      const int index = table.IndexOf(pixels[j] & 0xFFFFFF);
-      if (index < 0) return false;
-      indexed[j] = static_cast<png_byte>(index);
-    }
-    last = pixels[i + 7] & 0xFFFFFF;
-    last_index = indexed[i + 7];
-  }
-  for (; i < count; ++i) {
-    const int index = table.IndexOf(pixels[i] & 0xFFFFFF);
-    if (index < 0) return false;
-    indexed[i] = static_cast<png_byte>(index);
-  }
-  return true;
-}
-
 // Nothing with a destructor is made in this frame after setjmp, so libpng's longjmp out of
 // it is safe. palette: nullptr for 8-bit RGB (or RGBA) rows, else the rows are its indices.
-bool Encode(int width, int height, bool alpha, const png_byte* rows,
-            const std::vector<png_color>* palette, std::vector<uint8_t>* out, Failure* failure) {
+bool Encode(int width, int height, bool alpha, const png_byte* rows, const png_color* palette,
+            int colours, std::vector<uint8_t>* out, Failure* failure) {
   png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, failure, OnError, OnWarning,
                                               nullptr, Allocate, Release);
   if (!png) return false;
@@ -207,7 +114,7 @@ bool Encode(int width, int height, bool alpha, const png_byte* rows,
                            : PNG_COLOR_TYPE_RGB;
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (palette) png_set_PLTE(png, info, palette->data(), static_cast<int>(palette->size()));
+  if (palette) png_set_PLTE(png, info, palette, colours);
   png_write_info(png, info);
   const size_t row_bytes = static_cast<size_t>(width) * (palette ? 1 : alpha ? 4 : 3);
   for (int y = 0; y < height; ++y) {
@@ -218,37 +125,38 @@ bool Encode(int width, int height, bool alpha, const png_byte* rows,
   return true;
 }
 
+// A frame of the show compresses to about 10 KB; the worst case is a little over raw.
+void Begin(std::vector<uint8_t>* png, size_t pixels) {
+  png->clear();
+  png->reserve(pixels / 8);
+}
+
+bool Encoded(bool encoded, const Failure& failure, std::string* error) {
+  if (!encoded && error) *error = std::string("cannot encode a picture: ") + failure.message;
+  return encoded;
+}
+
 // alpha: the pixels are 0xAARRGGBB and written as 8-bit RGBA.
 bool EncodeAny(int width, int height, const uint32_t* pixels, bool alpha, std::vector<uint8_t>* png,
                std::string* error) {
-  const size_t count = static_cast<size_t>(width) * height;
-  png->clear();
-  // A frame of the show compresses to about 10 KB; the worst case is a little over raw.
-  png->reserve(count / 8);
-  Failure failure;
-  bool encoded;
   // Kept from picture to picture, as the blocks above.
-  thread_local Indexed indexed;
-  if (!alpha && IndexColours(pixels, count, &indexed)) {
-    encoded = Encode(width, height, false, indexed.pixels.data(), &indexed.palette, png, &failure);
-  } else {
-    const size_t channels = alpha ? 4 : 3;
-    std::vector<png_byte> bytes(count * channels);
-    for (size_t i = 0; i < count; ++i) {
-      uint32_t p = pixels[i];
-      png_byte* out = &bytes[channels * i];
-      out[0] = static_cast<png_byte>(p >> 16);
-      out[1] = static_cast<png_byte>(p >> 8);
-      out[2] = static_cast<png_byte>(p);
-      if (alpha) out[3] = static_cast<png_byte>(p >> 24);
-    }
-    encoded = Encode(width, height, alpha, bytes.data(), nullptr, png, &failure);
+  thread_local PalettePicture indexed;
+  if (!alpha && ToPalette(width, height, pixels, &indexed)) return EncodePng(indexed, png, error);
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  Begin(png, count);
+  const size_t channels = alpha ? 4 : 3;
+  std::vector<png_byte> bytes(count * channels);
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t p = pixels[i];
+    png_byte* out = &bytes[channels * i];
+    out[0] = static_cast<png_byte>(p >> 16);
+    out[1] = static_cast<png_byte>(p >> 8);
+    out[2] = static_cast<png_byte>(p);
+    if (alpha) out[3] = static_cast<png_byte>(p >> 24);
   }
-  if (!encoded) {
-    if (error) *error = std::string("cannot encode a picture: ") + failure.message;
-    return false;
-  }
-  return true;
+  Failure failure;
+  return Encoded(Encode(width, height, alpha, bytes.data(), nullptr, 0, png, &failure), failure,
+                 error);
 }
 
 bool WriteAny(const std::string& path, int width, int height, const uint32_t* pixels, bool alpha,
@@ -264,6 +172,20 @@ bool WriteAny(const std::string& path, int width, int height, const uint32_t* pi
 }
 
 }  // namespace
+
+bool EncodePng(const PalettePicture& picture, std::vector<uint8_t>* png, std::string* error) {
+  std::array<png_color, 256> palette{};
+  const size_t colours = std::min(picture.palette.size(), palette.size());
+  for (size_t i = 0; i < colours; ++i) {
+    const std::array<uint8_t, 3>& c = picture.palette[i];
+    palette[i] = {c[0], c[1], c[2]};
+  }
+  Begin(png, picture.indices.size());
+  Failure failure;
+  return Encoded(Encode(picture.width, picture.height, false, picture.indices.data(),
+                        palette.data(), static_cast<int>(colours), png, &failure),
+                 failure, error);
+}
 
 bool EncodePng(int width, int height, const uint32_t* pixels, std::vector<uint8_t>* png,
                std::string* error) {

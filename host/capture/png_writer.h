@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/capture/palette_picture.h"
 #include "pc/frame.h"
 
 namespace host {
@@ -11,6 +12,9 @@ namespace host {
 // The frame as a PNG in memory: palette indices when it has at most 256 colours (every
 // frame the VGA shows), else 8-bit RGB. False with a message when libpng fails.
 bool EncodePng(const pc::Frame& frame, std::vector<uint8_t>* png, std::string* error);
+
+// A picture already in palette indices (see ToPalette), byte for byte as its pixels would be.
+bool EncodePng(const PalettePicture& picture, std::vector<uint8_t>* png, std::string* error);
 
 // Any picture of 0xRRGGBB pixels, row by row, the same way.
 bool EncodePng(int width, int height, const uint32_t* pixels, std::vector<uint8_t>* png,
