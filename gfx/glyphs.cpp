@@ -1,6 +1,7 @@
 #include "gfx/glyphs.h"
 
 #include <utility>
+#include <vector>
 
 #include "gfx/pixels.h"
 #include "pc/processor.h"
@@ -34,16 +35,44 @@ void LoadRecords(const uint8_t* set, int first, int last) {
   }
 }
 
-void DrawGlyph(int16_t x, int16_t y, const GlyphEntry& e) {
-  pc::Charge(kGlyphCall + kGlyphCell * static_cast<uint32_t>(e.width * e.height));
-  const uint8_t* p = e.pixels;
-  PixelRun run;
-  for (int cx = x; cx < x + e.width; ++cx) {
-    for (int cy = y; cy < y + e.height; ++cy) {
-      const uint8_t colour = *p++;
-      if (colour != 0) run.Put(static_cast<int16_t>(cx), static_cast<int16_t>(cy), colour);
+// The opaque cells of each glyph in the order the drawing visits them, found once: most
+// cells are transparent. A glyph whose record changed is looked at again.
+struct OpaqueCell {
+  uint16_t dx, dy;
+  uint8_t colour;
+};
+struct GlyphCells {
+  const uint8_t* pixels = nullptr;
+  uint16_t width = 0, height = 0;
+  std::vector<OpaqueCell> cells;
+};
+std::array<GlyphCells, GlyphCount + 1> glyph_cells;
+
+const std::vector<OpaqueCell>& OpaqueCells(uint8_t glyph) {
+  const GlyphEntry& e = GlyphTable[glyph];
+  GlyphCells& g = glyph_cells[glyph];
+  if (g.pixels != e.pixels || g.width != e.width || g.height != e.height) {
+    g.pixels = e.pixels;
+    g.width = e.width;
+    g.height = e.height;
+    g.cells.clear();
+    const uint8_t* p = e.pixels;
+    for (uint16_t dx = 0; p && dx < e.width; ++dx) {
+      for (uint16_t dy = 0; dy < e.height; ++dy) {
+        const uint8_t colour = *p++;
+        if (colour != 0) g.cells.push_back({dx, dy, colour});
+      }
     }
   }
+  return g.cells;
+}
+
+void DrawGlyph(int16_t x, int16_t y, uint8_t glyph) {
+  const GlyphEntry& e = GlyphTable[glyph];
+  pc::Charge(kGlyphCall + kGlyphCell * static_cast<uint32_t>(e.width * e.height));
+  PixelRun run;
+  for (const OpaqueCell& c : OpaqueCells(glyph))
+    run.Put(static_cast<int16_t>(x + c.dx), static_cast<int16_t>(y + c.dy), c.colour);
 }
 
 }  // namespace
@@ -82,9 +111,8 @@ void DrawGlyphString(int16_t x, int16_t y, std::string_view s) {
   for (const char c : s) {
     const uint8_t g = static_cast<uint8_t>(c);
     if (g >= GlyphTable.size()) continue;  // no such entry: nothing to read
-    const GlyphEntry& e = GlyphTable[g];
-    DrawGlyph(x, y, e);
-    x = static_cast<int16_t>(x + e.width - 1);
+    DrawGlyph(x, y, g);
+    x = static_cast<int16_t>(x + GlyphTable[g].width - 1);
   }
 }
 
@@ -95,9 +123,8 @@ void DrawText(int16_t x, int16_t y, std::string_view s) {
       x = static_cast<int16_t>(x + 10);
       continue;
     }
-    const GlyphEntry& e = GlyphTable[g];
-    DrawGlyph(x, y, e);
-    x = static_cast<int16_t>(x + e.width - 2);
+    DrawGlyph(x, y, g);
+    x = static_cast<int16_t>(x + GlyphTable[g].width - 2);
   }
 }
 

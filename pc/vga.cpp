@@ -187,7 +187,19 @@ void Vga::WriteDacData(uint8_t value) {
 }
 
 void Vga::WriteDacBytes(const uint8_t* bytes, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) WriteDacData(bytes[i]);
+  uint32_t i = 0;
+  while (i < count && dac_write_step_ != 0) WriteDacData(bytes[i++]);
+  // Whole entries, each as its three writes leave it.
+  if (count - i >= 3) {
+    for (; count - i >= 3; i += 3) {
+      dac_pending_ = {static_cast<uint8_t>(bytes[i] & 0x3F),
+                      static_cast<uint8_t>(bytes[i + 1] & 0x3F),
+                      static_cast<uint8_t>(bytes[i + 2] & 0x3F)};
+      dac_[dac_write_index_++] = Rgb{dac_pending_[0], dac_pending_[1], dac_pending_[2]};
+    }
+    rgb_dirty_ = true;
+  }
+  while (i < count) WriteDacData(bytes[i++]);
 }
 
 uint8_t Vga::ReadDacData() {

@@ -1,6 +1,7 @@
 // The processor's path into the four planes for the cases the inline fast path leaves out:
 // chained addressing, set/reset, rotation, logical functions, write modes 1-3, read mode 1;
 // and pictures stored as whole rows of plane words.
+#include "pc/plane_rows_kernel.h"
 #include "pc/vga.h"
 
 namespace pc {
@@ -55,16 +56,8 @@ void Vga::MoveLatchedSlow(uint16_t source, uint16_t dest, uint32_t count) {
 }
 
 void Vga::StorePlaneRows(uint16_t base, uint16_t stride, const PlaneRow* rows, uint32_t count) {
-  const uint32_t bit_mask = bit_mask32_;
-  const uint32_t from_latch = latch_ & ~bit_mask;
-  uint32_t* __restrict word = &vram_[base];
   // A whole row at once: the words the row leaves alone are written back as they were.
-  for (const PlaneRow* __restrict row = rows; row != rows + count; ++row, word += stride) {
-    for (uint32_t k = 0; k < kPlaneRowWords; ++k) {
-      word[k] = (word[k] & ~row->planes[k]) | (row->colours[k] & bit_mask) |
-                (from_latch & row->planes[k]);
-    }
-  }
+  StorePlaneRowWords(&vram_[base], stride, rows, count, bit_mask32_, latch_ & ~bit_mask32_);
 }
 
 uint8_t Vga::ReadSlow(uint16_t offset) {

@@ -1,9 +1,11 @@
-// A ball goes into video memory as whole plane words when nothing can come between its
-// stores; it must leave every plane byte, the clock, the registers and any event that falls
-// due exactly as the plane-by-plane byte stores do. Tracing the ports makes the drawing take
-// the byte-store way, so each case runs both ways on fresh machines and compares.
+// A ball goes into video memory as whole rows of plane words (through the wide loop of
+// every level) when nothing can come between its stores; it must leave every plane byte,
+// the clock, the registers and any event that falls due exactly as the plane-by-plane byte
+// stores do. Tracing the ports makes the drawing take the byte-store way, so each case runs
+// both ways on fresh machines and compares.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "balls/ball_table.h"
@@ -13,6 +15,7 @@
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
+#include "pc/simd.h"
 #include "pc/vga.h"
 
 namespace {
@@ -41,7 +44,7 @@ Outcome Draw(const BallCase& c, bool byte_stores) {
     for (uint32_t off = 0; off < 0x10000; off += 3)
       m.vga().SetPlaneByte(plane, static_cast<uint16_t>(off), static_cast<uint8_t>(off + plane));
   pc::outpw(0x3C4, 0x0F02);
-  pc::peekb(0xA000, 0x1234);
+  pc::peekb(0xA000, 0x1233);  // a word that was set: latches that are not zero
   pc::outpw(0x3CE, static_cast<uint16_t>(c.bit_mask << 8 | 0x08));
   Outcome out;
   if (c.event_after >= 0)
@@ -60,12 +63,17 @@ Outcome Draw(const BallCase& c, bool byte_stores) {
 class BallPlaneWords : public ::testing::TestWithParam<BallCase> {};
 
 TEST_P(BallPlaneWords, SameAsByteStores) {
-  const Outcome words = Draw(GetParam(), false);
   const Outcome bytes = Draw(GetParam(), true);
-  EXPECT_TRUE(words.planes == bytes.planes);
-  EXPECT_EQ(words.now, bytes.now);
-  EXPECT_EQ(words.map_mask, bytes.map_mask);
-  EXPECT_EQ(words.event_seen_at, bytes.event_seen_at);
+  // The rows of words go through the wide loop of each level.
+  for (pc::SimdLevel level : pc::AvailableSimdLevels()) {
+    SCOPED_TRACE(std::string(pc::SimdLevelName(level)));
+    pc::ScopedSimdLevel scoped(level);
+    const Outcome words = Draw(GetParam(), false);
+    EXPECT_TRUE(words.planes == bytes.planes);
+    EXPECT_EQ(words.now, bytes.now);
+    EXPECT_EQ(words.map_mask, bytes.map_mask);
+    EXPECT_EQ(words.event_seen_at, bytes.event_seen_at);
+  }
 }
 
 std::vector<BallCase> Cases() {

@@ -65,7 +65,7 @@ Outcome Draw(const DrawCase& c, bool single_accesses) {
     for (int k = 0; k < 3; ++k)
       driver::ShadowPalette[i][k] = static_cast<uint8_t>((i * 3 + k) & 63);
   pc::outpw(pc::ports::kSequencerIndex, 0x0F02);
-  pc::peekb(gfx::kVideoSegment, 0x1234);
+  pc::peekb(gfx::kVideoSegment, 0x1233);  // a word that was set: latches that are not zero
   pc::outpw(pc::ports::kGraphicsIndex, static_cast<uint16_t>(c.bit_mask << 8 | 0x08));
   Outcome out;
   if (c.event_after >= 0) {
