@@ -191,20 +191,32 @@ uint32_t AddChannelRunWide(const ChannelRun& run, uint8_t* acc, uint32_t n, cons
 template <int kRuns>
 uint32_t ChannelRunWithRuns(const ChannelRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit) {
   constexpr uint32_t kLanes = L::kCount;
-  const BlockFetch<kRuns> fetch(run.sample, run.step, run.volume, 1);
+  // In locals: the stores into acc could otherwise be taken to change them.
+  const uint8_t* const sample = run.sample;
+  const uint32_t step = run.step;
+  const bool first = run.first;
+  const BlockFetch<kRuns> fetch(sample, step, run.volume, 1);
   uint32_t at = run.at;
-  uint32_t i = 0;
-  for (; i + kLanes <= n; i += kLanes) {
-    const uint8_t* base_hi = run.sample + ((at + fetch.last_block()) >> 8);
-    if (limit - base_hi < static_cast<ptrdiff_t>(fetch.kSpan)) break;
+  // The vectors whose last window ends before the limit: their first block's positions up
+  // to `most`.
+  uint32_t vectors = n / kLanes;
+  const int64_t most =
+      (static_cast<int64_t>(limit - sample) - fetch.kSpan) * 256 + 0xFF - fetch.last_block();
+  if (most < at) {
+    vectors = 0;
+  } else if (step != 0) {
+    vectors = static_cast<uint32_t>(
+        std::min<int64_t>(vectors, (most - at) / (int64_t{kLanes} * step) + 1));
+  }
+  const uint32_t stride = kLanes * step;
+  for (uint32_t v = 0; v < vectors; ++v, acc += kLanes, at += stride) {
     auto bytes = fetch(at);
-    if (!run.first) bytes = hn::Add(bytes, hn::LoadU(L::d8n, acc + i));
-    hn::StoreU(bytes, L::d8n, acc + i);
-    at += kLanes * run.step;
+    if (!first) bytes = hn::Add(bytes, hn::LoadU(L::d8n, acc));
+    hn::StoreU(bytes, L::d8n, acc);
   }
   ChannelRun rest = run;
   rest.at = at;
-  return AddChannelRunBytewise(rest, acc + i, n - i);
+  return AddChannelRunBytewise(rest, acc, n - vectors * kLanes);
 }
 
 uint32_t AddChannelRunWide(const ChannelRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit) {
