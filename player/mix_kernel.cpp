@@ -8,6 +8,7 @@
 #include <hwy/highway.h>
 
 #include <algorithm>
+#include <cstring>
 
 HWY_BEFORE_NAMESPACE();
 namespace player::HWY_NAMESPACE {
@@ -256,7 +257,8 @@ uint32_t GoRound(const LoopRun& run, uint8_t* acc, uint32_t n, const Fetch& fetc
   uint32_t last = 0;  // the position of the last sample mixed
   constexpr uint32_t kRow = 1024;
   alignas(32) uint8_t row[kRow + kLanes];
-  const hn::FixedTag<uint8_t, 16> d8;
+  const bool first = run.first;
+  const hn::ScalableTag<uint8_t> d8;
   for (uint32_t done = 0; done < n;) {
     const uint32_t piece = std::min(kRow, n - done);
     for (uint32_t t = 0; t < piece;) {
@@ -290,13 +292,16 @@ uint32_t GoRound(const LoopRun& run, uint8_t* acc, uint32_t n, const Fetch& fetc
       left = at >= shorter_from ? whole - 1 : whole;
     }
     uint8_t* out = acc + done;
-    uint32_t i = 0;
-    for (; i + 16 <= piece; i += 16) {
-      auto v = hn::LoadU(d8, row + i);
-      if (!run.first) v = hn::Add(v, hn::LoadU(d8, out + i));
-      hn::StoreU(v, d8, out + i);
+    if (first) {
+      std::memcpy(out, row, piece);
+    } else {
+      const uint32_t lanes = static_cast<uint32_t>(hn::Lanes(d8));
+      uint32_t i = 0;
+      for (; i + lanes <= piece; i += lanes) {
+        hn::StoreU(hn::Add(hn::LoadU(d8, row + i), hn::LoadU(d8, out + i)), d8, out + i);
+      }
+      for (; i < piece; ++i) out[i] = static_cast<uint8_t>(out[i] + row[i]);
     }
-    for (; i < piece; ++i) out[i] = static_cast<uint8_t>((run.first ? 0 : out[i]) + row[i]);
     done += piece;
   }
   return last;

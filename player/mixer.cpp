@@ -77,6 +77,12 @@ uint32_t FixedStep(const ChannelRecord& ch) {
   return uint32_t{ch.stepWhole} << 8 | ch.stepFraction;
 }
 
+// Whether a sounding channel meets its end within the next `most` samples.
+bool MeetsEnd(const ChannelRecord& ch, uint32_t most) {
+  const uint64_t after = uint64_t{FixedPosition(ch)} + uint64_t{most} * FixedStep(ch);
+  return after >= uint64_t{ch.endOffset} << 8;
+}
+
 // Output samples, up to `most`, the channel gives before the step that meets its end (0: the
 // next one).
 uint32_t SamplesBeforeEnd(const ChannelRecord& ch, uint32_t most) {
@@ -84,10 +90,9 @@ uint32_t SamplesBeforeEnd(const ChannelRecord& ch, uint32_t most) {
   const uint32_t at = FixedPosition(ch);
   const uint32_t end = uint32_t{ch.endOffset} << 8;
   if (at >= end) return 0;
-  const uint32_t step = FixedStep(ch);
   // Most runs end well before the sample does: no division for those.
-  if (uint64_t{at} + uint64_t{most} * step < end) return most;
-  return std::min(most, (end - 1 - at) / step);
+  if (!MeetsEnd(ch, most)) return most;
+  return std::min(most, (end - 1 - at) / FixedStep(ch));
 }
 
 // At or past its loop's start with the loop's end as its end: each end it meets from here
@@ -124,7 +129,7 @@ Span Reads(const ChannelRecord& ch, uint32_t n) {
 // when it meets that end within them, its loop.
 Span ReadsThroughEnds(const ChannelRecord& ch, uint32_t n) {
   const Span straight = Reads(ch, n);
-  if (SamplesBeforeEnd(ch, n) == n) return straight;
+  if (!MeetsEnd(ch, n)) return straight;
   const uint32_t base = uint32_t{ch.segment} << 4;
   const uint32_t low = std::min<uint32_t>(ch.position, ch.loopStart);
   const uint32_t high = std::max({uint32_t{ch.endOffset}, uint32_t{ch.loopEnd},
@@ -145,8 +150,7 @@ void ChannelThroughEnds(pc::Machine& m, ChannelRecord& ch, uint8_t* sums, uint32
       if (first) std::memset(sums + done, 0, n - done);
       return;
     }
-    const uint32_t k = SamplesBeforeEnd(ch, n - done);
-    if (k < n - done && InLoop(ch)) {
+    if (InLoop(ch) && MeetsEnd(ch, n - done)) {
       // Round its loop, perhaps many times: the loop's kernel takes the rest of the run.
       const LoopRun run{ram + (uint32_t{ch.segment} << 4) + ch.loopStart,
                         FixedPosition(ch) - (uint32_t{ch.loopStart} << 8),
@@ -160,6 +164,7 @@ void ChannelThroughEnds(pc::Machine& m, ChannelRecord& ch, uint8_t* sums, uint32
       ch.fraction = static_cast<uint8_t>(at);
       return;
     }
+    const uint32_t k = SamplesBeforeEnd(ch, n - done);
     if (k > 0) {
       const ChannelRun run{ram + (uint32_t{ch.segment} << 4), FixedPosition(ch), FixedStep(ch),
                            ch.volume, first};
@@ -197,7 +202,7 @@ bool MixRun(pc::Machine& m, uint32_t n) {
     const ChannelRecord& ch = ChannelState[c];
     if (ch.segment == 0) continue;
     // A channel that stays silent reads nothing until it meets an end.
-    if (ch.volume == 0 && SamplesBeforeEnd(ch, n) == n) continue;
+    if (ch.volume == 0 && !MeetsEnd(ch, n)) continue;
     const Span in = ReadsThroughEnds(ch, n);
     if (!ReadsRam(in) || Overlap(in, out)) return false;
   }
