@@ -135,8 +135,21 @@ struct WindowFetch {
   }
 
   L::Bytes operator()(uint32_t at) const {
-    const auto index = L::Index(hn::Add(hn::Set(L::d16, static_cast<uint16_t>(at)), steps_));
-    return L::Scale(L::LookUp<kRuns>(index, [this](int r) { return runs_[r]; }), volume_);
+    const auto distance = hn::Add(hn::Set(L::d16, static_cast<uint16_t>(at)), steps_);
+    if constexpr (kRuns <= 2) {
+      // The lanes in use look up 0..15 (0..31) by their top byte, the bottom byte, FFh, 0;
+      // bit 4 chooses the run.
+      const auto index = hn::BitCast(L::d8, hn::Or(distance, hn::Set(L::d16, 0x00FF)));
+      auto s = hn::TableLookupBytesOr0(runs_[0], index);
+      if constexpr (kRuns == 2) {
+        s = hn::IfThenElse(hn::TestBit(index, hn::Set(L::d8, 0x10)),
+                           hn::TableLookupBytesOr0(runs_[1], index), s);
+      }
+      return L::Scale(s, volume_);
+    } else {
+      return L::Scale(L::LookUp<kRuns>(L::Index(distance), [this](int r) { return runs_[r]; }),
+                      volume_);
+    }
   }
 
  private:
