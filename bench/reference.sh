@@ -4,7 +4,8 @@
 # mono on a Sound Blaster 2.0 to a WAV file, and openmpt123 renders the same module for the
 # same time at the same rate and channel count (looping the song as modplay does). Whole
 # runs, taken in turn (ours, theirs, ours, ...) so that a drift of the machine's speed hits
-# both; prints the median wall times and their ratio. The mixer alone is BM_MixMono of
+# both; prints the median processor times (user and system, the figure to compare on a
+# loaded machine) and wall times, and their ratios. The mixer alone is BM_MixMono of
 # vecballs_bench.
 # Usage: bench/reference.sh [BIN_DIR] [MODULE]
 # Environment: SECONDS_OF_MUSIC (default 3600), RUNS (default 7).
@@ -33,32 +34,31 @@ theirs=(
   --filter 1 --ramping 0 --dither 0 --end-time "$seconds" --repeat -1 --force "$module"
 )
 
-wall() {
-  local t0 t1
-  t0=$(date +%s.%N)
-  "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-  t1=$(date +%s.%N)
-  echo "$t1 - $t0" | bc -l
+# "processor wall" seconds of one run.
+measure() {
+  local TIMEFORMAT='%3U %3S %3R' times
+  times=$({ time "$@" >/dev/null 2>&1; } 2>&1) || { echo "failed: $*" >&2; exit 1; }
+  echo "$times" | awk '{ printf "%.3f %.3f\n", $1 + $2, $3 }'
 }
 
 median() {
   sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-wall "${ours[@]}" >/dev/null  # warm the page cache and the file system
-wall "${theirs[@]}" >/dev/null
+measure "${ours[@]}" >/dev/null  # warm the page cache and the file system
+measure "${theirs[@]}" >/dev/null
 a=() b=()
 for ((i = 0; i < runs; ++i)); do
-  a+=("$(wall "${ours[@]}")")
-  b+=("$(wall "${theirs[@]}")")
+  a+=("$(measure "${ours[@]}")")
+  b+=("$(measure "${theirs[@]}")")
 done
-ours_median=$(printf '%s\n' "${a[@]}" | median)
-theirs_median=$(printf '%s\n' "${b[@]}" | median)
+median_of() { printf '%s\n' "${@:2}" | awk -v c="$1" '{ print $c }' | median; }
+ours_cpu=$(median_of 1 "${a[@]}") ours_wall=$(median_of 2 "${a[@]}")
+theirs_cpu=$(median_of 1 "${b[@]}") theirs_wall=$(median_of 2 "${b[@]}")
 samples=$((seconds * 8000))
-printf 'module %s, %s s at 8000 Hz mono (%d samples), median of %d runs each\n' \
-  "$(basename "$module")" "$seconds" "$samples" "$runs"
-printf 'modplay (whole modelled PC): %7.3f wall s, %7.1f M samples per wall s\n' "$ours_median" \
-  "$(echo "$samples / $ours_median / 1000000" | bc -l)"
-printf 'openmpt123:                  %7.3f wall s, %7.1f M samples per wall s\n' "$theirs_median" \
-  "$(echo "$samples / $theirs_median / 1000000" | bc -l)"
-printf 'modplay is %.2f times as fast as openmpt123\n' "$(echo "$theirs_median / $ours_median" | bc -l)"
+printf 'module %s, %s s at 8000 Hz mono (%d samples), median of %d runs each, VECBALLS_SIMD=%s\n' \
+  "$(basename "$module")" "$seconds" "$samples" "$runs" "${VECBALLS_SIMD:-best}"
+printf 'modplay (whole modelled PC): %7.3f processor s, %7.3f wall s\n' "$ours_cpu" "$ours_wall"
+printf 'openmpt123:                  %7.3f processor s, %7.3f wall s\n' "$theirs_cpu" "$theirs_wall"
+printf 'modplay is %.2f times as fast as openmpt123 in processor time, %.2f in wall time\n' \
+  "$(echo "$theirs_cpu / $ours_cpu" | bc -l)" "$(echo "$theirs_wall / $ours_wall" | bc -l)"
