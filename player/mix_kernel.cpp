@@ -362,26 +362,44 @@ HWY_AFTER_NAMESPACE();
 
 namespace player {
 
-uint32_t AddChannelRunBytewise(const ChannelRun& run, uint8_t* acc, uint32_t n) {
-  uint32_t at = run.at;
-  for (uint32_t i = 0; i < n; ++i) {
-    at += run.step;
-    const int s = static_cast<int8_t>(run.sample[at >> 8]);
-    acc[i] = static_cast<uint8_t>((run.first ? 0 : acc[i]) + ((s * run.volume) >> 8));
+namespace {
+
+// The plain loops, stepping as the kernels' callers say; the run's fields as constants (the
+// stores into acc could otherwise be taken to change them), and the first channel's
+// storing and the others' adding as two loops.
+template <class Next>
+uint32_t Bytewise(const uint8_t* sample, uint32_t at, int volume, bool first, uint8_t* acc,
+                  uint32_t n, Next next) {
+  if (first) {
+    for (uint32_t i = 0; i < n; ++i) {
+      at = next(at);
+      acc[i] = static_cast<uint8_t>((static_cast<int8_t>(sample[at >> 8]) * volume) >> 8);
+    }
+  } else {
+    for (uint32_t i = 0; i < n; ++i) {
+      at = next(at);
+      acc[i] =
+          static_cast<uint8_t>(acc[i] + ((static_cast<int8_t>(sample[at >> 8]) * volume) >> 8));
+    }
   }
   return at;
 }
 
+}  // namespace
+
+uint32_t AddChannelRunBytewise(const ChannelRun& run, uint8_t* acc, uint32_t n) {
+  const uint32_t step = run.step;
+  return Bytewise(run.sample, run.at, run.volume, run.first, acc, n,
+                  [step](uint32_t at) { return at + step; });
+}
+
 uint32_t AddLoopRunBytewise(const LoopRun& run, uint8_t* acc, uint32_t n) {
   const uint32_t end = run.length > 0 ? static_cast<uint32_t>(run.length) << 8 : 0;
-  uint32_t at = run.at;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t next = at + run.step;
-    at = next >= end ? next & 0xFF : next;
-    const int s = static_cast<int8_t>(run.loop[at >> 8]);
-    acc[i] = static_cast<uint8_t>((run.first ? 0 : acc[i]) + ((s * run.volume) >> 8));
-  }
-  return at;
+  const uint32_t step = run.step;
+  return Bytewise(run.loop, run.at, run.volume, run.first, acc, n, [step, end](uint32_t at) {
+    const uint32_t next = at + step;
+    return next >= end ? next & 0xFF : next;
+  });
 }
 
 uint32_t AddChannelRun(const ChannelRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit) {
