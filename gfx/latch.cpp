@@ -27,13 +27,35 @@ constexpr pc::Cycles kBlockCopy = {45, 25};       // the offsets, the call, rep'
 constexpr pc::Cycles kMaskPosition = {400, 220};  // about eight pixel reads and two masks
 
 // The copies of one call, decoded from the stream before any of them is made (the decoding
-// touches no hardware), so that the model can take them in one go.
-std::array<pc::Vga::MaskedCopy, kMaskStreamSize> decoded_copies;
+// touches no hardware), so that the model can take them in one go. The overlay copies the
+// same stream between the same offsets every other frame: the last few decodings are kept
+// and used again while the stream's bytes, the offsets and the count are the same.
+struct DecodedCall {
+  const MaskStream* stream = nullptr;
+  MaskStream bytes{};
+  uint16_t source = 0, dest = 0, count = 0;
+  uint16_t records = 0;  // records read: what the call charges for
+  uint32_t copies = 0;
+  std::array<pc::Vga::MaskedCopy, kMaskStreamSize> decoded;
+};
+constexpr int kKeptCalls = 4;
+std::array<DecodedCall, kKeptCalls> kept_calls;
+int next_kept = 0;
 
-void LatchCopyMasked(const MaskStream& stream, uint16_t source, uint16_t dest, uint16_t count) {
-  pc::outpw(pc::ports::kGraphicsIndex, pc::ports::kGcBitMask);
-  // The index stays on the Map Mask, so each copy record costs one data port write.
-  pc::outp(pc::ports::kSequencerIndex, pc::ports::kSeqMapMask);
+const DecodedCall& Decode(const MaskStream& stream, uint16_t source, uint16_t dest,
+                          uint16_t count) {
+  for (const DecodedCall& call : kept_calls) {
+    if (call.stream == &stream && call.source == source && call.dest == dest &&
+        call.count == count && call.bytes == stream)
+      return call;
+  }
+  DecodedCall& call = kept_calls[next_kept];
+  next_kept = (next_kept + 1) % kKeptCalls;
+  call.stream = &stream;
+  call.bytes = stream;
+  call.source = source;
+  call.dest = dest;
+  call.count = count;
   uint16_t s = source, d = dest, left = count;
   uint32_t copies = 0;
   size_t i = 0;
@@ -41,7 +63,7 @@ void LatchCopyMasked(const MaskStream& stream, uint16_t source, uint16_t dest, u
   while (i < stream.size()) {
     uint8_t b = stream[i++];
     if (!(b & kSkipFlag)) {
-      decoded_copies[copies++] = {b, s, d};
+      call.decoded[copies++] = {b, s, d};
       ++s;
       ++d;
     } else {
@@ -53,7 +75,19 @@ void LatchCopyMasked(const MaskStream& stream, uint16_t source, uint16_t dest, u
     }
     if (--left == 0) break;
   }
-  if (!pc::LatchThroughMasks(decoded_copies.data(), copies)) {
+  call.copies = copies;
+  call.records = static_cast<uint16_t>(count - left);
+  return call;
+}
+
+void LatchCopyMasked(const MaskStream& stream, uint16_t source, uint16_t dest, uint16_t count) {
+  pc::outpw(pc::ports::kGraphicsIndex, pc::ports::kGcBitMask);
+  // The index stays on the Map Mask, so each copy record costs one data port write.
+  pc::outp(pc::ports::kSequencerIndex, pc::ports::kSeqMapMask);
+  const DecodedCall& call = Decode(stream, source, dest, count);
+  const pc::Vga::MaskedCopy* decoded_copies = call.decoded.data();
+  const uint32_t copies = call.copies;
+  if (!pc::LatchThroughMasks(decoded_copies, copies)) {
     for (uint32_t c = 0; c < copies; ++c) {
       const pc::Vga::MaskedCopy& copy = decoded_copies[c];
       if (!pc::LatchThroughMask(copy.mask, copy.source, copy.dest)) {
@@ -64,7 +98,7 @@ void LatchCopyMasked(const MaskStream& stream, uint16_t source, uint16_t dest, u
     }
   }
   pc::outp(pc::ports::kGraphicsData, 0xFF);
-  pc::Charge(kMaskedCall + kMaskRecord * static_cast<uint32_t>(count - left));
+  pc::Charge(kMaskedCall + kMaskRecord * uint32_t{call.records});
 }
 }  // namespace
 
