@@ -272,37 +272,53 @@ uint32_t GoRound(const LoopRun& run, uint8_t* acc, uint32_t n, const Fetch& fetc
   alignas(32) uint8_t row[kRow + kLanes];
   const bool first = run.first;
   const hn::ScalableTag<uint8_t> d8;
+  const hn::FixedTag<uint8_t, 16> d8b;
   for (uint32_t done = 0; done < n;) {
     const uint32_t piece = std::min(kRow, n - done);
-    for (uint32_t t = 0; t < piece;) {
-      const uint32_t room = piece - t;
-      const uint32_t take = std::min(left, room);
-      for (uint32_t m = 0; m < take; m += kLanes) {
-        hn::StoreU(fetch(at + m * step), L::d8n, row + t + m);
-      }
-      last = at + (take - 1) * step;
-      if (left > room) {
-        at += room * step;
-        left -= room;
-        break;
-      }
-      t += left;
-      at = (at + left * step) & 0xFF;
-      if (whole <= kLanes) {
-        // Cycles of one fetch each, while a whole one fits.
-        const uint32_t whole_step = whole * step, shorter_step = whole_step - step;
-        uint32_t from = at, from_t = t;
-        while (t + whole <= piece) {
+    if (whole <= kLanes) {
+      // A cycle (the first one, part of one, too) in one fetch. The piece ends inside the
+      // cycle that reaches it; the cycles before that follow one another without a check.
+      const uint32_t whole_step = whole * step, shorter_step = whole_step - step;
+      for (uint32_t t = 0;;) {
+        hn::StoreU(fetch(at), L::d8n, row + t);
+        const uint32_t room = piece - t;
+        if (left >= room) {
+          last = at + (room - 1) * step;
+          at += room * step;
+          left -= room;
+          if (left == 0) {
+            at &= 0xFF;
+            left = at >= shorter_from ? whole - 1 : whole;
+          }
+          break;
+        }
+        t += left;
+        at = (at + left * step) & 0xFF;
+        while (t + whole < piece) {
           hn::StoreU(fetch(at), L::d8n, row + t);
-          from = at;
-          from_t = t;
           const bool shorter = at >= shorter_from;
           t += shorter ? whole - 1 : whole;
           at = (at + (shorter ? shorter_step : whole_step)) & 0xFF;
         }
-        if (from_t != t) last = from + (t - 1 - from_t) * step;
+        left = at >= shorter_from ? whole - 1 : whole;
       }
-      left = at >= shorter_from ? whole - 1 : whole;
+    } else {
+      for (uint32_t t = 0; t < piece;) {
+        const uint32_t room = piece - t;
+        const uint32_t take = std::min(left, room);
+        for (uint32_t m = 0; m < take; m += kLanes) {
+          hn::StoreU(fetch(at + m * step), L::d8n, row + t + m);
+        }
+        last = at + (take - 1) * step;
+        if (left > room) {
+          at += room * step;
+          left -= room;
+          break;
+        }
+        t += left;
+        at = (at + left * step) & 0xFF;
+        left = at >= shorter_from ? whole - 1 : whole;
+      }
     }
     uint8_t* out = acc + done;
     if (first) {
@@ -312,6 +328,9 @@ uint32_t GoRound(const LoopRun& run, uint8_t* acc, uint32_t n, const Fetch& fetc
       uint32_t i = 0;
       for (; i + lanes <= piece; i += lanes) {
         hn::StoreU(hn::Add(hn::LoadU(d8, row + i), hn::LoadU(d8, out + i)), d8, out + i);
+      }
+      for (; i + 16 <= piece; i += 16) {
+        hn::StoreU(hn::Add(hn::LoadU(d8b, row + i), hn::LoadU(d8b, out + i)), d8b, out + i);
       }
       for (; i < piece; ++i) out[i] = static_cast<uint8_t>(out[i] + row[i]);
     }
