@@ -45,12 +45,15 @@ std::vector<std::string> Entries(const fs::path& dir) {
 }
 
 // Picture `k`: a few bands whose colours and edges move with k, so that every picture
-// differs from every other.
+// differs from every other; kMany is one of more colours than a palette holds.
+constexpr int kMany = -1;
 std::unique_ptr<pc::Frame> Picture(int k) {
   auto frame = std::make_unique<pc::Frame>();
   for (size_t i = 0; i < frame->pixels.size(); ++i) {
     const uint32_t band = static_cast<uint32_t>((i + static_cast<size_t>(k) * 97) / 4000);
-    frame->pixels[i] = (band * 0x203040u + static_cast<uint32_t>(k) * 0x010203u) & 0xFFFFFF;
+    frame->pixels[i] = k == kMany
+                           ? static_cast<uint32_t>(i * 0x9E3779u) & 0xFFFFFF
+                           : (band * 0x203040u + static_cast<uint32_t>(k) * 0x010203u) & 0xFFFFFF;
   }
   return frame;
 }
@@ -62,14 +65,16 @@ std::vector<uint8_t> Encoded(const pc::Frame& frame) {
   return png;
 }
 
-// Far more frames than wait at once, some held for several frames and one picture coming
-// back later: every file is its own frame's, byte for byte as EncodePng makes it.
+// Far more frames than wait at once, some held for several frames, one picture coming back
+// later and one of too many colours for a palette: every file is its own frame's, byte for
+// byte as EncodePng makes it.
 TEST(FrameSeries, WritesEveryFrameInOrderAsEncodePngMakesIt) {
   const fs::path dir = TempDir();
   std::vector<int> pictures;
   for (int k = 0; k < 40; ++k) pictures.push_back(k);
   pictures.insert(pictures.begin() + 10, {9, 9, 9});  // held
   pictures.insert(pictures.begin() + 30, 3);          // back again
+  pictures.insert(pictures.begin() + 20, kMany);      // RGB
   pictures.push_back(39);                             // held to the end
   {
     host::FrameSeries series;
