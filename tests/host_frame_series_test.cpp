@@ -58,6 +58,9 @@ std::unique_ptr<pc::Frame> Picture(int k) {
   return frame;
 }
 
+// Each case with encoder threads and without (where the host allows no thread).
+constexpr size_t kEncoderCounts[] = {3, 0};
+
 std::vector<uint8_t> Encoded(const pc::Frame& frame) {
   std::vector<uint8_t> png;
   std::string error;
@@ -69,51 +72,59 @@ std::vector<uint8_t> Encoded(const pc::Frame& frame) {
 // later and one of too many colours for a palette: every file is its own frame's, byte for
 // byte as EncodePng makes it.
 TEST(FrameSeries, WritesEveryFrameInOrderAsEncodePngMakesIt) {
-  const fs::path dir = TempDir();
   std::vector<int> pictures;
   for (int k = 0; k < 40; ++k) pictures.push_back(k);
   pictures.insert(pictures.begin() + 10, {9, 9, 9});  // held
   pictures.insert(pictures.begin() + 30, 3);          // back again
   pictures.insert(pictures.begin() + 20, kMany);      // RGB
   pictures.push_back(39);                             // held to the end
-  {
-    host::FrameSeries series;
-    std::string error;
-    for (size_t n = 0; n < pictures.size(); ++n) {
-      ASSERT_TRUE(series.Add(File(dir, static_cast<int>(n + 1)), *Picture(pictures[n]), &error))
-          << error;
+  for (size_t encoders : kEncoderCounts) {
+    SCOPED_TRACE(testing::Message() << encoders << " encoders");
+    const fs::path dir = TempDir();
+    {
+      host::FrameSeries series(encoders);
+      std::string error;
+      for (size_t n = 0; n < pictures.size(); ++n) {
+        ASSERT_TRUE(series.Add(File(dir, static_cast<int>(n + 1)), *Picture(pictures[n]), &error))
+            << error;
+      }
+      ASSERT_TRUE(series.Finish(&error)) << error;
+      EXPECT_EQ(series.written(), pictures.size());
     }
-    ASSERT_TRUE(series.Finish(&error)) << error;
-    EXPECT_EQ(series.written(), pictures.size());
+    EXPECT_EQ(Entries(dir).size(), pictures.size());
+    for (size_t n = 0; n < pictures.size(); ++n) {
+      SCOPED_TRACE(n + 1);
+      EXPECT_EQ(Bytes(File(dir, static_cast<int>(n + 1))), Encoded(*Picture(pictures[n])));
+    }
+    fs::remove_all(dir);
   }
-  EXPECT_EQ(Entries(dir).size(), pictures.size());
-  for (size_t n = 0; n < pictures.size(); ++n) {
-    SCOPED_TRACE(n + 1);
-    EXPECT_EQ(Bytes(File(dir, static_cast<int>(n + 1))), Encoded(*Picture(pictures[n])));
-  }
-  fs::remove_all(dir);
 }
 
 // A file that cannot be written ends the series with WritePng's message for it: the files
 // before it are complete, none after it is made, no temporary is left.
 TEST(FrameSeries, TheFirstFileThatCannotBeWrittenEndsTheSeries) {
-  const fs::path dir = TempDir();
-  fs::create_directory(File(dir, 4));  // in the way of the fourth
-  std::string expected;
-  ASSERT_FALSE(host::WritePng(File(dir, 4), *Picture(4), &expected));
-  host::FrameSeries series;
-  std::string error;
-  bool failed = false;
-  for (int n = 1; n <= 30 && !failed; ++n) failed = !series.Add(File(dir, n), *Picture(n), &error);
-  if (!failed) failed = !series.Finish(&error);
-  EXPECT_TRUE(failed);
-  EXPECT_EQ(error, expected);
-  EXPECT_EQ(series.written(), 3u);
-  EXPECT_TRUE(series.Finish(&error)) << "the frames after the failure are dropped";
-  const std::vector<std::string> want = {"000001.png", "000002.png", "000003.png", "000004.png"};
-  EXPECT_EQ(Entries(dir), want);
-  for (int n = 1; n <= 3; ++n) EXPECT_EQ(Bytes(File(dir, n)), Encoded(*Picture(n)));
-  fs::remove_all(dir);
+  for (size_t encoders : kEncoderCounts) {
+    SCOPED_TRACE(testing::Message() << encoders << " encoders");
+    const fs::path dir = TempDir();
+    fs::create_directory(File(dir, 4));  // in the way of the fourth
+    std::string expected;
+    ASSERT_FALSE(host::WritePng(File(dir, 4), *Picture(4), &expected));
+    host::FrameSeries series(encoders);
+    std::string error;
+    bool failed = false;
+    for (int n = 1; n <= 30 && !failed; ++n) {
+      failed = !series.Add(File(dir, n), *Picture(n), &error);
+    }
+    if (!failed) failed = !series.Finish(&error);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(error, expected);
+    EXPECT_EQ(series.written(), 3u);
+    EXPECT_TRUE(series.Finish(&error)) << "the frames after the failure are dropped";
+    const std::vector<std::string> want = {"000001.png", "000002.png", "000003.png", "000004.png"};
+    EXPECT_EQ(Entries(dir), want);
+    for (int n = 1; n <= 3; ++n) EXPECT_EQ(Bytes(File(dir, n)), Encoded(*Picture(n)));
+    fs::remove_all(dir);
+  }
 }
 
 // Dropped (as after a signal), the frames waiting are never written: what is there is the

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <exception>
+#include <system_error>
 
 #include "host/capture/output_file.h"
 #include "host/capture/png_writer.h"
@@ -18,14 +19,14 @@ namespace {
 // More encoders than this outrun the frames' files, which this thread writes alone.
 constexpr size_t kMostEncoders = 4;
 
-size_t EncoderCount() {
+}  // namespace
+
+size_t FrameSeries::DefaultEncoders() {
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
   return std::clamp<size_t>(static_cast<size_t>(usable), 1, kMostEncoders);
 }
-
-}  // namespace
 
 // A frame on its way: `done` once its PNG is made (at once for a repeat of the frame before,
 // which shares that one's PNG, and for a picture of more colours than a palette holds). An
@@ -58,9 +59,13 @@ void FrameSeries::Start() {
     sigdelset(&blocked, fault);
   }
   pthread_sigmask(SIG_BLOCK, &blocked, &before);
-  const size_t count = EncoderCount();
-  for (size_t i = 0; i < count; ++i) encoders_.emplace_back([this] { Work(); });
+  try {
+    for (size_t i = 0; i < encoder_count_; ++i) encoders_.emplace_back([this] { Work(); });
+  } catch (const std::system_error&) {
+    // A host that allows no more threads: the ones there are do it, or this one alone.
+  }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  started_ = true;
 }
 
 void FrameSeries::Work() {
@@ -102,7 +107,7 @@ std::shared_ptr<PalettePicture> FrameSeries::FreePicture() {
 }
 
 bool FrameSeries::Add(const std::string& file, const pc::Frame& frame, std::string* error) {
-  if (encoders_.empty()) Start();
+  if (!started_) Start();
   auto job = std::make_shared<Job>();
   job->file = file;
   job->picture = FreePicture();
@@ -122,11 +127,16 @@ bool FrameSeries::Add(const std::string& file, const pc::Frame& frame, std::stri
     job->png = std::make_shared<std::vector<uint8_t>>();
     last_picture_ = job->picture;
     last_png_ = job->png;
-    {
-      std::lock_guard lock(mutex_);
-      to_encode_.push_back(job.get());
+    if (encoders_.empty()) {
+      job->encoded = EncodePng(*job->picture, job->png.get(), &job->error);
+      job->done = true;
+    } else {
+      {
+        std::lock_guard lock(mutex_);
+        to_encode_.push_back(job.get());
+      }
+      work_to_do_.notify_one();
     }
-    work_to_do_.notify_one();
   }
   waiting_.push_back(std::move(job));
   if (waiting_.size() > kWaiting) return WriteOldest(error);

@@ -22,7 +22,12 @@ class FrameSeries {
   // At most this many frames wait to be written: a failure shows that many frames late.
   static constexpr size_t kWaiting = 8;
 
-  FrameSeries() = default;
+  // One encoder a processor the process may use, up to four: more outrun the files, which
+  // this thread writes alone.
+  static size_t DefaultEncoders();
+
+  // With no encoder thread, each picture is compressed here when it comes.
+  explicit FrameSeries(size_t encoders = DefaultEncoders()) : encoder_count_(encoders) {}
   ~FrameSeries();  // drops what is not written
   FrameSeries(const FrameSeries&) = delete;
   FrameSeries& operator=(const FrameSeries&) = delete;
@@ -58,7 +63,9 @@ class FrameSeries {
   std::condition_variable work_to_do_, work_done_;
   std::deque<Job*> to_encode_;
   bool stopping_ = false;
-  std::vector<std::thread> encoders_;
+  size_t encoder_count_;
+  bool started_ = false;
+  std::vector<std::thread> encoders_;  // none where the host allows no thread: all made here
 };
 
 }  // namespace host
