@@ -78,23 +78,6 @@ class MachineBus {
 
   Vga& vga() { return *vga_; }
 
-  // See pc::DrawPlaneWords below; words in ascending order of offset.
-  bool DrawPlaneWords(uint16_t seg, uint16_t base, const Vga::PlaneWord* words, uint32_t count,
-                      uint32_t planes, uint32_t stores, uint8_t last_map_mask) {
-    const Time cost = Time{2 * planes} * vga_port_cost_ + Time{stores} * video_cost_;
-    if (count == 0 || probes.trace_ports || !vga_->TakesPlaneWords() || !EndsBeforeDue(cost))
-      return false;
-    const uint32_t first = uint32_t{base} + words[0].offset;
-    const uint32_t last = uint32_t{base} + words[count - 1].offset;
-    const uint32_t window = ((uint32_t{seg} << 4) + first - kVideoWindow) & (kMemorySize - 1);
-    if (last > 0xFFFF || window + (last - first) >= kVideoWindowSize) return false;
-    vga_->StorePlaneWords(static_cast<uint16_t>(window - words[0].offset), words, count);
-    vga_->Out(ports::kSequencerIndex, ports::kSeqMapMask, now_);
-    vga_->Out(ports::kSequencerData, last_map_mask, now_);
-    TakeBatch(cost);
-    return true;
-  }
-
   // See pc::DrawPlaneRows below.
   bool DrawPlaneRows(uint16_t seg, uint16_t base, uint16_t stride, const Vga::PlaneRow* rows,
                      uint32_t count, uint32_t planes, uint32_t stores, uint8_t last_map_mask) {
@@ -392,21 +375,12 @@ class MoveRun {
 };
 
 // A picture that the program draws plane by plane through one segment register: for each
-// plane an outpw(3C4h, mask << 8 | 2) selecting it alone, then its byte stores. When all
+// plane an outpw(3C4h, mask << 8 | 2) selecting it alone, then its byte stores; here as
+// whole rows of plane words (Vga::PlaneRow), row r at base + r * stride from seg. When all
 // those accesses end before the next due moment, no port is traced, the VGA takes fast
-// writes and every store falls inside the video window without an offset wrap, nothing can
+// writes and every row lies inside the video window without an offset wrap, nothing can
 // come between them: the stores go in as whole plane words, the Map Mask is left as the
 // last plane's write leaves it and the clock moves once. Otherwise false, and nothing done.
-inline bool DrawPlaneWords(uint16_t seg, uint16_t base, const Vga::PlaneWord* words, uint32_t count,
-                           uint32_t planes, uint32_t stores, uint8_t last_map_mask) {
-  MachineBus& bus = MachineBus::CurrentBus();
-  return bus.DrawPlaneWords(seg, base, words, count, planes, stores, last_map_mask);
-}
-
-// The same picture as whole rows of plane words (Vga::PlaneRow), row r at base + r * stride
-// from seg: when the accesses end before the next due moment and every row lies inside the
-// video window without an offset wrap, the same as DrawPlaneWords. Otherwise false, and
-// nothing done.
 inline bool DrawPlaneRows(uint16_t seg, uint16_t base, uint16_t stride, const Vga::PlaneRow* rows,
                           uint32_t count, uint32_t planes, uint32_t stores, uint8_t last_map_mask) {
   return MachineBus::CurrentBus().DrawPlaneRows(seg, base, stride, rows, count, planes, stores,
