@@ -255,7 +255,11 @@ uint32_t AddChannelRunWide(const ChannelRun& run, uint8_t* acc, uint32_t n, cons
 // length in steps rounded up, and the fraction alone tells which: no division per cycle.
 // A cycle's samples are a straight run, fetched a vector at a time into a row where the
 // next cycle overwrites the lanes past its end; the row is then added into acc.
-template <class Fetch>
+struct NoFetch {
+  static constexpr uint32_t kLanes = L::kCount;
+};
+
+template <bool kSound, class Fetch>
 uint32_t GoRound(const LoopRun& run, uint8_t* acc, uint32_t n, const Fetch& fetch) {
   constexpr uint32_t kLanes = Fetch::kLanes;
   const uint32_t step = run.step;
@@ -280,7 +284,7 @@ uint32_t GoRound(const LoopRun& run, uint8_t* acc, uint32_t n, const Fetch& fetc
       // cycle that reaches it; the cycles before that follow one another without a check.
       const uint32_t whole_step = whole * step, shorter_step = whole_step - step;
       for (uint32_t t = 0;;) {
-        hn::StoreU(fetch(at), L::d8n, row + t);
+        if constexpr (kSound) hn::StoreU(fetch(at), L::d8n, row + t);
         const uint32_t room = piece - t;
         if (left >= room) {
           last = at + (room - 1) * step;
@@ -295,7 +299,7 @@ uint32_t GoRound(const LoopRun& run, uint8_t* acc, uint32_t n, const Fetch& fetc
         t += left;
         at = (at + left * step) & 0xFF;
         while (t + whole < piece) {
-          hn::StoreU(fetch(at), L::d8n, row + t);
+          if constexpr (kSound) hn::StoreU(fetch(at), L::d8n, row + t);
           const bool shorter = at >= shorter_from;
           t += shorter ? whole - 1 : whole;
           at = (at + (shorter ? shorter_step : whole_step)) & 0xFF;
@@ -306,8 +310,10 @@ uint32_t GoRound(const LoopRun& run, uint8_t* acc, uint32_t n, const Fetch& fetc
       for (uint32_t t = 0; t < piece;) {
         const uint32_t room = piece - t;
         const uint32_t take = std::min(left, room);
-        for (uint32_t m = 0; m < take; m += kLanes) {
-          hn::StoreU(fetch(at + m * step), L::d8n, row + t + m);
+        if constexpr (kSound) {
+          for (uint32_t m = 0; m < take; m += kLanes) {
+            hn::StoreU(fetch(at + m * step), L::d8n, row + t + m);
+          }
         }
         last = at + (take - 1) * step;
         if (left > room) {
@@ -321,7 +327,10 @@ uint32_t GoRound(const LoopRun& run, uint8_t* acc, uint32_t n, const Fetch& fetc
       }
     }
     uint8_t* out = acc + done;
-    if (first) {
+    if constexpr (!kSound) {
+      // floor(s x 0 / 256) is 0 for every byte: only the position moves.
+      if (first) std::memset(out, 0, piece);
+    } else if (first) {
       std::memcpy(out, row, piece);
     } else {
       const uint32_t lanes = static_cast<uint32_t>(hn::Lanes(d8));
@@ -342,6 +351,8 @@ uint32_t GoRound(const LoopRun& run, uint8_t* acc, uint32_t n, const Fetch& fetc
 uint32_t AddLoopRunWide(const LoopRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit) {
   const uint32_t step = run.step;
   if (run.length <= 0 || step == 0) return AddLoopRunBytewise(run, acc, n);
+  // At volume 0 the passes are counted, and nothing fetched.
+  if (run.volume == 0) return GoRound<false>(run, acc, n, NoFetch());
   const auto length = static_cast<uint32_t>(run.length);
   const ptrdiff_t room = limit - run.loop;
   // A loop of up to three runs of 16 bytes stays in registers.
@@ -349,11 +360,11 @@ uint32_t AddLoopRunWide(const LoopRun& run, uint8_t* acc, uint32_t n, const uint
   if (runs <= 3 && room >= static_cast<ptrdiff_t>(16 * runs)) {
     switch (runs) {
       case 1:
-        return GoRound(run, acc, n, WindowFetch<1>(run.loop, step, run.volume));
+        return GoRound<true>(run, acc, n, WindowFetch<1>(run.loop, step, run.volume));
       case 2:
-        return GoRound(run, acc, n, WindowFetch<2>(run.loop, step, run.volume));
+        return GoRound<true>(run, acc, n, WindowFetch<2>(run.loop, step, run.volume));
       default:
-        return GoRound(run, acc, n, WindowFetch<3>(run.loop, step, run.volume));
+        return GoRound<true>(run, acc, n, WindowFetch<3>(run.loop, step, run.volume));
     }
   }
   // Longer ones from the sample: a fetch starts below the end, its second block a block's
@@ -362,11 +373,11 @@ uint32_t AddLoopRunWide(const LoopRun& run, uint8_t* acc, uint32_t n, const uint
   if (room < static_cast<ptrdiff_t>(reach + 48)) return AddLoopRunBytewise(run, acc, n);
   switch (BlockFetch<1>::Runs(step, 0)) {
     case 1:
-      return GoRound(run, acc, n, BlockFetch<1>(run.loop, step, run.volume, 0));
+      return GoRound<true>(run, acc, n, BlockFetch<1>(run.loop, step, run.volume, 0));
     case 2:
-      return GoRound(run, acc, n, BlockFetch<2>(run.loop, step, run.volume, 0));
+      return GoRound<true>(run, acc, n, BlockFetch<2>(run.loop, step, run.volume, 0));
     case 3:
-      return GoRound(run, acc, n, BlockFetch<3>(run.loop, step, run.volume, 0));
+      return GoRound<true>(run, acc, n, BlockFetch<3>(run.loop, step, run.volume, 0));
     default:
       return AddLoopRunBytewise(run, acc, n);
   }
