@@ -136,20 +136,22 @@ struct WindowFetch {
 
   L::Bytes operator()(uint32_t at) const {
     const auto distance = hn::Add(hn::Set(L::d16, static_cast<uint16_t>(at)), steps_);
-    if constexpr (kRuns <= 2) {
-      // The lanes in use look up 0..15 (0..31) by their top byte, the bottom byte, FFh, 0;
-      // bit 4 chooses the run.
-      const auto index = hn::BitCast(L::d8, hn::Or(distance, hn::Set(L::d16, 0x00FF)));
-      auto s = hn::TableLookupBytesOr0(runs_[0], index);
-      if constexpr (kRuns == 2) {
-        s = hn::IfThenElse(hn::TestBit(index, hn::Set(L::d8, 0x10)),
-                           hn::TableLookupBytesOr0(runs_[1], index), s);
+    // The lanes in use look up 0..63 by their top byte (the bottom byte, FFh, looks up 0):
+    // its low four bits in each run, bits 4 and 5 choosing the run.
+    const auto index = hn::BitCast(L::d8, hn::Or(distance, hn::Set(L::d16, 0x00FF)));
+    auto s = hn::TableLookupBytesOr0(runs_[0], index);
+    if constexpr (kRuns >= 2) {
+      const auto second = hn::TestBit(index, hn::Set(L::d8, 0x10));
+      s = hn::IfThenElse(second, hn::TableLookupBytesOr0(runs_[1], index), s);
+      if constexpr (kRuns >= 3) {
+        auto high = hn::TableLookupBytesOr0(runs_[2], index);
+        if constexpr (kRuns == 4) {
+          high = hn::IfThenElse(second, hn::TableLookupBytesOr0(runs_[3], index), high);
+        }
+        s = hn::IfThenElse(hn::TestBit(index, hn::Set(L::d8, 0x20)), high, s);
       }
-      return L::Scale(s, volume_);
-    } else {
-      return L::Scale(L::LookUp<kRuns>(L::Index(distance), [this](int r) { return runs_[r]; }),
-                      volume_);
     }
+    return L::Scale(s, volume_);
   }
 
  private:
@@ -355,16 +357,18 @@ uint32_t AddLoopRunWide(const LoopRun& run, uint8_t* acc, uint32_t n, const uint
   if (run.volume == 0) return GoRound<false>(run, acc, n, NoFetch());
   const auto length = static_cast<uint32_t>(run.length);
   const ptrdiff_t room = limit - run.loop;
-  // A loop of up to three runs of 16 bytes stays in registers.
+  // A loop of up to four runs of 16 bytes stays in registers.
   const uint32_t runs = (length + 15) / 16;
-  if (runs <= 3 && room >= static_cast<ptrdiff_t>(16 * runs)) {
+  if (runs <= 4 && room >= static_cast<ptrdiff_t>(16 * runs)) {
     switch (runs) {
       case 1:
         return GoRound<true>(run, acc, n, WindowFetch<1>(run.loop, step, run.volume));
       case 2:
         return GoRound<true>(run, acc, n, WindowFetch<2>(run.loop, step, run.volume));
-      default:
+      case 3:
         return GoRound<true>(run, acc, n, WindowFetch<3>(run.loop, step, run.volume));
+      default:
+        return GoRound<true>(run, acc, n, WindowFetch<4>(run.loop, step, run.volume));
     }
   }
   // Longer ones from the sample: a fetch starts below the end, its second block a block's

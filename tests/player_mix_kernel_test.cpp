@@ -56,7 +56,7 @@ TEST(PlayerMixKernel, EveryLevelGivesThePlainBytes) {
 // length (every step a wrap); positions before the end, past it, and a loop whose end lies
 // before its start; the loop's bytes the last ones before the limit.
 TEST(PlayerMixKernel, LoopsGoRoundAsThePlainLoopDoes) {
-  const int32_t lengths[] = {-3, 0, 1, 2, 11, 16, 17, 32, 48, 49, 120};
+  const int32_t lengths[] = {-3, 0, 1, 2, 11, 16, 17, 32, 48, 49, 64, 65, 120};
   const uint32_t steps[] = {0x001, 0x07F, 0x0C1, 0x100, 0x101, 0x1A0, 0x2F7, 0x3F9, 0x6B5, 0x2345};
   const uint32_t lengths_run[] = {15, 16, 40, 160, 1100, 2500};
   const int volumes[] = {0, 1, 40, 64, 255};
