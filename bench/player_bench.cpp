@@ -1,5 +1,6 @@
 // The module player's work: the mixers per output sample, mono and stereo, on the shipped
-// module, against a memory-bound copy of as many bytes, and the loading of a large module.
+// module and in mono on one whose channels go round loops of a few bytes, against a
+// memory-bound copy of as many bytes, and the loading of a large module.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -34,10 +35,11 @@ bool Load(const std::string& path) {
 }
 
 // Mixes the module in chunks of a frame's worth, starting the half over when it is full.
-void Mix(benchmark::State& state, uint8_t card_type, void (*mix)(uint16_t)) {
+void Mix(benchmark::State& state, uint8_t card_type, void (*mix)(uint16_t),
+         const std::string& path) {
   pc::Machine machine(WithCard(card_type));
-  if (!Load(BinaryDir() + "/vecballs.MOD")) {
-    state.SkipWithError("the shipped module did not load");
+  if (!Load(path)) {
+    state.SkipWithError("the module did not load");
     return;
   }
   const uint16_t start = player::MixPos;
@@ -53,14 +55,24 @@ void Mix(benchmark::State& state, uint8_t card_type, void (*mix)(uint16_t)) {
 }
 
 void BM_MixMono(benchmark::State& state) {
-  Mix(state, 3, player::MixMono);
+  Mix(state, 3, player::MixMono, BinaryDir() + "/vecballs.MOD");
 }
 BENCHMARK(BM_MixMono);
 
 void BM_MixStereo(benchmark::State& state) {
-  Mix(state, 4, player::MixStereo);
+  Mix(state, 4, player::MixStereo, BinaryDir() + "/vecballs.MOD");
 }
 BENCHMARK(BM_MixStereo);
+
+// Four channels round a loop of 11 bytes (shared folder); the shipped module when that is
+// absent.
+void BM_MixMonoShortLoops(benchmark::State& state) {
+  std::string path = std::string(VECBALLS_SHARED_DIR) + "/mods/circuslinux-hiscreen.mod";
+  if (!std::filesystem::exists(path)) path = BinaryDir() + "/vecballs.MOD";
+  state.SetLabel(std::filesystem::path(path).filename().string());
+  Mix(state, 3, player::MixMono, path);
+}
+BENCHMARK(BM_MixMonoShortLoops);
 
 // What the mixers are measured against: a copy of as many bytes as they write, through
 // memory too large for the caches (64 MB), items counted in bytes.
