@@ -137,16 +137,19 @@ struct WindowFetch {
   L::Bytes operator()(uint32_t at) const {
     const auto distance = hn::Add(hn::Set(L::d16, static_cast<uint16_t>(at)), steps_);
     // The lanes in use look up 0..63 by their top byte (the bottom byte, FFh, looks up 0):
-    // its low four bits in each run, bits 4 and 5 choosing the run.
+    // its low four bits in each run, bits 4 and 5 choosing the run. Only 0..15 and 80h..8Fh
+    // look up alike on every processor (WebAssembly's swizzle gives 0 from 16 up), so the
+    // look-ups take the index with bits 4 to 6 cleared.
     const auto index = hn::BitCast(L::d8, hn::Or(distance, hn::Set(L::d16, 0x00FF)));
-    auto s = hn::TableLookupBytesOr0(runs_[0], index);
+    const auto in_run = hn::And(index, hn::Set(L::d8, 0x8F));
+    auto s = hn::TableLookupBytesOr0(runs_[0], in_run);
     if constexpr (kRuns >= 2) {
       const auto second = hn::TestBit(index, hn::Set(L::d8, 0x10));
-      s = hn::IfThenElse(second, hn::TableLookupBytesOr0(runs_[1], index), s);
+      s = hn::IfThenElse(second, hn::TableLookupBytesOr0(runs_[1], in_run), s);
       if constexpr (kRuns >= 3) {
-        auto high = hn::TableLookupBytesOr0(runs_[2], index);
+        auto high = hn::TableLookupBytesOr0(runs_[2], in_run);
         if constexpr (kRuns == 4) {
-          high = hn::IfThenElse(second, hn::TableLookupBytesOr0(runs_[3], index), high);
+          high = hn::IfThenElse(second, hn::TableLookupBytesOr0(runs_[3], in_run), high);
         }
         s = hn::IfThenElse(hn::TestBit(index, hn::Set(L::d8, 0x20)), high, s);
       }
