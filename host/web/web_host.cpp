@@ -1,7 +1,9 @@
 #include "host/web/web_host.h"
 
 #include <emscripten.h>
+#include <wasm_simd128.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "host/input/pc_keys.h"
@@ -27,10 +29,11 @@ EM_JS(void, vb_console_clear, (), {
   Module.vbHost.consoleClear();
 });
 EM_JS(void, vb_audio, (const uint8_t* bytes, int count, double rate, int channels), {
-  Module.vbHost.audio(HEAPU8.slice(bytes, bytes + count), rate, channels);
+  Module.vbHost.audio(bytes, count, rate, channels);
 });
-EM_JS(void, vb_frame, (const uint32_t* rgba, double number, double period_ms), {
-  Module.vbHost.frame(rgba, number, period_ms);
+EM_JS(void, vb_frame, (const uint32_t* rgba, double number, double period_ms, int left, int top,
+                       int right, int bottom), {
+  Module.vbHost.frame(rgba, number, period_ms, left, top, right, bottom);
 });
 EM_JS(double, vb_clock_scale, (), {
   return Module.vbHost.clockScale();
@@ -95,14 +98,50 @@ void PageAudio::Play(const uint8_t* bytes, size_t count, double bytes_per_second
   vb_audio(bytes, static_cast<int>(count), bytes_per_second / channels, channels);
 }
 
-void PagePicture::Show(const pc::Frame& frame, pc::Time retrace_period) {
-  // 0xRRGGBB to the canvas's R, G, B, A bytes (little-endian words).
-  for (size_t i = 0; i < rgba_.size(); ++i) {
-    const uint32_t p = frame.pixels[i];
-    rgba_[i] = 0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+PagePicture::Box PagePicture::Convert(const pc::Frame& frame) {
+  constexpr int kWidth = pc::Frame::kWidth;
+  // The changed span of a row in blocks of this many pixels: a few unchanged ones in the box
+  // cost less than looking for its exact edges.
+  constexpr int kBlock = 8;
+  static_assert(kWidth % kBlock == 0);
+  // 0xRRGGBB to the canvas's R, G, B, A bytes (little-endian words), four pixels at a time.
+  const v128_t opaque = wasm_i32x4_splat(static_cast<int32_t>(0xFF000000u));
+  auto rgba = [&](const uint32_t* p) {
+    const v128_t bgr = wasm_v128_load(p);
+    return wasm_v128_or(
+        wasm_i8x16_shuffle(bgr, bgr, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15), opaque);
+  };
+  Box box{kWidth, pc::Frame::kHeight, 0, 0};
+  for (int y = 0; y < pc::Frame::kHeight; ++y) {
+    const uint32_t* in = &frame.pixels[y * kWidth];
+    uint32_t* out = &rgba_[y * kWidth];
+    int left = kWidth;
+    int right = 0;
+    for (int x = 0; x < kWidth; x += kBlock) {
+      const v128_t a = rgba(in + x);
+      const v128_t b = rgba(in + x + 4);
+      const v128_t differs = wasm_v128_or(wasm_v128_xor(a, wasm_v128_load(out + x)),
+                                          wasm_v128_xor(b, wasm_v128_load(out + x + 4)));
+      wasm_v128_store(out + x, a);
+      wasm_v128_store(out + x + 4, b);
+      if (wasm_v128_any_true(differs)) {
+        left = std::min(left, x);
+        right = x + kBlock;
+      }
+    }
+    if (left >= right) continue;
+    box.left = std::min(box.left, left);
+    box.right = std::max(box.right, right);
+    box.top = std::min(box.top, y);
+    box.bottom = y + 1;
   }
+  return box;
+}
+
+void PagePicture::Show(const pc::Frame& frame, pc::Time retrace_period) {
+  const Box box = Convert(frame);
   vb_frame(rgba_.data(), static_cast<double>(frame.number),
-           static_cast<double>(retrace_period) / 1e6);
+           static_cast<double>(retrace_period) / 1e6, box.left, box.top, box.right, box.bottom);
 }
 
 void PumpKeys(pc::Keyboard& keyboard) {

@@ -37,13 +37,23 @@ class PageAudio : public pc::AudioSink {
             pc::Time when) override;
 };
 
-// Each shown frame as RGBA bytes that the page draws on its next display refresh.
+// Each shown frame as RGBA bytes that the page draws on its next display refresh, with the
+// box of pixels that differ from the frame before: the page puts only that on its canvas
+// (most of the show's picture stays from frame to frame), and the browser composes only that.
 class PagePicture {
  public:
   // With the machine's retrace period, for the page's lock.
   void Show(const pc::Frame& frame, pc::Time retrace_period);
 
  private:
+  struct Box {
+    int left, top, right, bottom;  // right and bottom past the last; empty when left >= right
+  };
+  // Converts `frame` into rgba_, returning where it differs from what rgba_ held.
+  Box Convert(const pc::Frame& frame);
+
+  // No pixel opaque at first: a run's first frame differs everywhere, and the page's canvas,
+  // which may hold the last run's picture, gets all of it.
   std::vector<uint32_t> rgba_ = std::vector<uint32_t>(pc::Frame::kWidth * pc::Frame::kHeight);
 };
 

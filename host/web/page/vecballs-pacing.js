@@ -40,7 +40,7 @@ window.vecballsPacing = (() => {
   let sinceCheck = 0;
   let frameCount = 0;
   let pending = null;       // the program's wait, while locked
-  let fallback = 0;
+  let watchdog = 0;         // looks for animation frames that stopped, while locked
   let undrawn = false;      // a program frame not drawn yet
   let drawnThisRefresh = false;
   let countFrom = Infinity;
@@ -73,8 +73,22 @@ window.vecballsPacing = (() => {
   function wake() {
     const done = pending;
     pending = null;
-    clearTimeout(fallback);
     if (done) done();
+  }
+
+  // No animation frame for kGapMs while the program waits for one: the tab went to the
+  // background, and the timers take over. One timer for many waits, not one for each.
+  function watch() {
+    watchdog = 0;
+    if (!pending) return;
+    const late = performance.now() - lastFrameAt;
+    if (late < kGapMs) {
+      watchdog = setTimeout(watch, kGapMs - late);
+      return;
+    }
+    intervals = [];
+    choose();
+    wake();
   }
 
   function onAnimationFrame(now) {
@@ -121,12 +135,7 @@ window.vecballsPacing = (() => {
   function schedule(ms, done) {
     if (info.locked && graphics) {
       pending = done;
-      // No animation frame soon: the tab went to the background; the timers take over.
-      fallback = setTimeout(() => {
-        intervals = [];
-        choose();
-        wake();
-      }, kGapMs);
+      if (!watchdog) watchdog = setTimeout(watch, kGapMs);
       return;
     }
     setTimeout(done, ms);

@@ -24,7 +24,6 @@
   const messageBox = $('message');
   const warningsLine = $('warnings');
   const context2d = canvas.getContext('2d', {alpha: false});
-  const image = context2d.createImageData(320, 240);
   const pacing = window.vecballsPacing;  // the frame loop and the lock (vecballs-pacing.js)
 
   // What tests and curious people can look at: window.vecballs.
@@ -44,6 +43,9 @@
     soundGapMs: 0,       // the longest time between two deliveries of sound
     latencyMs: null,     // the sound's delay at the worklet's last report
     panelText: () => screenLines().join('\n'),
+    // The RGBA bytes of the program's newest picture (null before its first).
+    newestPicture: () => (frameNumber >= 0 && heap ?
+        heap().slice(framePointer, framePointer + 320 * 240 * 4) : null),
     pacing: pacing.info,  // the refresh, the lock and the frames (vecballs-pacing.js)
   };
   window.vecballs = state;
@@ -148,6 +150,26 @@
   let frameNumber = -1;
   let drawnNumber = -1;
   let heap = null;
+  // The program's newest picture where it keeps it, in its memory (a new one when the memory
+  // grows or a run keeps it elsewhere).
+  let image = null;
+  // The box of the picture changed since the canvas last got it (empty when left >= right).
+  let changedLeft = 0;
+  let changedTop = 0;
+  let changedRight = 0;
+  let changedBottom = 0;
+
+  function changed(left, top, right, bottom) {
+    if (left >= right) return;
+    if (changedLeft >= changedRight) {
+      [changedLeft, changedTop, changedRight, changedBottom] = [left, top, right, bottom];
+      return;
+    }
+    changedLeft = Math.min(changedLeft, left);
+    changedTop = Math.min(changedTop, top);
+    changedRight = Math.max(changedRight, right);
+    changedBottom = Math.max(changedBottom, bottom);
+  }
 
   function fit() {
     // The monitor fills the first screen below the header, leaving room for the buttons
@@ -183,12 +205,26 @@
   function drawNewest() {
     if (heap) state.wasmBytes = heap().length;
     if (frameNumber === drawnNumber || !heap) return false;
-    image.data.set(heap().subarray(framePointer, framePointer + 320 * 240 * 4));
-    context2d.putImageData(image, 0, 0);
+    const memory = heap().buffer;
+    if (!image || image.data.buffer !== memory || image.data.byteOffset !== framePointer) {
+      image = new ImageData(new Uint8ClampedArray(memory, framePointer, 320 * 240 * 4), 320, 240);
+    }
+    // Only what changed: the rest of the canvas holds it already.
+    if (changedLeft < changedRight) {
+      context2d.putImageData(image, 0, 0, changedLeft, changedTop, changedRight - changedLeft,
+                             changedBottom - changedTop);
+      changedLeft = changedRight = 0;
+    }
     drawnNumber = frameNumber;
     ++state.framesDrawn;
     return true;
   }
+
+  // A 2D canvas may lose its picture (the browser short of memory): it gets all of it again.
+  canvas.addEventListener('contextrestored', () => {
+    changed(0, 0, 320, 240);
+    drawnNumber = -1;
+  });
 
   function showMode(mode) {
     if (mode === kTextMode) held.clear();
@@ -253,8 +289,9 @@
 
   // The card's sound goes to the worklet in batches: one message for what the program played
   // between two of its waits (an animation frame's worth, while locked), not one for each of
-  // the card's 5 ms pieces.
-  let batch = [];
+  // the card's 5 ms pieces. The pieces are taken from the program's memory into one buffer.
+  let batch = new Float32Array(4096);
+  let batchSize = 0;
   let batchRate = 0;
   let batchChannels = 0;
 
@@ -262,22 +299,22 @@
     const now = performance.now();
     if (lastSound > 0) state.soundGapMs = Math.max(state.soundGapMs, now - lastSound);
     lastSound = now;
-    if (batch.length > 0 && (rate !== batchRate || channels !== batchChannels)) flushSound();
+    if (batchSize > 0 && (rate !== batchRate || channels !== batchChannels)) flushSound();
     batchRate = rate;
     batchChannels = channels;
-    batch.push(bytes);
+    if (batchSize + bytes.length > batch.length) {
+      const larger = new Float32Array(2 * (batchSize + bytes.length));
+      larger.set(batch.subarray(0, batchSize));
+      batch = larger;
+    }
+    for (let i = 0; i < bytes.length; ++i) batch[batchSize + i] = (bytes[i] - 128) / 128;
+    batchSize += bytes.length;
   }
 
   function flushSound() {
-    if (batch.length === 0) return;
-    let size = 0;
-    for (const b of batch) size += b.length;
-    const samples = new Float32Array(size);
-    let at = 0;
-    for (const bytes of batch) {
-      for (let i = 0; i < bytes.length; ++i) samples[at++] = (bytes[i] - 128) / 128;
-    }
-    batch = [];
+    if (batchSize === 0) return;
+    const samples = batch.slice(0, batchSize);
+    batchSize = 0;
     const message = {samples, rate: batchRate, channels: batchChannels};
     if (worklet) {
       worklet.port.postMessage(message, [samples.buffer]);
@@ -412,12 +449,13 @@
       column = 0;
       drawPanel();
     },
-    audio(bytes, rate, channels) {
-      playSound(bytes, rate, channels);
+    audio(pointer, count, rate, channels) {
+      playSound(heap().subarray(pointer, pointer + count), rate, channels);
     },
-    frame(pointer, number, periodMs) {
+    frame(pointer, number, periodMs, left, top, right, bottom) {
       framePointer = pointer;
       frameNumber = number;
+      changed(left, top, right, bottom);
       ++state.framesShown;
       pacing.frameShown(periodMs);
     },

@@ -87,6 +87,28 @@ function colourShares(page) {
   });
 }
 
+// Over `frames` animation frames, how many showed on the canvas anything but the program's
+// newest picture (the page puts only the changed part of each picture on the canvas). Looked
+// at in an animation frame after the page's own, which draws the picture of its refresh.
+function picturesAmiss(page, frames) {
+  return page.evaluate((frames) => new Promise((resolve) => {
+    const context = document.getElementById('screen').getContext('2d');
+    let looked = 0;
+    let amiss = 0;
+    const look = () => {
+      const shown = context.getImageData(0, 0, 320, 240).data;
+      const newest = window.vecballs.newestPicture();
+      if (!newest || newest.some((v, i) => v !== shown[i])) ++amiss;
+      if (++looked < frames) {
+        requestAnimationFrame(look);
+      } else {
+        resolve(amiss);
+      }
+    };
+    requestAnimationFrame(look);
+  }), frames);
+}
+
 test('the dialogue typed on the panel, the show with picture and sound, Esc and the closing text', async () => {
   const {page, problems} = await open('?args=bps');
   let seen = await waitFor(page, 'the first question', (s) => /\[Y\/N\] \? $/.test(s.text), 30);
@@ -115,6 +137,7 @@ test('the dialogue typed on the panel, the show with picture and sound, Esc and 
   // Into the show proper: the logo in place above the bands, and the music playing.
   await waitFor(page, 'the show to run 10 s', (s) => s.framesShown >= 600, 40);
   const shares = await colourShares(page);
+  assert.equal(await picturesAmiss(page, 120), 0, 'the canvas shows each newest picture whole');
   if (screenshotFile) await page.screenshot({path: screenshotFile});
   assert.ok(shares.black < 700, 'the picture is not mostly black: ' + JSON.stringify(shares));
   assert.ok(shares.blue >= 100, 'the blue bands are there: ' + JSON.stringify(shares));
