@@ -106,12 +106,16 @@ void Machine::AddDeviceEvent(DeviceEvent* event) {
 }
 
 DeviceEvent* Machine::FirstDeviceEvent() const {
-  DeviceEvent* first = nullptr;
-  for (int i = 0; i < device_event_count_; ++i) {
+  if (device_event_count_ == 0) return nullptr;
+  // Which device comes next changes from event to event: selects, not branches (a disarmed
+  // event's kNever sorts after every armed one).
+  DeviceEvent* first = device_events_[0];
+  for (int i = 1; i < device_event_count_; ++i) {
     DeviceEvent* e = device_events_[i];
-    if (e->at != kNever && (!first || Later(first->at, first->seq, e->at, e->seq))) first = e;
+    const bool earlier = (e->at < first->at) | ((e->at == first->at) & (e->seq < first->seq));
+    first = earlier ? e : first;
   }
-  return first;
+  return first->at == kNever ? nullptr : first;
 }
 
 Time Machine::NextEventTime() const {
