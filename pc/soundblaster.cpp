@@ -237,6 +237,9 @@ void SoundBlaster::StartTransfer(uint32_t length, Time now) {
   last_length_ = length;
   remaining_ = length;
   period_ = Microseconds(256 - time_constant_);
+  // Fixed for the transfer: no division at each chunk.
+  per_chunk_ = static_cast<uint32_t>(std::max<Time>(1, kChunkTime / period_));
+  bytes_per_second_ = 1e9 / static_cast<double>(period_);
   Arm(now);
 }
 
@@ -264,22 +267,20 @@ void SoundBlaster::Step(Time due) {
     }
     return;
   }
-  uint32_t per_chunk = static_cast<uint32_t>(std::max<Time>(1, kChunkTime / period_));
-  uint32_t want = std::min(per_chunk, remaining_);
+  const uint32_t per_chunk = per_chunk_;
+  const uint32_t want = std::min(per_chunk, remaining_);
   // DSPs before the 16's mute their output while the speaker is off.
   bool muted = !speaker_ && version_major_ < 4;
   // The DSP takes bytes until its channel stops giving them, then waits for it.
-  chunk_.resize(want);
-  chunk_.resize(machine_.dma().ReadBlockForDevice(settings_.dma, chunk_.data(), want));
-  if (muted) std::fill(chunk_.begin(), chunk_.end(), uint8_t{0x80});
-  if (chunk_.empty()) {
+  if (chunk_.size() < want) chunk_.resize(want);
+  const uint32_t taken = machine_.dma().ReadBlockForDevice(settings_.dma, chunk_.data(), want);
+  if (muted) std::fill_n(chunk_.begin(), taken, uint8_t{0x80});
+  if (taken == 0) {
     Arm(due + static_cast<Time>(per_chunk) * period_);
     return;
   }
-  uint32_t taken = static_cast<uint32_t>(chunk_.size());
   if (machine_.hooks.sound) {
-    machine_.hooks.sound->Play(chunk_.data(), chunk_.size(), 1e9 / static_cast<double>(period_),
-                               stereo() ? 2 : 1, due);
+    machine_.hooks.sound->Play(chunk_.data(), taken, bytes_per_second_, stereo() ? 2 : 1, due);
   }
   played_ += taken;
   remaining_ -= taken;

@@ -86,7 +86,9 @@ class SoundBlaster : public PortDevice {
   uint32_t remaining_ = 0;
   bool finishing_ = false;  // the last byte is playing; the interrupt comes at its end
   bool paused_ = false;
-  Time period_ = 0;  // one byte's time, fixed when the transfer starts
+  Time period_ = 0;         // one byte's time, fixed when the transfer starts
+  uint32_t per_chunk_ = 1;  // bytes of a chunk at that rate
+  double bytes_per_second_ = 0;
   DeviceEvent step_event_;
   Time next_step_ = 0;  // when the armed step runs
   Time paused_at_ = 0;
