@@ -129,24 +129,30 @@ void Machine::UpdateDue() {
   if (if_ && pic_.Deliverable() >= 0) due_ = now_;
 }
 
+bool Machine::RunFirstEventBy(Time t, bool wait) {
+  DeviceEvent* device = FirstDeviceEvent();
+  const bool queued = !events_.empty() && (!device || Later(device->at, device->seq,
+                                                            events_.back().at, events_.back().seq));
+  const Time at = queued ? events_.back().at : device ? device->at : kNever;
+  if (at > t || at == kNever) return false;
+  if (at > now_) {
+    if (wait) SleepUntil(at);
+    now_ = at;
+  }
+  if (queued) {
+    Event e = std::move(events_.back());
+    events_.pop_back();
+    e.fn();
+  } else {
+    Disarm(*device);
+    device->run(device->device);
+  }
+  DeliverInterrupts();
+  return true;
+}
+
 void Machine::RunEventsUntil(Time t) {
-  for (;;) {
-    DeviceEvent* device = FirstDeviceEvent();
-    const bool queued =
-        !events_.empty() &&
-        (!device || Later(device->at, device->seq, events_.back().at, events_.back().seq));
-    const Time at = queued ? events_.back().at : device ? device->at : kNever;
-    if (at > t || at == kNever) break;
-    if (at > now_) now_ = at;
-    if (queued) {
-      Event e = std::move(events_.back());
-      events_.pop_back();
-      e.fn();
-    } else {
-      Disarm(*device);
-      device->run(device->device);
-    }
-    DeliverInterrupts();
+  while (RunFirstEventBy(t, false)) {
   }
   if (t > now_) now_ = t;
 }
@@ -200,10 +206,14 @@ void Machine::AdvanceTo(Time t) {
   }
   bool outer = !servicing_;
   if (outer) servicing_ = true;
-  while (now_ < t) {
-    Time next = std::min(NextEventTime(), t);
-    if (next > now_) SleepUntil(next);
-    RunEventsUntil(next);
+  if (now_ < t) {
+    // One look for the next event per event: the host waits for each before it runs.
+    while (RunFirstEventBy(t, true)) {
+    }
+    if (t > now_) {
+      SleepUntil(t);
+      now_ = t;
+    }
     if (outer) DeliverInterrupts();
   }
   if (outer) {
