@@ -92,6 +92,15 @@ TEST(DmaBlock, BytesFromTheVideoWindowCostAnAccessEach) {
   ExpectSame({0x49, 0x0B, 0x0004, 30, 100});  // above the window: plain memory
 }
 
+TEST(DmaBlock, AChunkShortOfTheCountAndThePageEnd) {
+  ExpectSame({0x49, 0x05, 0x1230, 400, 40});  // the card's usual chunk
+  ExpectSame({0x49, 0x05, 0xFFF0, 400, 40});  // wraps inside its page
+  ExpectSame({0x69, 0x05, 0x1230, 400, 40});  // downwards
+  ExpectSame({0x49, 0x0A, 0x1230, 400, 40});  // in the video window
+  ExpectSame({0x49, 0x1A, 0x1230, 400, 40});  // page 1Ah: the window again in 20 bits
+  ExpectSame({0x49, 0x05, 0x1230, 40, 40});   // ends one byte short of the terminal count
+}
+
 TEST(DmaBlock, WatchedReadsAreAllSeen) {
   ExpectSame({0x49, 0x05, 0x1230, 40, 100}, true);
 }
