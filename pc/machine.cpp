@@ -129,30 +129,24 @@ void Machine::UpdateDue() {
   if (if_ && pic_.Deliverable() >= 0) due_ = now_;
 }
 
-bool Machine::RunFirstEventBy(Time t, bool wait) {
-  DeviceEvent* device = FirstDeviceEvent();
-  const bool queued = !events_.empty() && (!device || Later(device->at, device->seq,
-                                                            events_.back().at, events_.back().seq));
-  const Time at = queued ? events_.back().at : device ? device->at : kNever;
-  if (at > t || at == kNever) return false;
-  if (at > now_) {
-    if (wait) SleepUntil(at);
-    now_ = at;
-  }
-  if (queued) {
-    Event e = std::move(events_.back());
-    events_.pop_back();
-    e.fn();
-  } else {
-    Disarm(*device);
-    device->run(device->device);
-  }
-  DeliverInterrupts();
-  return true;
-}
-
 void Machine::RunEventsUntil(Time t) {
-  while (RunFirstEventBy(t, false)) {
+  for (;;) {
+    DeviceEvent* device = FirstDeviceEvent();
+    const bool queued =
+        !events_.empty() &&
+        (!device || Later(device->at, device->seq, events_.back().at, events_.back().seq));
+    const Time at = queued ? events_.back().at : device ? device->at : kNever;
+    if (at > t || at == kNever) break;
+    if (at > now_) now_ = at;
+    if (queued) {
+      Event e = std::move(events_.back());
+      events_.pop_back();
+      e.fn();
+    } else {
+      Disarm(*device);
+      device->run(device->device);
+    }
+    DeliverInterrupts();
   }
   if (t > now_) now_ = t;
 }
@@ -206,14 +200,10 @@ void Machine::AdvanceTo(Time t) {
   }
   bool outer = !servicing_;
   if (outer) servicing_ = true;
-  if (now_ < t) {
-    // One look for the next event per event: the host waits for each before it runs.
-    while (RunFirstEventBy(t, true)) {
-    }
-    if (t > now_) {
-      SleepUntil(t);
-      now_ = t;
-    }
+  while (now_ < t) {
+    Time next = std::min(NextEventTime(), t);
+    if (next > now_) SleepUntil(next);
+    RunEventsUntil(next);
     if (outer) DeliverInterrupts();
   }
   if (outer) {

@@ -159,10 +159,6 @@ class Machine : public MachineBus {
   friend class MachineBus;
   void ServiceDue();
   void RunEventsUntil(Time t);
-  // Runs the first event due at or before t (the clock moved to it first, and in real time
-  // the host waited for it when `wait`), then the interrupts that became deliverable; false
-  // when none is due.
-  bool RunFirstEventBy(Time t, bool wait);
   void DeliverInterrupts();
   void UpdateDue();
   void SleepUntil(Time t);
