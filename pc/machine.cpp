@@ -76,6 +76,7 @@ Machine::~Machine() {
   // Devices may hold events that refer to them; drop those first.
   events_.clear();
   device_event_count_ = 0;
+  first_device_ = nullptr;
   if (current_ == this) current_ = previous_;
 }
 
@@ -103,10 +104,13 @@ void Machine::Cancel(EventId id) {
 void Machine::AddDeviceEvent(DeviceEvent* event) {
   if (device_event_count_ == kMaxDeviceEvents) throw std::logic_error("too many device events");
   device_events_[device_event_count_++] = event;
+  first_known_ = false;
 }
 
-DeviceEvent* Machine::FirstDeviceEvent() const {
-  if (device_event_count_ == 0) return nullptr;
+void Machine::FindFirstDeviceEvent() const {
+  first_known_ = true;
+  first_device_ = nullptr;
+  if (device_event_count_ == 0) return;
   // Which device comes next changes from event to event: selects, not branches (a disarmed
   // event's kNever sorts after every armed one).
   DeviceEvent* first = device_events_[0];
@@ -115,12 +119,12 @@ DeviceEvent* Machine::FirstDeviceEvent() const {
     const bool earlier = (e->at < first->at) | ((e->at == first->at) & (e->seq < first->seq));
     first = earlier ? e : first;
   }
-  return first->at == kNever ? nullptr : first;
+  first_device_ = first->at == kNever ? nullptr : first;
 }
 
 Time Machine::NextEventTime() const {
   Time t = events_.empty() ? kNever : events_.back().at;
-  for (int i = 0; i < device_event_count_; ++i) t = std::min(t, device_events_[i]->at);
+  if (const DeviceEvent* device = FirstDeviceEvent()) t = std::min(t, device->at);
   return t;
 }
 

@@ -109,8 +109,18 @@ class Machine : public MachineBus {
     event.at = at;
     event.seq = ++next_seq_;
     if (at < due_) due_ = at;
+    // The first one stays known unless it is the one that moves (a later arming of the
+    // same moment runs after it).
+    if (&event == first_device_) {
+      first_known_ = false;
+    } else if (first_known_ && (!first_device_ || at < first_device_->at)) {
+      first_device_ = &event;
+    }
   }
-  static void Disarm(DeviceEvent& event) { event.at = kNever; }
+  void Disarm(DeviceEvent& event) {
+    event.at = kNever;
+    if (&event == first_device_) first_known_ = false;
+  }
 
   // Moves the clock to t (in real mode also waiting for the host's clock), running events
   // and delivering interrupts on the way.
@@ -177,8 +187,15 @@ class Machine : public MachineBus {
   static constexpr int kMaxDeviceEvents = 8;
   std::array<DeviceEvent*, kMaxDeviceEvents> device_events_{};
   int device_event_count_ = 0;
-  // The armed device event that runs first, or nullptr.
-  DeviceEvent* FirstDeviceEvent() const;
+  // The armed device event that runs first, or nullptr; found again only after the one it
+  // was has moved, since nearly every look at the clock asks for it.
+  DeviceEvent* FirstDeviceEvent() const {
+    if (!first_known_) FindFirstDeviceEvent();
+    return first_device_;
+  }
+  void FindFirstDeviceEvent() const;
+  mutable DeviceEvent* first_device_ = nullptr;
+  mutable bool first_known_ = false;
 
   Heap heap_;
   std::array<Isr, 256> vectors_{};

@@ -80,7 +80,7 @@ SoundBlaster::SoundBlaster(Machine& machine, const BlasterSettings& settings)
 }
 
 SoundBlaster::~SoundBlaster() {
-  Machine::Disarm(step_event_);
+  machine_.Disarm(step_event_);
 }
 
 bool SoundBlaster::stereo() const {
@@ -198,7 +198,7 @@ void SoundBlaster::RunCommand(Time now) {
       if (transfer_active() && !paused_) {
         paused_ = true;
         paused_at_ = now;
-        Machine::Disarm(step_event_);
+        machine_.Disarm(step_event_);
       }
       break;
     case 0xD4:
@@ -244,7 +244,7 @@ void SoundBlaster::StartTransfer(uint32_t length, Time now) {
 }
 
 void SoundBlaster::StopTransfer() {
-  Machine::Disarm(step_event_);
+  machine_.Disarm(step_event_);
   remaining_ = 0;
   finishing_ = false;
   paused_ = false;

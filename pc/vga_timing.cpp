@@ -117,7 +117,7 @@ void Vga::Retime(Time now) {
 }
 
 void Vga::ScheduleRetrace(Time now) {
-  Machine::Disarm(retrace_event_);
+  machine_.Disarm(retrace_event_);
   if (timing_.retrace_lines == 0) return;
   retrace_dot_ = NextRetraceStartDot(now);
   machine_.Arm(retrace_event_, TimeOfDot(retrace_dot_));
