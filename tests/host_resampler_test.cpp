@@ -167,20 +167,26 @@ std::vector<double> PowerSpectrum(const std::vector<double>& x) {
 TEST(Resampler, AddsNothingAboveTheCardsBandToASine) {
   // A full-scale sine as the card plays it, 8-bit, through the path to the device's rate:
   // what lies above half the card's rate (its images, and anything the filter adds) must be
-  // at least 80 dB below the tone. The tones are chosen so that their 8-bit rounding repeats
-  // every 8 samples and has no part at 4000 Hz itself: everything above 4 kHz in the output
-  // is the resampler's doing.
+  // at least 80 dB below the tone. The tones (an eighth or three eighths of the card's rate)
+  // are chosen so that their 8-bit rounding repeats every 8 samples and has no part at half
+  // the card's rate itself: everything above it in the output is the resampler's doing. The
+  // Pro's stereo rate (1e6 / 63 / 2) is no whole part of the device's: there the
+  // interpolator works at every position between the filter's frames.
   struct Case {
-    double tone, out_rate;
+    double in_rate;
+    int eighths;
+    double out_rate;
   };
-  const Case cases[] = {{1000, 48000}, {3000, 48000}, {1000, 44100}};
+  const Case cases[] = {
+      {8000, 1, 48000}, {8000, 3, 48000}, {8000, 1, 44100}, {1e6 / 126, 3, 48000}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.tone << " Hz to " << c.out_rate);
-    const double in_rate = 8000;
+    const double in_rate = c.in_rate;
+    const double tone = in_rate * c.eighths / 8;
+    SCOPED_TRACE(testing::Message() << tone << " Hz at " << in_rate << " to " << c.out_rate);
     const size_t frames = 16000;  // 2 s
     std::vector<uint8_t> input(frames);
     for (size_t n = 0; n < frames; ++n) {
-      const double s = std::sin(2 * std::numbers::pi * c.tone * static_cast<double>(n) / in_rate);
+      const double s = std::sin(2 * std::numbers::pi * c.eighths * static_cast<double>(n) / 8);
       input[n] = static_cast<uint8_t>(128 + std::lround(127 * s));
     }
     host::Resampler r(in_rate, c.out_rate, 1);
@@ -200,18 +206,20 @@ TEST(Resampler, AddsNothingAboveTheCardsBandToASine) {
     }
     const std::vector<double> power = PowerSpectrum(x);
     const double bin_hz = c.out_rate / static_cast<double>(size);
-    double tone = 0, above = 0;
+    double at_tone = 0, above = 0;
     for (size_t k = 0; k < power.size(); ++k) {
       const double hz = static_cast<double>(k) * bin_hz;
-      if (std::abs(hz - c.tone) < 10) tone += power[k];
-      // Past the window's spread of anything at 4000 Hz itself.
-      if (hz > 4000 + 8 * bin_hz) above += power[k];
+      if (std::abs(hz - tone) < 10) at_tone += power[k];
+      // Past the window's spread of anything at half the card's rate itself.
+      if (hz > in_rate / 2 + 8 * bin_hz) above += power[k];
     }
-    const double db = 10 * std::log10(above / tone);
+    const double db = 10 * std::log10(above / at_tone);
     RecordProperty("images_db", std::to_string(db));
-    EXPECT_LT(db, -80) << "energy above 4 kHz: " << db << " dB against the tone";
-    std::printf("[ measured ] %.0f Hz to %.0f Hz: energy above 4 kHz %.1f dB against the tone\n",
-                c.tone, c.out_rate, db);
+    EXPECT_LT(db, -80) << "energy above half the card's rate: " << db << " dB against the tone";
+    std::printf(
+        "[ measured ] %.1f Hz at %.1f Hz to %.0f Hz: energy above %.0f Hz %.1f dB against the "
+        "tone\n",
+        tone, in_rate, c.out_rate, in_rate / 2, db);
   }
 }
 

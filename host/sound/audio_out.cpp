@@ -14,8 +14,6 @@ int64_t SteadyNs() {
 }
 // The card stopped for longer than this: the queue emptied by itself, it did not run dry.
 constexpr int64_t kPause = 100'000'000;
-// Trims closer than this to the one in use keep the resampler's filter as it is.
-constexpr double kRetrim = 2e-5;
 // The device's pace is taken over this long each time, and believed within this much of
 // its nominal rate.
 constexpr int64_t kRateWindow = 2'000'000'000;
@@ -107,7 +105,7 @@ void AudioOut::Follow(double rate) {
   max_trim_ = std::max(max_trim_, std::abs(rate_.trim()));
   const double device = device_rate_ > 0 ? device_rate_ : spec_.freq;
   const double in_rate = rate * clock_scale_ * rate_.factor() * spec_.freq / device;
-  if (std::abs(in_rate / resampler_->in_rate() - 1) > kRetrim) resampler_->SetInRate(in_rate);
+  resampler_->SetInRate(in_rate);
   queued_after_ = queued;
 }
 
