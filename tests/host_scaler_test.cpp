@@ -62,37 +62,63 @@ TEST(Scaler, EveryTargetPixelIsItsSourcePixelOrBlack) {
   }
 }
 
-TEST(Scaler, RowsRedrawnAreOnlyThoseAsked) {
+TEST(Scaler, PixelsRedrawnAreOnlyThoseAsked) {
   const pc::Frame before = Pattern(1);
   const pc::Frame after = Pattern(2);
-  std::vector<uint32_t> pixels(960 * 720);
-  host::Target target{pixels.data(), 960, 720, 960 * 4};
-  host::Scale(before, target);
-  host::ScaleRows(after, target, 100, 103);
-  for (int y = 0; y < 720; ++y) {
-    const pc::Frame& want = y >= 300 && y < 309 ? after : before;
-    EXPECT_EQ(pixels[static_cast<size_t>(y) * 960 + 5],
-              want.pixels[static_cast<size_t>(y / 3) * 320 + 1])
-        << "row " << y;
+  struct Case {
+    int first, end, x0, x1;
+  };
+  for (const Case& c : {Case{100, 103, 0, 320}, Case{100, 103, 50, 60}, Case{0, 1, 319, 320},
+                        Case{239, 240, 0, 1}}) {
+    SCOPED_TRACE(testing::Message()
+                 << "rows " << c.first << ".." << c.end << ", columns " << c.x0 << ".." << c.x1);
+    std::vector<uint32_t> pixels(960 * 720);
+    host::Target target{pixels.data(), 960, 720, 960 * 4};
+    host::Scale(before, target);
+    host::ScaleRows(after, target, c.first, c.end, c.x0, c.x1);
+    int wrong = 0;
+    for (int y = 0; y < 720; ++y) {
+      for (int x = 0; x < 960; ++x) {
+        const bool asked = y / 3 >= c.first && y / 3 < c.end && x / 3 >= c.x0 && x / 3 < c.x1;
+        const pc::Frame& want = asked ? after : before;
+        wrong += pixels[static_cast<size_t>(y) * 960 + static_cast<size_t>(x)] !=
+                 want.pixels[static_cast<size_t>(y / 3) * 320 + static_cast<size_t>(x / 3)];
+      }
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 
-TEST(Scaler, ChangedRowsAreMarkedAndTakenOver) {
+TEST(Scaler, ChangedPixelsAreMarkedAndTakenOver) {
   pc::Frame previous = Pattern(3);
   pc::Frame frame = previous;
   frame.pixels[5 * 320 + 319] ^= 1;
   frame.pixels[239 * 320] ^= 0x10000;
+  frame.pixels[100 * 320 + 40] ^= 2;
+  frame.pixels[100 * 320 + 200] ^= 2;
   frame.time = 1234;
   host::RowSet changed;
-  changed.set(17);  // marks from before stay
+  changed.Mark(17, 3, 9);     // marks from before stay
+  changed.Mark(100, 10, 20);  // and widen with the new ones
   host::TakeChangedRows(frame, &previous, &changed);
-  host::RowSet want;
-  want.set(5);
-  want.set(17);
-  want.set(239);
-  EXPECT_EQ(changed, want);
+  struct Want {
+    size_t row;
+    uint16_t first, end;
+  };
+  const Want want[] = {{5, 319, 320}, {17, 3, 9}, {100, 10, 201}, {239, 0, 1}};
+  size_t marked = 0;
+  for (size_t y = 0; y < 240; ++y) marked += changed.test(y);
+  EXPECT_EQ(marked, std::size(want));
+  for (const Want& w : want) {
+    SCOPED_TRACE(w.row);
+    ASSERT_TRUE(changed.test(w.row));
+    EXPECT_EQ(changed.first[w.row], w.first);
+    EXPECT_EQ(changed.end[w.row], w.end);
+  }
   EXPECT_EQ(previous.pixels, frame.pixels);
   EXPECT_EQ(previous.time, 1234);
+  changed.reset();
+  EXPECT_TRUE(changed.none());
 }
 
 }  // namespace

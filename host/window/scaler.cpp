@@ -59,23 +59,26 @@ void FillBorders(const Target& t) {
   FillBlack(t, p.x + p.width, p.y, t.width, p.y + p.height);
 }
 
-void ScaleRows(const pc::Frame& frame, const Target& t, int first, int end) {
+void ScaleRows(const pc::Frame& frame, const Target& t, int first, int end, int x0, int x1) {
   const Placement p = Place(t.width, t.height);
   const int s = p.scale;
   if (p.width <= 0 || p.height <= 0) return;
-  const size_t bytes = static_cast<size_t>(p.width) * sizeof(uint32_t);
+  x0 = std::max(x0, 0);
+  const int width = std::min(x1 * s, p.width) - x0 * s;  // in the target
+  if (width <= 0) return;
+  const size_t bytes = static_cast<size_t>(width) * sizeof(uint32_t);
   for (int row = std::max(first, 0); row < end && row * s < p.height; ++row) {
-    const uint32_t* src = frame.pixels.data() + static_cast<size_t>(row) * pc::Frame::kWidth;
+    const uint32_t* src = frame.pixels.data() + static_cast<size_t>(row) * pc::Frame::kWidth + x0;
     const int y = p.y + row * s;
-    uint32_t* dst = Row(t, y) + p.x;
+    uint32_t* dst = Row(t, y) + p.x + x0 * s;
     if (s == 1) {
       std::memcpy(dst, src, bytes);
     } else {
-      WidenAny(src, dst, s, p.width / s, p.width % s);
+      WidenAny(src, dst, s, width / s, width % s);
     }
     // The other rows of this source row are copies of the first.
     for (int k = 1; k < s && row * s + k < p.height; ++k)
-      std::memcpy(Row(t, y + k) + p.x, dst, bytes);
+      std::memcpy(Row(t, y + k) + p.x + x0 * s, dst, bytes);
   }
 }
 
@@ -84,15 +87,39 @@ void Scale(const pc::Frame& frame, const Target& target) {
   ScaleRows(frame, target, 0, pc::Frame::kHeight);
 }
 
+bool RowSet::none() const {
+  return std::all_of(end.begin(), end.end(), [](uint16_t e) { return e == 0; });
+}
+
+void RowSet::Mark(size_t row, uint16_t a, uint16_t b) {
+  if (end[row] == 0) {
+    first[row] = a;
+    end[row] = b;
+  } else {
+    first[row] = std::min(first[row], a);
+    end[row] = std::max(end[row], b);
+  }
+}
+
 void TakeChangedRows(const pc::Frame& frame, pc::Frame* previous, RowSet* changed) {
   constexpr size_t kRow = pc::Frame::kWidth;
   for (size_t y = 0; y < static_cast<size_t>(pc::Frame::kHeight); ++y) {
     const uint32_t* now = frame.pixels.data() + y * kRow;
     uint32_t* was = previous->pixels.data() + y * kRow;
-    if (std::memcmp(now, was, kRow * sizeof(uint32_t)) != 0) {
-      std::memcpy(was, now, kRow * sizeof(uint32_t));
-      changed->set(y);
-    }
+    constexpr size_t kBytes = kRow * sizeof(uint32_t);
+    if (std::memcmp(now, was, kBytes) == 0) continue;
+    // The first and the last pixel that differ: 16 at a time, then one at a time.
+    constexpr size_t kBlock = 16;
+    static_assert(kRow % kBlock == 0);
+    size_t a = 0;
+    while (std::memcmp(now + a, was + a, kBlock * sizeof(uint32_t)) == 0) a += kBlock;
+    while (now[a] == was[a]) ++a;
+    size_t b = kRow;
+    while (std::memcmp(now + b - kBlock, was + b - kBlock, kBlock * sizeof(uint32_t)) == 0)
+      b -= kBlock;
+    while (now[b - 1] == was[b - 1]) --b;
+    std::memcpy(was + a, now + a, (b - a) * sizeof(uint32_t));
+    changed->Mark(y, static_cast<uint16_t>(a), static_cast<uint16_t>(b));
   }
   previous->time = frame.time;
   previous->number = frame.number;

@@ -208,10 +208,18 @@ void Window::ShowInWindowPixels() {
         gap = dirty_.test(static_cast<size_t>(end)) ? 0 : gap + 1;
       }
       while (!dirty_.test(static_cast<size_t>(end - 1))) --end;
-      ScaleRows(*shown_, target, row, end);
+      // The columns that changed in any row of the run.
+      int x0 = pc::Frame::kWidth, x1 = 0;
+      for (int r = row; r < end; ++r) {
+        if (!dirty_.test(static_cast<size_t>(r))) continue;
+        x0 = std::min<int>(x0, dirty_.first[static_cast<size_t>(r)]);
+        x1 = std::max<int>(x1, dirty_.end[static_cast<size_t>(r)]);
+      }
+      ScaleRows(*shown_, target, row, end, x0, x1);
       const int y0 = std::min(p.y + row * p.scale, p.y + p.height);
       const int y1 = std::min(p.y + end * p.scale, p.y + p.height);
-      if (y1 > y0) runs[count++] = SDL_Rect{p.x, y0, p.width, y1 - y0};
+      const int left = x0 * p.scale, right = std::min(x1 * p.scale, p.width);
+      if (y1 > y0 && right > left) runs[count++] = SDL_Rect{p.x + left, y0, right - left, y1 - y0};
       row = end;
     }
   }
