@@ -21,8 +21,13 @@ constexpr double kRateBelief = 0.1;
 }  // namespace
 
 bool AudioOut::Open(std::string* error) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    *error = std::string("no audio: ") + SDL_GetError();
+  if (!sdl_) sdl_ = FindSdlAudio(error);
+  if (!sdl_) {
+    *error = "no audio: " + *error;
+    return false;
+  }
+  if (sdl_->InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    *error = std::string("no audio: ") + sdl_->GetError();
     return false;
   }
   SDL_AudioSpec want{};
@@ -30,13 +35,13 @@ bool AudioOut::Open(std::string* error) {
   want.format = AUDIO_S16SYS;
   want.channels = 2;
   want.samples = kDeviceFrames;
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, SDL_AUDIO_ALLOW_ANY_CHANGE);
+  device_ = sdl_->OpenAudioDevice(nullptr, 0, &want, &spec_, SDL_AUDIO_ALLOW_ANY_CHANGE);
   if (device_ == 0) {
-    *error = std::string("no audio device: ") + SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    *error = std::string("no audio device: ") + sdl_->GetError();
+    sdl_->QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  SDL_PauseAudioDevice(device_, 0);
+  sdl_->PauseAudioDevice(device_, 0);
   return true;
 }
 
@@ -46,15 +51,15 @@ uint32_t AudioOut::BytesForMs(int ms) const {
 }
 
 uint32_t AudioOut::queued_bytes() const {
-  return device_ ? SDL_GetQueuedAudioSize(device_) : 0;
+  return device_ ? sdl_->GetQueuedAudioSize(device_) : 0;
 }
 
 bool AudioOut::Rebuild(double rate, int channels) {
-  if (stream_) SDL_FreeAudioStream(stream_);
+  if (stream_) sdl_->FreeAudioStream(stream_);
   carry_.clear();
   // Same rate on both sides: the stream converts at once, holding nothing back.
-  stream_ = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(channels), spec_.freq, spec_.format,
-                               spec_.channels, spec_.freq);
+  stream_ = sdl_->NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(channels), spec_.freq,
+                                 spec_.format, spec_.channels, spec_.freq);
   resampler_ = std::make_unique<Resampler>(rate * clock_scale_, spec_.freq, channels);
   card_rate_ = rate;
   rate_.Restart();
@@ -79,8 +84,8 @@ void AudioOut::Play(const uint8_t* bytes, size_t count, double bytes_per_second,
   carry_.erase(carry_.begin(), carry_.begin() + static_cast<std::ptrdiff_t>(
                                                     frames * static_cast<size_t>(channels)));
   if (resampled_.empty()) return;
-  SDL_AudioStreamPut(stream_, resampled_.data(),
-                     static_cast<int>(resampled_.size() * sizeof(float)));
+  sdl_->AudioStreamPut(stream_, resampled_.data(),
+                       static_cast<int>(resampled_.size() * sizeof(float)));
   QueueConverted();
 }
 
@@ -88,7 +93,7 @@ void AudioOut::Follow(double rate) {
   const int64_t now = SteadyNs();
   const int64_t since = last_play_ns_ ? now - last_play_ns_ : kPause + 1;
   last_play_ns_ = now;
-  const uint32_t queued = SDL_GetQueuedAudioSize(device_);
+  const uint32_t queued = sdl_->GetQueuedAudioSize(device_);
   const double fill_ms = 1000.0 * queued / BytesForMs(1000);
   if (since <= kPause) {
     MeasureDevice(now, queued);
@@ -131,17 +136,17 @@ double AudioOut::fill_mean_ms() const {
 }
 
 void AudioOut::QueueConverted() {
-  int available = SDL_AudioStreamAvailable(stream_);
+  int available = sdl_->AudioStreamAvailable(stream_);
   if (available <= 0) return;
   out_.resize(static_cast<size_t>(available));
-  int got = SDL_AudioStreamGet(stream_, out_.data(), available);
+  int got = sdl_->AudioStreamGet(stream_, out_.data(), available);
   if (got <= 0) return;
   uint32_t size = static_cast<uint32_t>(got);
-  uint32_t queued = SDL_GetQueuedAudioSize(device_);
+  uint32_t queued = sdl_->GetQueuedAudioSize(device_);
   if (queued == 0) {
     // Ran dry (or just started): a cushion of silence rides out late events from now on.
     std::vector<uint8_t> silence(BytesForMs(kCushionMs), spec_.silence);
-    SDL_QueueAudio(device_, silence.data(), static_cast<Uint32>(silence.size()));
+    sdl_->QueueAudio(device_, silence.data(), static_cast<Uint32>(silence.size()));
     queued = static_cast<uint32_t>(silence.size());
   }
   uint32_t ceiling = BytesForMs(kCeilingMs);
@@ -155,10 +160,10 @@ void AudioOut::QueueConverted() {
     latency_sum_ms_ += latency;
     latency_max_ms_ = std::max(latency_max_ms_, latency);
     ++latency_count_;
-    SDL_QueueAudio(device_, out_.data(), take);
+    sdl_->QueueAudio(device_, out_.data(), take);
   }
   dropped_bytes_ += size - take;
-  queued_after_ = SDL_GetQueuedAudioSize(device_);
+  queued_after_ = sdl_->GetQueuedAudioSize(device_);
 }
 
 double AudioOut::mean_latency_ms() const {
@@ -168,13 +173,13 @@ double AudioOut::mean_latency_ms() const {
 void AudioOut::Close() {
   if (!device_) return;
   // The tail is short by construction; let it reach the speaker.
-  for (int i = 0; i < 20 && SDL_GetQueuedAudioSize(device_) > 0; ++i) SDL_Delay(5);
-  if (stream_) SDL_FreeAudioStream(stream_);
+  for (int i = 0; i < 20 && sdl_->GetQueuedAudioSize(device_) > 0; ++i) sdl_->Delay(5);
+  if (stream_) sdl_->FreeAudioStream(stream_);
   stream_ = nullptr;
   resampler_.reset();
-  SDL_CloseAudioDevice(device_);
+  sdl_->CloseAudioDevice(device_);
   device_ = 0;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  sdl_->QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 }  // namespace host

@@ -11,6 +11,7 @@
 
 #include "host/sound/rate_control.h"
 #include "host/sound/resampler.h"
+#include "host/sound/sdl_audio.h"
 #include "pc/audio.h"
 
 namespace host {
@@ -73,6 +74,7 @@ class AudioOut : public pc::AudioSink {
   // Moves what the stream has converted into the device queue, within the ceiling.
   void QueueConverted();
 
+  const SdlAudio* sdl_ = nullptr;  // found at the first Open
   SDL_AudioDeviceID device_ = 0;
   SDL_AudioSpec spec_{};
   SDL_AudioStream* stream_ = nullptr;
