@@ -134,25 +134,30 @@ void Machine::UpdateDue() {
 }
 
 void Machine::RunEventsUntil(Time t) {
+  // Device events are nearly all of them: theirs is the short way; the queue's events, and
+  // the interrupts they may raise, go through calls of their own.
   for (;;) {
     DeviceEvent* device = FirstDeviceEvent();
-    const bool queued =
-        !events_.empty() &&
-        (!device || Later(device->at, device->seq, events_.back().at, events_.back().seq));
-    const Time at = queued ? events_.back().at : device ? device->at : kNever;
-    if (at > t || at == kNever) break;
-    if (at > now_) now_ = at;
-    if (queued) {
-      Event e = std::move(events_.back());
-      events_.pop_back();
-      e.fn();
+    if (!events_.empty() &&
+        (!device || Later(device->at, device->seq, events_.back().at, events_.back().seq))) {
+      if (events_.back().at > t || events_.back().at == kNever) break;
+      RunQueuedEvent();
     } else {
+      if (!device || device->at > t) break;
+      if (device->at > now_) now_ = device->at;
       Disarm(*device);
       device->run(device->device);
     }
-    DeliverInterrupts();
+    DeliverPending();
   }
   if (t > now_) now_ = t;
+}
+
+void Machine::RunQueuedEvent() {
+  Event e = std::move(events_.back());
+  events_.pop_back();
+  if (e.at > now_) now_ = e.at;
+  e.fn();
 }
 
 void Machine::DeliverInterrupts() {
@@ -177,7 +182,7 @@ void Machine::ServiceDue() {
   }
   servicing_ = true;
   RunEventsUntil(now_);
-  DeliverInterrupts();
+  DeliverPending();
   servicing_ = false;
   UpdateDue();
 }
@@ -208,11 +213,11 @@ void Machine::AdvanceTo(Time t) {
     Time next = std::min(NextEventTime(), t);
     if (next > now_) SleepUntil(next);
     RunEventsUntil(next);
-    if (outer) DeliverInterrupts();
+    if (outer) DeliverPending();
   }
   if (outer) {
     servicing_ = false;
-    DeliverInterrupts();
+    DeliverPending();
     UpdateDue();
   }
 }

@@ -169,7 +169,11 @@ class Machine : public MachineBus {
   friend class MachineBus;
   void ServiceDue();
   void RunEventsUntil(Time t);
-  void DeliverInterrupts();
+  [[gnu::noinline]] void RunQueuedEvent();
+  [[gnu::noinline]] void DeliverInterrupts();
+  void DeliverPending() {
+    if (if_ && pic_.Deliverable() >= 0) DeliverInterrupts();
+  }
   void UpdateDue();
   void SleepUntil(Time t);
 
