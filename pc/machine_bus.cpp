@@ -1,6 +1,8 @@
 #include "pc/machine_bus.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
 
 #include "pc/machine.h"
@@ -12,7 +14,9 @@ MachineBus::MachineBus(const MachineClass& cls)
       port_cost_(cls.port_cost),
       vga_port_cost_(cls.vga_port_cost),
       video_cost_(cls.video_memory_cost),
-      ram_(kMemorySize, RamByte{0}) {}
+      ram_(static_cast<RamByte*>(std::calloc(kMemorySize, 1))) {
+  if (!ram_) throw std::bad_alloc();
+}
 
 void MachineBus::NoMachine() {
   throw std::logic_error("no modelled PC is running");

@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -67,7 +68,7 @@ class MachineBus {
   // outpw: the low byte to port, the high byte to port + 1, two accesses.
   void OutWord(uint16_t port, uint16_t value);
 
-  uint8_t* ram() { return reinterpret_cast<uint8_t*>(ram_.data()); }
+  uint8_t* ram() { return reinterpret_cast<uint8_t*>(ram_.get()); }
   uint8_t ReadByte(uint32_t linear);
   void WriteByte(uint32_t linear, uint8_t value);
   // The same from seg:off, telling video memory from the rest with one compare.
@@ -189,7 +190,12 @@ class MachineBus {
   Time port_cost_ = 0;
   Time vga_port_cost_ = 0;
   Time video_cost_ = 0;
-  std::vector<RamByte> ram_;
+  // Zeroed by calloc: a block this large comes from the kernel as zero pages, which are
+  // only made real where the program goes.
+  struct FreeRam {
+    void operator()(RamByte* p) const { std::free(p); }
+  };
+  std::unique_ptr<RamByte[], FreeRam> ram_;
   std::unique_ptr<Vga> vga_;
   std::array<PortDevice*, 65536> ports_{};
   static inline MachineBus* current_ = nullptr;
