@@ -10,7 +10,9 @@ namespace {
 constexpr size_t kHeaderSize = 44;
 // What a stream's header says of its sizes: not known when it is sent.
 constexpr uint32_t kOpenLength = 0xFFFFFFFFu;
-constexpr size_t kPendingBytes = 16384;
+// Written 64 KB at a time: few system calls, and a failed write (a full disk, a size limit)
+// still ends the run within seconds of sound.
+constexpr size_t kPendingBytes = 65536;
 
 void Put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
