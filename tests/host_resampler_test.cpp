@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <numbers>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "host/sound/resampler.h"
@@ -78,6 +79,20 @@ TEST(Resampler, TrimmedRatesKeepTheSoundWhole) {
     EXPECT_NEAR(steady_length, 1.0, 5e-4);  // the filter holds a few frames back
     EXPECT_NEAR(trimmed_length, 1.0, 0.005);
   }
+}
+
+TEST(Resampler, ARateOfNothingIsRefusedOrPassedOver) {
+  EXPECT_THROW(host::Resampler(0, 48000, 1), std::invalid_argument);
+  EXPECT_THROW(host::Resampler(8000, -1, 1), std::invalid_argument);
+  // A trim to no rate keeps the last one: the sound goes on at it.
+  host::Resampler r(8000, 48000, 1);
+  r.SetInRate(0);
+  r.SetInRate(std::nan(""));
+  EXPECT_EQ(r.in_rate(), 8000);
+  std::vector<uint8_t> input(8000, 0x80);
+  std::vector<float> out;
+  r.Process(input.data(), input.size(), &out);
+  EXPECT_NEAR(static_cast<double>(out.size()), 48000 - r.delay_seconds() * 48000, 2.0);
 }
 
 // One stereo frame of a left level rising and a right level falling.

@@ -66,6 +66,7 @@ Resampler::Resampler(double in_rate, double out_rate, int channels)
       nominal_in_(in_rate),
       middle_(out_rate),
       state_(nullptr, speex_resampler_destroy) {
+  if (!(in_rate > 0) || !(out_rate > 0)) throw std::invalid_argument("resampler: no rate");
   // A whole factor near the ratio when the rate rises (the card's 8000 Hz to 48000 Hz: 6);
   // otherwise the first stage takes the whole ratio and the second only the trims.
   const long factor = std::min<long>(std::lround(out_rate / in_rate), kMostFactor);
@@ -96,9 +97,10 @@ Resampler::Resampler(double in_rate, double out_rate, int channels)
 Resampler::~Resampler() = default;
 
 void Resampler::SetInRate(double in_rate) {
+  if (!(in_rate > 0)) return;  // no rate to follow: the last one stays
   in_rate_ = in_rate;
   const double step = in_rate / nominal_in_ * middle_ / out_rate_;
-  step_ = static_cast<uint64_t>(std::llround(step * kOne));
+  step_ = std::max<uint64_t>(1, static_cast<uint64_t>(std::llround(step * kOne)));
 }
 
 double Resampler::delay_seconds() const {
@@ -133,7 +135,7 @@ void Resampler::Process(const uint8_t* bytes, size_t frames, std::vector<float>*
 void Resampler::Interpolate(std::vector<float>* out) {
   const size_t ch = static_cast<size_t>(channels_);
   const size_t have = middle_frames_.size() / ch;
-  if (have <= kAfter || step_ == 0) return;
+  if (have <= kAfter) return;
   // The positions whose last point the first stage has given: below frame have - kAfter.
   const uint64_t limit = static_cast<uint64_t>(have - kAfter) << 32;
   const size_t count = limit > position_ ? (limit - position_ + step_ - 1) / step_ : 0;
