@@ -208,14 +208,16 @@ void Window::ShowInWindowPixels() {
         gap = dirty_.test(static_cast<size_t>(end)) ? 0 : gap + 1;
       }
       while (!dirty_.test(static_cast<size_t>(end - 1))) --end;
-      // The columns that changed in any row of the run.
+      // Each changed row's own columns redrawn; the display is handed the columns that
+      // changed in any row of the run.
       int x0 = pc::Frame::kWidth, x1 = 0;
       for (int r = row; r < end; ++r) {
-        if (!dirty_.test(static_cast<size_t>(r))) continue;
-        x0 = std::min<int>(x0, dirty_.first[static_cast<size_t>(r)]);
-        x1 = std::max<int>(x1, dirty_.end[static_cast<size_t>(r)]);
+        const auto at = static_cast<size_t>(r);
+        if (!dirty_.test(at)) continue;
+        ScaleRows(*shown_, target, r, r + 1, dirty_.first[at], dirty_.end[at]);
+        x0 = std::min<int>(x0, dirty_.first[at]);
+        x1 = std::max<int>(x1, dirty_.end[at]);
       }
-      ScaleRows(*shown_, target, row, end, x0, x1);
       const int y0 = std::min(p.y + row * p.scale, p.y + p.height);
       const int y1 = std::min(p.y + end * p.scale, p.y + p.height);
       const int left = x0 * p.scale, right = std::min(x1 * p.scale, p.width);
