@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #ifdef VECBALLS_HAVE_WINDOW
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,44 @@ TEST_F(WindowPixelsTest, ChangesMadeWhilePresentsWereSkippedAreShownWithTheNextP
   EXPECT_EQ(Shown(300, 200), 0x00FF00u);
   EXPECT_EQ(Shown(299, 200), 0x102030u);
   EXPECT_EQ(Shown(5, 15), 0xFF0000u);
+}
+
+// Frames that change in scattered boxes, some never presented: after each present the
+// window holds the latest frame enlarged, every pixel of it (each row is redrawn over the
+// columns that changed since the last present, the marks of skipped frames included).
+TEST_F(WindowPixelsTest, EveryPresentLeavesTheWholeLatestPicture) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> x_of(0, 319), y_of(0, 239), size(1, 40), colour(0, 0xFFFFFF);
+  pc::Frame frame = Filled(0x203040);
+  window_.Show(frame, true);
+  for (int step = 0; step < 40; ++step) {
+    SCOPED_TRACE(step);
+    for (int box = 0; box < 6; ++box) {
+      const int x0 = x_of(rng), y0 = y_of(rng), w = size(rng), h = size(rng);
+      const auto c = static_cast<uint32_t>(colour(rng));
+      for (int y = y0; y < std::min(y0 + h, 240); ++y) {
+        for (int x = x0; x < std::min(x0 + w, 320); ++x) {
+          frame.pixels[static_cast<size_t>(y) * 320 + static_cast<size_t>(x)] = c;
+        }
+      }
+    }
+    const bool present = step % 3 != 1;
+    window_.Show(frame, present);
+    if (!present) continue;
+    SDL_Surface* s = SDL_GetWindowSurface(window_.handle());
+    ASSERT_NE(s, nullptr);
+    std::vector<uint32_t> want(static_cast<size_t>(s->w) * static_cast<size_t>(s->h));
+    host::Scale(frame, host::Target{want.data(), s->w, s->h, static_cast<size_t>(s->w) * 4});
+    int wrong = 0;
+    for (int y = 0; y < s->h; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                          static_cast<size_t>(y) * s->pitch);
+      for (int x = 0; x < s->w; ++x) {
+        wrong += (row[x] & 0xFFFFFF) != want[static_cast<size_t>(y) * s->w + x];
+      }
+    }
+    ASSERT_EQ(wrong, 0);
+  }
 }
 
 TEST_F(WindowPixelsTest, AReopenedWindowShowsTheWholePictureAgain) {
