@@ -3,10 +3,12 @@
 // plays.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -115,15 +117,38 @@ inline ModuleFile TwoPatternSong() {
   return mod;
 }
 
+// A folder of this test process's own, removed when it ends: a file of the same name left by
+// another run (another user's, which this one could not overwrite) cannot stand in for the
+// one written here.
+inline const std::string& TempFolder() {
+  static const std::string folder = [] {
+    const std::string path =
+        ::testing::TempDir() + "vecballs_player_" + std::to_string(getpid()) + "/";
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    std::filesystem::create_directories(path, ec);
+    return path;
+  }();
+  // Registered after the name is made, so that it runs while the name still exists.
+  static const int removed_at_exit = std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(TempFolder(), ignored);
+  });
+  (void)removed_at_exit;
+  return folder;
+}
+
 inline std::string WriteTemp(const std::vector<uint8_t>& bytes, const std::string& name) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string unique = std::string(info->test_suite_name()) + "_" + info->name() + "_" + name;
   for (char& c : unique) {
     if (c == '/') c = '_';
   }
-  std::string path = ::testing::TempDir() + "player_" + unique;
+  std::string path = TempFolder() + unique;
   std::ofstream f(path, std::ios::binary);
   f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  f.close();
+  if (!f) ADD_FAILURE() << "cannot write " << path;
   return path;
 }
 
