@@ -45,11 +45,18 @@
 #define VECBALLS_SIMD_CASE_WASM(FN)
 #endif
 
-#define VECBALLS_SIMD_PICK(TYPE, FN, TARGET)                                              \
-  [](int64_t target) -> TYPE {                                                            \
-    switch (target) {                                                                     \
-      VECBALLS_SIMD_CASE_AVX3_DL(FN)                                                      \
-      VECBALLS_SIMD_CASE_AVX3(FN) VECBALLS_SIMD_CASE_AVX2(FN) VECBALLS_SIMD_CASE_SSE4(FN) \
-          VECBALLS_SIMD_CASE_WASM(FN) default : return nullptr;                           \
-    }                                                                                     \
+// Laid out by hand: the cases expand to statements, which clang-format cannot see.
+// clang-format off
+#define VECBALLS_SIMD_PICK(TYPE, FN, TARGET) \
+  [](int64_t target) -> TYPE {               \
+    switch (target) {                        \
+      VECBALLS_SIMD_CASE_AVX3_DL(FN)         \
+      VECBALLS_SIMD_CASE_AVX3(FN)            \
+      VECBALLS_SIMD_CASE_AVX2(FN)            \
+      VECBALLS_SIMD_CASE_SSE4(FN)            \
+      VECBALLS_SIMD_CASE_WASM(FN)            \
+      default:                               \
+        return nullptr;                      \
+    }                                        \
   }(TARGET)
+// clang-format on

@@ -22,7 +22,6 @@ modplay::ModuleFile FileOf(const std::vector<uint8_t>& bytes) {
   return file;
 }
 
-
 // The song as the player plays it: the sample where it ends when played through to there.
 std::optional<uint64_t> PlayedEnd(const std::string& path) {
   modplay::Session session;

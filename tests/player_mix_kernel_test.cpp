@@ -77,9 +77,9 @@ TEST(PlayerMixKernel, LoopsGoRoundAsThePlainLoopDoes) {
             std::vector<uint8_t> before(n);
             for (uint8_t& b : before) b = static_cast<uint8_t>(rng());
             for (bool first : {true, false}) {
-              SCOPED_TRACE(testing::Message() << "length " << length << " step " << step << " n "
-                                              << n << " start " << start << " volume " << volume
-                                              << " first " << first);
+              SCOPED_TRACE(testing::Message()
+                           << "length " << length << " step " << step << " n " << n << " start "
+                           << start << " volume " << volume << " first " << first);
               const player::LoopRun run{memory.data(), start, step, length, volume, first};
               std::vector<uint8_t> plain = before, wide = before;
               const uint32_t plain_end = player::AddLoopRunBytewise(run, plain.data(), n);
