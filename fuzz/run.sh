@@ -5,6 +5,7 @@
 # crash, leak, sanitizer report or broken check fails the run and leaves the input in
 # BUILD_DIR/fuzz-findings. FUZZ_TARGETS="a b" runs only those.
 set -euo pipefail
+shopt -s nullglob
 
 build=$1
 seconds=$2
@@ -45,7 +46,7 @@ for target in $targets; do
     status=1
   fi
   # With -jobs the workers write their own logs.
-  cat "$work/$target.log" $(ls "$work"/fuzz-*.log 2>/dev/null) |
+  cat "$work/$target.log" "$work"/fuzz-*.log |
     grep -E "ERROR|SUMMARY|check failed|runtime error|stat::number_of_executed_units|DONE" || true
   if grep -qE "ERROR: |SUMMARY: |check failed|runtime error" "$work/$target.log" \
        "$work"/fuzz-*.log 2>/dev/null; then
@@ -54,11 +55,11 @@ for target in $targets; do
   rm -f "$work"/fuzz-*.log
   if [ -n "$(ls -A "$TMPDIR")" ] ||
      [ "$(ls -d /dev/shm/vecballs-fuzz-* 2>/dev/null || true)" != "$shm_before" ]; then
-    echo "fuzz_$target: left scratch folders behind:" $(ls -A "$TMPDIR") >&2
+    echo "fuzz_$target: left scratch folders behind: $(find "$TMPDIR" -mindepth 1 -maxdepth 1 -printf '%P ')" >&2
     rm -rf "${TMPDIR:?}"/*
     status=1
   fi
-  echo "fuzz_$target: corpus of $(ls "$corpus" | wc -l) inputs"
+  echo "fuzz_$target: corpus of $(find "$corpus" -mindepth 1 -maxdepth 1 | wc -l) inputs"
 done
 if [ "$status" -ne 0 ]; then
   echo "fuzzing found a fault; inputs in $findings:" >&2

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for the end-to-end scripts of the front ends (window_test.sh, window_close_test.sh,
 # video_test.sh). They expect $work to name the script's own folder.
 
@@ -13,6 +14,7 @@ require_tools() {
 }
 
 # Reports a failure with the end of the program's standard output and error, and exits 1.
+# shellcheck disable=SC2154  # $work is the sourcing script's
 fail() {
   echo "FAIL: $*" >&2
   local f

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for the scripts that run the window under a virtual X server of their own.
 # Sourced by window_test.sh, window_close_test.sh and cpu_usage.sh; they call cleanup_all
 # from an EXIT trap.
@@ -32,7 +33,7 @@ start_xvfb() {
   rm -f "$fifo"
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >"$dir/xvfb.log" 2>&1 &
-  pids_to_end+=($!)
+  pids_to_end+=("$!")
   local number=""
   # The read ends when Xvfb writes its number, or gets end of file if Xvfb fails.
   read -r -t 15 number <"$fifo" || true

@@ -48,7 +48,7 @@ std_headers=" algorithm any array atomic barrier bit bitset charconv chrono code
   unordered_map unordered_set utility valarray variant vector version
   cassert cctype cerrno cfenv cfloat cinttypes climits clocale cmath csetjmp csignal cstdarg
   cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype "
-std_headers=" $(echo $std_headers) "
+std_headers=" $(tr -s ' \n' ' ' <<<"$std_headers") "
 
 # May FILE (in folder DIR) include the project header HEADER (a path from the root)?
 allowed() {
@@ -80,6 +80,7 @@ bad=0
 while IFS= read -r file; do
   dir="${file%%/*}"
   line_no=0
+  # shellcheck disable=SC2094  # the loop reads $file; only its name is passed on and printed
   while IFS= read -r line; do
     line_no=$((line_no + 1))
     [[ "$line" =~ $include_re ]] || continue

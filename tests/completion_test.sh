@@ -16,7 +16,7 @@ complete_line() {
   shift
   [[ -f $dir/$program ]] || { echo "(no completion for $program)"; return; }
   (
-    # shellcheck disable=SC1090
+    # shellcheck disable=SC1090  # the completion the build wrote
     source "$dir/$program"
     local function
     function=$(complete -p "$program" | sed -n 's/^complete -F \([^ ]*\) .*/\1/p')

@@ -39,13 +39,13 @@ expect() {  # expect STATUS [STDERR-PATTERN]
 
 absent() {  # absent FILE...: neither a file nor a dangling link of that name is left
   for f in "$@"; do
-    [ ! -e "$f" ] && [ ! -L "$f" ] || fail "$f was left behind"
+    [[ ! -e $f && ! -L $f ]] || fail "$f was left behind"
   done
 }
 
 nothing_else_left() {  # nothing_else_left [FILE...]: only these and the run's own output
   local left
-  left=$(ls -A | grep -vxF -e out.txt -e err.txt "${@/#/-e}" || true)
+  left=$(find . -mindepth 1 -maxdepth 1 -printf '%P\n' | grep -vxF -e out.txt -e err.txt "${@/#/-e}" || true)
   [ -z "$left" ] || fail "left behind: $left"
 }
 
@@ -120,7 +120,7 @@ waiting_for_a_reader() {
 }
 
 have_modplay() {
-  [ -x "$modplay" ] && [ -f "$module" ] || {
+  [[ -x $modplay && -f $module ]] || {
     echo "hostile $case_name: no modplay beside the program, skipped"
     exit 77
   }
@@ -318,11 +318,13 @@ case $case_name in
     nothing_else_left in x.wav
     ;;
   shots_interrupted)
+    # shellcheck disable=SC2016  # the condition is evaluated by interrupt, at each look
     interrupt HUP '[ -f early.png ] && [ "$(ls d | wc -l)" -ge 100 ]' -- "$headless" \
       "${quiet[@]}" --key 1500:esc --limit 1800 --shots d --shot 1:early.png --shot 1700:late.png
     expect 129 "^vecballs-headless: interrupted; late.png not written; d holds [0-9]+ complete frames$"
     n=$(grep -Eo '[0-9]+ complete frames' err.txt | grep -Eo '^[0-9]+')
-    [ "$(ls -A d | wc -l)" -eq "$n" ] || fail "d holds $(ls -A d | wc -l) files, not $n"
+    held=$(find d -mindepth 1 -maxdepth 1 | wc -l)
+    [ "$held" -eq "$n" ] || fail "d holds $held files, not $n"
     for f in d/* early.png; do is_png "$f" || fail "$f is not a complete picture"; done
     nothing_else_left d early.png
     ;;
@@ -424,6 +426,7 @@ case $case_name in
     shown=$(grep -o nope out.txt | wc -l)
     [ "$shown" -eq 1 ] || fail "the typed answer is shown $shown times"
     printf 'n\001\033[2J' >answer.txt
+    # shellcheck disable=SC2016  # the answer is read when typed.sh runs
     printf '%s\n' '#!/bin/sh' "exec \"$headless\" --blaster none --key 20:esc --limit 60 \\" \
       '  --answers "$(cat answer.txt)"' >typed.sh
     script -qec "sh ./typed.sh" /dev/null </dev/null >out.txt 2>err.txt
@@ -643,6 +646,7 @@ case $case_name in
     guard=$!
     PATH=$PWD/bin:$PATH interrupt TERM stopped -- "$headless" "${music[@]/20:esc/1500:esc}" \
       --limit 1800 --video x.mp4
+    # shellcheck disable=SC2046  # one word for each process id
     kill $(ps -o pid= --ppid "$guard") "$guard" 2>/dev/null
     kill -KILL "$(cat encoder.pid)" 2>/dev/null
     expect 143 "^vecballs-headless: ffmpeg did not end within [0-9]+ s of SIGTERM: killed$"
@@ -652,7 +656,8 @@ case $case_name in
     ;;
   fifo_without_reader_interrupted)
     # Opening a FIFO waits for its reader; a signal ends the wait, for every kind of output.
-    command -v ffmpeg >/dev/null && have_video=1 || have_video=
+    have_video=
+    if command -v ffmpeg >/dev/null; then have_video=1; fi
     mkfifo x.png x.mp4
     mkdir d
     mkfifo d/000001.png
@@ -662,7 +667,7 @@ case $case_name in
       interrupt INT 'waiting_for_a_reader $!' -- "$headless" "${music[@]}" "${option[@]}"
       expect 130 "^vecballs-headless: interrupted; ${check##*:}$"
     done
-    [ -p x.png ] && [ -p x.mp4 ] && [ -p d/000001.png ] || fail "a FIFO was replaced"
+    [[ -p x.png && -p x.mp4 && -p d/000001.png ]] || fail "a FIFO was replaced"
     nothing_else_left x.png x.mp4 d
     ;;
   modplay_broken_pipe)

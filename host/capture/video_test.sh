@@ -31,7 +31,8 @@ status=$?
 [ -s show.mp4 ] || fail "show.mp4 was not written"
 # Not a terminal: a progress line every 10 virtual seconds.
 grep -q '^vecballs-headless: recording show.mp4: 10 s$' stderr.txt || fail "no progress line"
-leftovers=$(ls -A | grep -v -x -e show.mp4 -e stdout.txt -e stderr.txt)
+leftovers=$(find . -mindepth 1 -maxdepth 1 ! -name show.mp4 ! -name stdout.txt ! -name stderr.txt \
+  -printf '%P\n')
 [ -z "$leftovers" ] || fail "temporary files were left: $leftovers"
 
 probe() {  # stream type, entry

@@ -14,9 +14,7 @@ seconds=${2:-30}
 # shellcheck source=../xvfb_helpers.sh
 source "$here/../xvfb_helpers.sh"
 
-for tool in xdotool; do
-  command -v "$tool" >/dev/null || { echo "cpu_usage: $tool is not installed" >&2; exit 2; }
-done
+command -v xdotool >/dev/null || { echo "cpu_usage: xdotool is not installed" >&2; exit 2; }
 [ -x "$program" ] || { echo "cpu_usage: no program at $program" >&2; exit 2; }
 
 work=$(mktemp -d)
@@ -33,7 +31,7 @@ export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-disk}
 export SDL_DISKAUDIOFILE=${SDL_DISKAUDIOFILE:-$work/audio.raw}
 VECBALLS_STATS=1 "$program" <"$work/answers" >"$work/stdout" 2>"$work/stderr" &
 pid=$!
-pids_to_end+=($pid)
+pids_to_end+=("$pid")
 window=$(wait_for_window 20 "$pid") || { echo "cpu_usage: no window" >&2; cat "$work/stderr" >&2; exit 1; }
 # Past the set-up and the intro, into the show with its music.
 sleep 8

@@ -28,7 +28,7 @@ printf 'n\ny\n7\n' >answers.txt
 env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null VECBALLS_STATS=1 VECBALLS_REFRESH_HZ=60,1 \
   ASAN_OPTIONS=detect_leaks=0 "$program" <answers.txt >stdout.txt 2>stderr.txt &
 vecballs=$!
-pids_to_end+=($vecballs)
+pids_to_end+=("$vecballs")
 
 window=$(wait_for_window 20 "$vecballs") || fail "no vecballs window within 20 s"
 sleep "$seconds"
@@ -49,8 +49,8 @@ repeated=$(figure 'refreshes repeated')
 unseen=$(figure 'frames never presented')
 late=$(figure 'frames late')
 underruns=$(figure 'underruns')
-[ -n "$presented" ] && [ -n "$repeated" ] && [ -n "$unseen" ] && [ -n "$late" ] &&
-  [ -n "$underruns" ] || fail "the stats lack a figure"
+[[ -n $presented && -n $repeated && -n $unseen && -n $late && -n $underruns ]] ||
+  fail "the stats lack a figure"
 # A host too busy to keep the show's own pace (more than one present in twenty late) cannot
 # show what the pacing does: say so and skip, rather than judge the machine.
 if [ $((late * 20)) -gt "$presented" ]; then

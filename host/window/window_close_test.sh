@@ -28,7 +28,7 @@ run_and_close() {
   env SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "$program" <answers.txt \
     >stdout.txt 2>stderr.txt &
   local pid=$!
-  pids_to_end+=($pid)
+  pids_to_end+=("$pid")
   local window
   window=$(wait_for_window 20 "$pid") || fail "no vecballs window within 20 s"
   sleep "$1"

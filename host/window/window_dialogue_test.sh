@@ -28,7 +28,7 @@ env_args=(SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" ASAN_OPTIONS=
 [ "$presenter" != default ] && env_args+=(SDL_RENDER_DRIVER="$presenter")
 env "${env_args[@]}" "$program" </dev/null >stdout.txt 2>stderr.txt &
 vecballs=$!
-pids_to_end+=($vecballs)
+pids_to_end+=("$vecballs")
 
 # Waits (up to $1 seconds, however loaded the machine) until the command in the other
 # arguments succeeds while the program runs.

@@ -28,7 +28,7 @@ env_args=(SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" VECBALLS_STAT
 [ "$presenter" != default ] && env_args+=(SDL_RENDER_DRIVER="$presenter")
 env "${env_args[@]}" "$program" <answers.txt >stdout.txt 2>stderr.txt &
 vecballs=$!
-pids_to_end+=($vecballs)
+pids_to_end+=("$vecballs")
 
 window=$(wait_for_window 20 "$vecballs") || fail "no vecballs window within 20 s"
 # Into the show proper: the logo in place above the balls.

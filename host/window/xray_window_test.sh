@@ -28,7 +28,7 @@ start() {
   env --default-signal=INT SDL_AUDIODRIVER=dummy VECBALLS_RECORD="$work/$1.txt" ASAN_OPTIONS=detect_leaks=0 \
     "$program" --answers n,y,7 --seed 5 </dev/null >stdout.txt 2>stderr.txt &
   pid=$!
-  pids_to_end+=($pid)
+  pids_to_end+=("$pid")
 }
 # The frames recorded so far by the running program (its record is a temporary until the end).
 recorded() {
@@ -49,6 +49,7 @@ key() {  # the key into the show's window
 }
 stop() {  # Ctrl+C, and the program's status
   kill -INT "$pid"
+  # shellcheck disable=SC2016  # evaluated by wait_for, at each try
   wait_for eval '! kill -0 "$pid" 2>/dev/null' || fail "the program did not end after Ctrl+C"
   wait "$pid"
   status=$?
@@ -65,6 +66,7 @@ view=$(wait_for eval 'xdotool search --name "^vecballs X-ray$" 2>/dev/null | hea
 view=$(xdotool search --name '^vecballs X-ray$' | head -n 1)
 key p
 # Paused: the count stops; a shot of the view shows the palette's ramps and the pattern.
+# shellcheck disable=SC2016  # evaluated by wait_for, at each try
 wait_for eval '[ "$(recorded paused)" = "$(sleep 0.5; recorded paused)" ]' || fail "P did not pause"
 held=$(recorded paused)
 import -window "$view" view.png || fail "no screenshot of the view"

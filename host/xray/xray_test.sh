@@ -24,7 +24,7 @@ run viewed --xray-shots views --xray 8.5:one.png
 cp plain.txt stdout.txt
 cmp -s plain.txt viewed.txt || fail "the run with the view differs: $(diff plain.txt viewed.txt | head -5)"
 frames=$(grep -c '^frame ' plain.txt)
-views=$(ls views | wc -l)
+views=$(find views -mindepth 1 -maxdepth 1 | wc -l)
 [ -s one.png ] || fail "one.png was not written"
 [ "$views" -ge "$frames" ] || fail "$views views for $frames shown frames"
 echo "PASS: $frames frames, the sound and the text the same with $views views written"
