@@ -12,7 +12,8 @@ class AudioSink {
   virtual ~AudioSink() = default;
   // Unsigned 8-bit bytes; with two channels they are left/right pairs (the pairing runs on
   // across calls). bytes_per_second is the card's byte rate (twice the pair rate in stereo).
-  // `when` is the moment the first of them played.
+  // `when` is the moment the first of them played. The bytes may be the modelled memory's
+  // own: they hold only during the call.
   virtual void Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
                     Time when) = 0;
 };

@@ -84,20 +84,40 @@ DmaByte Dma::ReadForDevice(int channel) {
   return result;
 }
 
+const uint8_t* Dma::InPlace(int n, uint32_t count) const {
+  const Channel& c = channels_[n];
+  // Upwards, short of the terminal count and of the page's end, in RAM that nobody watches
+  // (the video window lies on a 64 KB page of its own).
+  if (count > c.count || uint32_t{c.address} + count > 0x10000u || !ReadyForDevice(c) ||
+      (c.mode & kDecrement) || machine_.probes.on_read)
+    return nullptr;
+  const uint32_t linear = ((uint32_t{page(n)} << 16) | c.address) & (kMemorySize - 1);
+  if (linear - kVideoWindow < kVideoWindowSize) return nullptr;
+  return machine_.ram() + linear;
+}
+
+const uint8_t* Dma::ReadBlockInPlace(int channel, uint8_t* out, uint32_t count, uint32_t* given) {
+  const int n = channel & 3;
+  if (const uint8_t* bytes = InPlace(n, count)) {
+    Channel& c = channels_[n];
+    c.address = static_cast<uint16_t>(c.address + count);
+    c.count = static_cast<uint16_t>(c.count - count);
+    *given = count;
+    return bytes;
+  }
+  *given = ReadBlockForDevice(channel, out, count);
+  return out;
+}
+
 uint32_t Dma::ReadBlockForDevice(int channel, uint8_t* out, uint32_t count) {
   const int n = channel & 3;
   Channel& c = channels_[n];
-  // The card's usual chunk: upwards, short of the terminal count and of the page's end, in
-  // RAM that nobody watches (the video window lies on a 64 KB page of its own).
-  if (count <= c.count && uint32_t{c.address} + count <= 0x10000u && ReadyForDevice(c) &&
-      !(c.mode & kDecrement) && !machine_.probes.on_read) {
-    const uint32_t linear = ((uint32_t{page(n)} << 16) | c.address) & (kMemorySize - 1);
-    if (linear - kVideoWindow >= kVideoWindowSize) {
-      std::memcpy(out, machine_.ram() + linear, count);
-      c.address = static_cast<uint16_t>(c.address + count);
-      c.count = static_cast<uint16_t>(c.count - count);
-      return count;
-    }
+  // The card's usual chunk in one copy.
+  if (const uint8_t* bytes = InPlace(n, count)) {
+    std::memcpy(out, bytes, count);
+    c.address = static_cast<uint16_t>(c.address + count);
+    c.count = static_cast<uint16_t>(c.count - count);
+    return count;
   }
   uint32_t given = 0;
   bool terminal_count = false;

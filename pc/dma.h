@@ -33,6 +33,10 @@ class Dma : public PortDevice {
   // Up to count such cycles in a row into out, stopping at the first one the channel is not
   // ready for; returns the number of bytes given.
   uint32_t ReadBlockForDevice(int channel, uint8_t* out, uint32_t count);
+  // The same cycles, with the bytes left where they lie when that is one run of plain RAM
+  // (the card's usual chunk): returns where the given bytes are, RAM or out, and their
+  // number in *given. Valid until the memory next changes.
+  const uint8_t* ReadBlockInPlace(int channel, uint8_t* out, uint32_t count, uint32_t* given);
 
   struct Channel {
     uint16_t base_address = 0, base_count = 0;
@@ -54,6 +58,9 @@ class Dma : public PortDevice {
   bool Cycle(int channel, uint8_t* value, bool* terminal_count);
   // Unmasked, the controller enabled, programmed for memory-to-device transfers.
   bool ReadyForDevice(const Channel& c) const;
+  // Where count bytes from the channel's address lie in one upward run of RAM that nobody
+  // watches, short of the terminal count and the page's end; else nullptr.
+  const uint8_t* InPlace(int n, uint32_t count) const;
   // The count has run out: the status bit, then auto-initialise or mask the channel.
   void ReachTerminalCount(int n);
   // Which byte of a 16-bit register the next access reaches; flips on each.

@@ -133,7 +133,25 @@ void Machine::UpdateDue() {
   if (if_ && pic_.Deliverable() >= 0) due_ = now_;
 }
 
+bool Machine::RunsNextThrough(const DeviceEvent& event, Time at) const {
+  if (at > running_until_) return false;
+  if (!events_.empty() && events_.back().at <= at) return false;
+  // Another event at the same moment was armed first and runs first.
+  for (int i = 0; i < device_event_count_; ++i) {
+    const DeviceEvent* other = device_events_[i];
+    if (other != &event && other->at <= at) return false;
+  }
+  return !(if_ && pic_.Deliverable() >= 0);
+}
+
 void Machine::RunEventsUntil(Time t) {
+  // A handler's accesses run the events due at their moments in a call of their own.
+  struct Bound {
+    Time& until;
+    Time saved;
+    ~Bound() { until = saved; }
+  } bound{running_until_, running_until_};
+  running_until_ = t;
   // Device events are nearly all of them: theirs is the short way; the queue's events, and
   // the interrupts they may raise, go through calls of their own.
   for (;;) {
@@ -209,6 +227,11 @@ void Machine::AdvanceTo(Time t) {
   }
   bool outer = !servicing_;
   if (outer) servicing_ = true;
+  if (config_.clock == ClockMode::Virtual) {
+    // Nothing to wait for: the events up to t run in one go, each followed by the
+    // interrupts it makes deliverable, as the loop below would.
+    RunEventsUntil(t);
+  }
   while (now_ < t) {
     Time next = std::min(NextEventTime(), t);
     if (next > now_) SleepUntil(next);

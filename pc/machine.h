@@ -121,6 +121,11 @@ class Machine : public MachineBus {
     event.at = kNever;
     if (&event == first_device_) first_known_ = false;
   }
+  // Whether the device event that runs now may go on at once with its next run, due at
+  // `at`, instead of being armed for it: the machine would run that one next anyway, with
+  // nothing between (no other event before or at that moment, no interrupt to deliver, no
+  // return to the program). The event then must not be armed until it stops.
+  bool RunsNextThrough(const DeviceEvent& event, Time at) const;
 
   // Moves the clock to t (in real mode also waiting for the host's clock), running events
   // and delivering interrupts on the way.
@@ -179,6 +184,7 @@ class Machine : public MachineBus {
 
   MachineConfig config_;
   bool servicing_ = false;
+  Time running_until_ = 0;  // the bound of the events RunEventsUntil runs now
 
   struct Event {
     Time at;

@@ -256,7 +256,9 @@ void SoundBlaster::Arm(Time at) {
 }
 
 // Runs when the byte after the last one taken starts to play: takes the next chunk from the
-// DMA channel, or raises the interrupt once the last byte has played.
+// DMA channel, or raises the interrupt once the last byte has played. Chunks that would
+// follow one another with nothing else between (no event, no interrupt, no return to the
+// program, so nothing can change the memory or the channel) are taken in one go.
 void SoundBlaster::Step(Time due) {
   if (finishing_) {
     finishing_ = false;
@@ -268,24 +270,44 @@ void SoundBlaster::Step(Time due) {
     return;
   }
   const uint32_t per_chunk = per_chunk_;
-  const uint32_t want = std::min(per_chunk, remaining_);
   // DSPs before the 16's mute their output while the speaker is off.
-  bool muted = !speaker_ && version_major_ < 4;
-  // The DSP takes bytes until its channel stops giving them, then waits for it.
-  if (chunk_.size() < want) chunk_.resize(want);
-  const uint32_t taken = machine_.dma().ReadBlockForDevice(settings_.dma, chunk_.data(), want);
-  if (muted) std::fill_n(chunk_.begin(), taken, uint8_t{0x80});
-  if (taken == 0) {
-    Arm(due + static_cast<Time>(per_chunk) * period_);
-    return;
+  const bool muted = !speaker_ && version_major_ < 4;
+  if (chunk_.size() < per_chunk) chunk_.resize(per_chunk);
+  for (;;) {
+    const uint32_t want = std::min(per_chunk, remaining_);
+    // The DSP takes bytes until its channel stops giving them, then waits for it.
+    uint32_t taken = 0;
+    const uint8_t* bytes = chunk_.data();
+    if (muted) {
+      taken = machine_.dma().ReadBlockForDevice(settings_.dma, chunk_.data(), want);
+      std::fill_n(chunk_.begin(), taken, uint8_t{0x80});
+    } else {
+      // Straight from the memory where the bytes lie there in one run: the sink takes them
+      // before anything can change them.
+      bytes = machine_.dma().ReadBlockInPlace(settings_.dma, chunk_.data(), want, &taken);
+    }
+    if (taken == 0) {
+      Arm(due + static_cast<Time>(per_chunk) * period_);
+      return;
+    }
+    if (machine_.hooks.sound) {
+      machine_.hooks.sound->Play(bytes, taken, bytes_per_second_, stereo() ? 2 : 1, due);
+    }
+    played_ += taken;
+    remaining_ -= taken;
+    const Time next = due + static_cast<Time>(taken) * period_;
+    if (remaining_ == 0) {
+      finishing_ = true;
+      Arm(next);
+      return;
+    }
+    if (!machine_.RunsNextThrough(step_event_, next)) {
+      Arm(next);
+      return;
+    }
+    due = next;
+    next_step_ = next;
   }
-  if (machine_.hooks.sound) {
-    machine_.hooks.sound->Play(chunk_.data(), taken, bytes_per_second_, stereo() ? 2 : 1, due);
-  }
-  played_ += taken;
-  remaining_ -= taken;
-  if (remaining_ == 0) finishing_ = true;
-  Arm(due + static_cast<Time>(taken) * period_);
 }
 
 // --- Mixer chip --------------------------------------------------------------------------

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "pc/audio.h"
 #include "pc/cpu.h"
+#include "pc/dma.h"
 #include "pc/machine.h"
 
 namespace {
@@ -513,3 +515,85 @@ TEST(SoundBlasterOutput, PauseHoldsTheTransfer) {
 }
 
 }  // namespace
+
+// Pieces that follow one another with nothing between are taken in one go; anything that
+// comes between (an event, an interrupt handler, the program's next access) still sees and
+// changes the memory before the pieces after it are taken, exactly as one piece an event.
+struct PiecesSeen {
+  std::vector<Chunk> chunks;
+  std::vector<Time> irqs;
+  uint16_t address = 0;
+};
+
+void TimerWritesBuffer() {
+  pc::M().WriteByte(0x40000 + 3000, 0x5A);
+  outp(0x20, 0x20);
+}
+
+void LineThreeWritesBuffer() {
+  for (uint32_t i = 0; i < 6000; i += 13) pc::M().WriteByte(0x40000 + i, 0x33);
+  outp(0x20, 0x20);
+}
+
+// Another device's event, at a piece's own moment (armed before the piece, so it runs
+// first) and between pieces.
+struct Writer {
+  pc::DeviceEvent event;
+  int runs = 0;
+  Time start = 0;
+};
+
+PiecesSeen PlayWithChanges(Time step) {
+  pc::Machine m(Card(3));
+  RecordingSink sink;
+  m.hooks.sound = &sink;
+  InstallIsr(0x0F);
+  pc::SetIntVec(0x08, TimerWritesBuffer);
+  pc::SetIntVec(0x0B, LineThreeWritesBuffer);
+  ResetAndSettle();
+  WriteDsp(0xD1);
+  Fill(0x40000, 6000, 5);
+  const Time start = StartBlock(4, 0, 6000, 131);  // 750 ms: timer ticks come between
+  Writer writer;
+  writer.start = start;
+  writer.event.device = &writer;
+  writer.event.run = [](void* p) {
+    auto& w = *static_cast<Writer*>(p);
+    for (uint32_t i = 1; i < 6000; i += 11) pc::M().WriteByte(0x40000 + i, 0x77);
+    if (++w.runs == 1) pc::M().Arm(w.event, w.start + Milliseconds(52));
+  };
+  m.AddDeviceEvent(&writer.event);
+  m.Arm(writer.event, start + Milliseconds(40));
+  // An interrupt deliverable as the machine is told to move on comes after the piece due
+  // then, before the next one.
+  m.SetInterruptFlag(false);
+  m.RaiseIrq(3);
+  m.SetInterruptFlag(true);
+  // Events between pieces and at a piece's own moment.
+  for (Time at : {Milliseconds(7), Milliseconds(20), Milliseconds(333)}) {
+    m.Schedule(start + at, [at] {
+      for (uint32_t i = 0; i < 6000; i += 97)
+        pc::M().WriteByte(0x40000 + i, static_cast<uint8_t>(at));
+    });
+  }
+  for (Time t = start; t < start + Milliseconds(900);) {
+    t = std::min(t + step, start + Milliseconds(900));
+    m.AdvanceTo(t);
+  }
+  PiecesSeen seen{sink.chunks, g_irqs, m.dma().channel(1).address};
+  return seen;
+}
+
+TEST(SoundBlasterOutput, PiecesTakenTogetherAreThoseTakenOneAtATime) {
+  // Steps of 1 ms end the machine's run before each next piece falls due.
+  const PiecesSeen one = PlayWithChanges(Milliseconds(1));
+  const PiecesSeen together = PlayWithChanges(Milliseconds(900));
+  ASSERT_EQ(one.chunks.size(), together.chunks.size());
+  for (size_t i = 0; i < one.chunks.size(); ++i) {
+    EXPECT_EQ(one.chunks[i].bytes, together.chunks[i].bytes) << i;
+    EXPECT_EQ(one.chunks[i].when, together.chunks[i].when) << i;
+  }
+  EXPECT_EQ(one.irqs, together.irqs);
+  EXPECT_EQ(one.address, together.address);
+  ASSERT_EQ(one.irqs.size(), 1u);
+}
