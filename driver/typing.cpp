@@ -112,7 +112,7 @@ void TypingStep(int16_t page) {
   }
   ++ScrollStep;
   if (ScrollStep / 2 >= static_cast<int16_t>(ScrollText[ScrollLine].size())) {
-    ScrollLine = ScrollLine == kScrollEntries ? 1 : static_cast<int16_t>(ScrollLine + 1);
+    ScrollLine = static_cast<int16_t>(ScrollLine == kScrollEntries ? 1 : ScrollLine + 1);
     ScrollStep = 0;
   }
 }

@@ -12,7 +12,8 @@ struct ProgramRun {
 };
 
 // The whole program on the virtual clock with scripted answers and keys.
-ProgramRun RunProgram(const std::string& answers, std::vector<std::pair<double, uint8_t>> keys,
+ProgramRun RunProgram(const std::string& answers,
+                      const std::vector<std::pair<double, uint8_t>>& keys,
                       std::vector<std::string> args = {}, bool card = false) {
   pc::StringConsole console(answers);
   pc::MachineConfig config;

@@ -14,7 +14,7 @@ struct Seen {
 };
 
 host::CommandLine Table(Seen* seen, bool words_before_dashes = true) {
-  auto record = [seen](std::string name) {
+  auto record = [seen](const std::string& name) {
     return [seen, name](const std::string& value) {
       if (value == "bad") return "--" + name + " refuses bad";
       seen->events.push_back(name + "=" + value);

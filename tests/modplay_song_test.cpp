@@ -125,7 +125,7 @@ struct RefuseCase {
 };
 
 TEST(ModplayRefuses, FilesThatCannotBeAFourChannelModule) {
-  auto old = [](std::function<void(ModuleFile&)> edit) {
+  auto old = [](const std::function<void(ModuleFile&)>& edit) {
     return [edit] {
       ModuleFile m = player_test::TwoPatternSong();
       m.wide = false;  // 15 instruments and no signature, as the first trackers wrote

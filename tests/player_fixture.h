@@ -122,8 +122,7 @@ inline ModuleFile TwoPatternSong() {
 // one written here.
 inline const std::string& TempFolder() {
   static const std::string folder = [] {
-    const std::string path =
-        ::testing::TempDir() + "vecballs_player_" + std::to_string(getpid()) + "/";
+    std::string path = ::testing::TempDir() + "vecballs_player_" + std::to_string(getpid()) + "/";
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
     std::filesystem::create_directories(path, ec);

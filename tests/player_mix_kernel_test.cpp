@@ -28,7 +28,7 @@ TEST(PlayerMixKernel, EveryLevelGivesThePlainBytes) {
       for (uint32_t n : lengths) {
         for (uint8_t fraction : fractions) {
           const int volume = volumes[rng() % std::size(volumes)];
-          const uint32_t start = (rng() % 64) << 8 | fraction;
+          const uint32_t start = static_cast<uint32_t>(rng() % 64) << 8 | fraction;
           // The sample holds exactly the bytes up to the run's last position.
           std::vector<uint8_t> sample(((start + n * step) >> 8) + 1);
           for (uint8_t& b : sample) b = static_cast<uint8_t>(rng());

@@ -146,7 +146,8 @@ bool ResolveLinks(const std::string& path, std::string* target, std::string* err
     }
     std::string why;
     if (!MayFollow(next, done, st.st_uid, &why)) {
-      *error = "cannot write " + path + ": " + why;
+      *error = "cannot write " + path + ": ";
+      *error += why;
       return false;
     }
     std::vector<char> buffer(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "host/capture/output_checks.h"
 
@@ -29,12 +30,12 @@ by the --limit; 128+N when ended by signal N.
 )";
 
 // An option whose value is a name that must not be empty.
-Option Named(std::string name, char short_name, std::string value, std::string help,
-             std::string* into, std::string wants, Completion completion) {
+Option Named(const std::string& name, char short_name, std::string value, std::string help,
+             std::string* into, const std::string& wants, Completion completion) {
   return {name,
           short_name,
-          value,
-          help,
+          std::move(value),
+          std::move(help),
           [into, name, wants](const std::string& v) {
             if (v.empty()) return "--" + name + " needs " + wants;
             *into = v;
@@ -44,7 +45,7 @@ Option Named(std::string name, char short_name, std::string value, std::string h
 }
 
 Option Flag(std::string name, std::string help, bool* into) {
-  return {name, 0, "", help, [into](const std::string&) {
+  return {std::move(name), 0, "", std::move(help), [into](const std::string&) {
             *into = true;
             return std::string();
           }};
@@ -70,8 +71,8 @@ std::vector<NamedOutput> NamedOutputs(const HeadlessOptions& o) {
 }
 
 // A picture at a moment: T:FILE.png, any number of times.
-Option Picture(std::string name, std::string help, std::vector<ScheduledShot>* into) {
-  return {name, 0, "T:FILE.png", help, [name, into](const std::string& value) {
+Option Picture(const std::string& name, std::string help, std::vector<ScheduledShot>* into) {
+  return {name, 0, "T:FILE.png", std::move(help), [name, into](const std::string& value) {
             ScheduledShot shot;
             std::string_view file;
             if (!SplitTimed(value, &shot.at, &file) || file.empty()) {

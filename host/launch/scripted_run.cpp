@@ -36,7 +36,7 @@ std::string KeyboardWatch::Unseen() {
 }
 
 void ScheduleKeys(pc::Machine& machine, const std::vector<ScriptedKey>& keys, KeyboardWatch* watch,
-                  Warn warn) {
+                  const Warn& warn) {
   pc::Keyboard& keyboard = machine.keyboard();
   for (const ScriptedKey& key : keys) {
     const uint8_t code = key.make_code;

@@ -47,6 +47,6 @@ using Warn = std::function<void(const std::string& line)>;
 // falls where the program cannot see it is still pressed, with one warning naming the key
 // and the moment.
 void ScheduleKeys(pc::Machine& machine, const std::vector<ScriptedKey>& keys,
-                  KeyboardWatch* watch = nullptr, Warn warn = {});
+                  KeyboardWatch* watch = nullptr, const Warn& warn = {});
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "host/xray/picture.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "host/xray/label_font.h"
 
@@ -15,8 +16,8 @@ void Picture::Fill(int x, int y, int w, int h, uint32_t colour) {
   const int x0 = std::max(x, 0), y0 = std::max(y, 0);
   const int x1 = std::min(x + w, width_), y1 = std::min(y + h, height_);
   for (int row = y0; row < y1; ++row) {
-    std::fill(pixels_.begin() + static_cast<size_t>(row) * width_ + x0,
-              pixels_.begin() + static_cast<size_t>(row) * width_ + x1, colour);
+    std::fill(pixels_.begin() + static_cast<std::ptrdiff_t>(row) * width_ + x0,
+              pixels_.begin() + static_cast<std::ptrdiff_t>(row) * width_ + x1, colour);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "tools/compose/synth.h"
 
@@ -33,7 +34,9 @@ int TrackerNote(Instrument instrument, int concert_note) {
 }
 
 void AddInstruments(Module& module) {
-  auto set = [&](Instrument slot, Sample sample) { module.samples.at(slot - 1) = sample; };
+  auto set = [&](Instrument slot, Sample sample) {
+    module.samples.at(slot - 1) = std::move(sample);
+  };
   set(kKick, MakeKick());
   set(kSnare, MakeSnare());
   set(kClosedHat, MakeClosedHat());

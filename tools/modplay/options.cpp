@@ -1,5 +1,7 @@
 #include "tools/modplay/options.h"
 
+#include <utility>
+
 #include "host/launch/values.h"
 
 namespace modplay {
@@ -35,7 +37,7 @@ gives the status.
 )";
 
 host::Option Flag(std::string name, char short_name, std::string help, bool* into) {
-  return {name, short_name, "", help, [into](const std::string&) {
+  return {std::move(name), short_name, "", std::move(help), [into](const std::string&) {
             *into = true;
             return std::string();
           }};
