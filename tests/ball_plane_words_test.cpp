@@ -5,11 +5,13 @@
 // both ways on fresh machines and compares.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "balls/ball_table.h"
 #include "balls/sprites.h"
+#include "case_names.h"
 #include "gfx/modex.h"
 #include "pc/bios.h"
 #include "pc/machine.h"
@@ -93,6 +95,15 @@ std::vector<BallCase> Cases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Balls, BallPlaneWords, ::testing::ValuesIn(Cases()));
+std::string Name(const ::testing::TestParamInfo<BallCase>& p) {
+  const BallCase& c = p.param;
+  std::string name = test_names::Printf("x%d_y%d_depth%s%d_mask%02X", c.x, c.y,
+                                        c.depth < 0 ? "_minus" : "", std::abs(c.depth), c.bit_mask);
+  if (c.event_after >= 0)
+    name += test_names::Printf("_event_after_%lldns", static_cast<long long>(c.event_after));
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Balls, BallPlaneWords, ::testing::ValuesIn(Cases()), Name);
 
 }  // namespace

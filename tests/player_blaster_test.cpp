@@ -89,7 +89,12 @@ TEST_P(DetectCardType, ReadsVersionAndDecidesPro) {
 // Only major version 3 is a Pro: a Sound Blaster 16 plays mono.
 INSTANTIATE_TEST_SUITE_P(Player, DetectCardType,
                          ::testing::Values(CardModel{1, 1, 5, 0}, CardModel{3, 2, 1, 0},
-                                           CardModel{4, 3, 2, 1}, CardModel{6, 4, 5, 0}));
+                                           CardModel{4, 3, 2, 1}, CardModel{6, 4, 5, 0}),
+                         [](const ::testing::TestParamInfo<CardModel>& p) {
+                           const CardModel& c = p.param;
+                           return "type" + std::to_string(c.type) + "_dsp" +
+                                  std::to_string(c.major) + "_" + std::to_string(c.minor);
+                         });
 
 TEST(PlayerDetect, FindsCardAtEveryCandidateBase) {
   for (int base : {0x210, 0x230, 0x260}) {

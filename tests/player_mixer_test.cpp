@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "case_names.h"
 #include "pc/heap.h"
 #include "pc/machine.h"
 #include "player/mixer.h"
@@ -65,7 +66,14 @@ INSTANTIATE_TEST_SUITE_P(Player, PlayerMixMono,
                                            MonoCase{{1}, 64, 128},               // floor(1/4) = 0
                                            MonoCase{{100}, 32, 140},             // 3200 / 256 = 12
                                            MonoCase{{999, 999, -100}, 64, 103},  // channel 3 alone
-                                           MonoCase{{100, 100}, 0, 128}));
+                                           MonoCase{{100, 100}, 0, 128}),
+                         [](const ::testing::TestParamInfo<MonoCase>& p) {
+                           std::string words;
+                           for (int v : p.param.values)
+                             words += v == 999 ? "off " : std::to_string(v) + " ";
+                           return test_names::Numbered(
+                               p.index, words + "volume " + std::to_string(p.param.volume));
+                         });
 
 struct StereoCase {
   int channel;
@@ -85,7 +93,10 @@ TEST_P(PlayerMixStereo, ChannelSides) {
 
 INSTANTIATE_TEST_SUITE_P(Player, PlayerMixStereo,
                          ::testing::Values(StereoCase{1, 178, 128}, StereoCase{2, 128, 178},
-                                           StereoCase{3, 128, 178}, StereoCase{4, 178, 128}));
+                                           StereoCase{3, 128, 178}, StereoCase{4, 178, 128}),
+                         [](const ::testing::TestParamInfo<StereoCase>& p) {
+                           return "channel" + std::to_string(p.param.channel);
+                         });
 
 TEST_F(PlayerMix, StereoFullScaleOnBothSides) {
   for (int c = 1; c <= 4; ++c) Hold(c, 127, 64);

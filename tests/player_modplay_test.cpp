@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "pc/console.h"
 #include "pc/processor.h"
 #include "player_fixture.h"
@@ -58,7 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "--seconds wants a positive decimal number of seconds, not 0x10"},
         ArgsCase{{"a.mod", "--machine", "pentium"},
                  "unknown machine \"pentium\"; the machines are " + pc::MachineClassNames()},
-        ArgsCase{{"a.mod", "--out", ""}, "--out needs a file name"}));
+        ArgsCase{{"a.mod", "--out", ""}, "--out needs a file name"}),
+    [](const ::testing::TestParamInfo<ArgsCase>& p) {
+      std::string words;
+      for (const std::string& arg : p.param.args) words += arg + " ";
+      return test_names::Numbered(p.index, words);
+    });
 
 // Files, times and switches land where the player takes them, in the order given.
 TEST(ModplayArgs, FilesAndValues) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "case_names.h"
 #include "pc/heap.h"
 #include "pc/machine.h"
 #include "player/module.h"
@@ -67,7 +68,10 @@ INSTANTIATE_TEST_SUITE_P(Player, PlayerSignature,
                                            SignatureCase{"M.xy", true}, SignatureCase{"FL..", true},
                                            SignatureCase{"M!K!", false},
                                            SignatureCase{"6CHN", false},
-                                           SignatureCase{"4CHN", false}));
+                                           SignatureCase{"4CHN", false}),
+                         [](const ::testing::TestParamInfo<SignatureCase>& p) {
+                           return test_names::Numbered(p.index, p.param.signature);
+                         });
 
 TEST_F(PlayerLoad, FifteenInstrumentLayout) {
   ModuleFile mod = CountingModule(false);
@@ -147,7 +151,11 @@ INSTANTIATE_TEST_SUITE_P(Player, PlayerLoop,
                                            LoopCase{49, 10, 98, 100},   // starts inside
                                            LoopCase{50, 10, 0, 100},    // starts at the end
                                            LoopCase{60, 10, 0, 100}     // starts past it
-                                           ));
+                                           ),
+                         [](const ::testing::TestParamInfo<LoopCase>& p) {
+                           return "repeat_from" + std::to_string(p.param.repeatStart) + "_for" +
+                                  std::to_string(p.param.repeatLength);
+                         });
 
 TEST_F(PlayerLoad, ShortInstrumentsGetNoBlockAndKeepLaterSamplesInPlace) {
   ModuleFile mod = CountingModule(true);

@@ -164,7 +164,10 @@ TEST_P(PlayerIrq, StartPlayerInstallsHandlerAndLeavesOutputStalled) {
 
 INSTANTIATE_TEST_SUITE_P(Player, PlayerIrq,
                          ::testing::Values(IrqCase{5, 0x0D}, IrqCase{2, 0x0A}, IrqCase{7, 0x0F},
-                                           IrqCase{3, 0x0B}));
+                                           IrqCase{3, 0x0B}),
+                         [](const ::testing::TestParamInfo<IrqCase>& p) {
+                           return "irq" + std::to_string(p.param.irq);
+                         });
 
 TEST_F(PlayerOutput, MonoCardSetUp) {
   Boot(3);
@@ -377,7 +380,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ErrorCase{1, "file not found!"},
                       ErrorCase{2, "not enough memory to load module!"},
                       ErrorCase{
-                          3, "there seems to be no SOUNDBLASTER CARD installed in your system!"}));
+                          3, "there seems to be no SOUNDBLASTER CARD installed in your system!"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& p) {
+      return "error" + std::to_string(p.param.code);
+    });
 
 // A buffer page with someone else's block inside is not taken: the mixer would write there.
 TEST(PlayerOutputMemory, BufferOverForeignBlockIsError2) {

@@ -3,6 +3,7 @@
 #include <tuple>
 #include <vector>
 
+#include "case_names.h"
 #include "pc/machine.h"
 #include "player/mixer.h"
 #include "player/module.h"
@@ -140,7 +141,10 @@ TEST_P(PlayerSpeed, FxxSetsTicksPerRow) {
 
 INSTANTIATE_TEST_SUITE_P(Player, PlayerSpeed,
                          ::testing::Values(SpeedCase{0x00, 960}, SpeedCase{0x01, 160},
-                                           SpeedCase{0x03, 480}, SpeedCase{0x20, 5120}));
+                                           SpeedCase{0x03, 480}, SpeedCase{0x20, 5120}),
+                         [](const ::testing::TestParamInfo<SpeedCase>& p) {
+                           return test_names::Printf("F%02X", p.param.param);
+                         });
 
 struct SlideCase {
   uint8_t effect, param;
@@ -168,7 +172,11 @@ INSTANTIATE_TEST_SUITE_P(Player, PlayerSlide,
                                            SlideCase{0x2, 255, 700, 856},
                                            SlideCase{0x2, 10, 700, 750},
                                            SlideCase{0x3, 10, 700, 700},  // no effect
-                                           SlideCase{0x0, 10, 700, 700}));
+                                           SlideCase{0x0, 10, 700, 700}),
+                         [](const ::testing::TestParamInfo<SlideCase>& p) {
+                           return test_names::Printf("effect%X%02X_from%d", p.param.effect,
+                                                     p.param.param, p.param.period);
+                         });
 
 struct VolumeCase {
   uint8_t param;
@@ -191,7 +199,10 @@ TEST_P(PlayerVolumeSlide, SlidesVolumeOnly) {
 INSTANTIATE_TEST_SUITE_P(Player, PlayerVolumeSlide,
                          ::testing::Values(VolumeCase{0x10, 60, 64}, VolumeCase{0x30, 10, 25},
                                            VolumeCase{0x0F, 40, 0}, VolumeCase{0x1F, 40, 0},
-                                           VolumeCase{0x13, 40, 25}, VolumeCase{0x00, 40, 40}));
+                                           VolumeCase{0x13, 40, 25}, VolumeCase{0x00, 40, 40}),
+                         [](const ::testing::TestParamInfo<VolumeCase>& p) {
+                           return test_names::Printf("A%02X_from%d", p.param.param, p.param.start);
+                         });
 
 TEST_F(PlayerSequence, InstrumentWithoutPeriodRestoresVolumeMemory) {
   mod_.instruments[0].volume = 40;
