@@ -117,21 +117,22 @@ static_assert(PixelCount(8) == 177 && PixelCount(7) == 137 && PixelCount(6) == 9
 
 // ---- Straight-line drawing: one block of constant-offset byte stores per plane. ----
 
-template <int Size, int G, std::size_t... I>
-inline void StoreGroup([[maybe_unused]] uint16_t page, [[maybe_unused]] uint16_t base,
-                       std::index_sequence<I...>) {
-  // es = page, then one mov es:[di+offset], colour per pixel.
-  [[maybe_unused]] pc::StoreRun es(page, sizeof...(I));
-  (es.pokeb(static_cast<uint16_t>(base + kGroup<Size, G>[I].offset), kGroup<Size, G>[I].colour),
-   ...);
+template <int Size, int G>
+inline void StoreGroup(uint16_t page, uint16_t base) {
+  // es = page, then one mov es:[di+offset], colour per pixel: the same stores in the same
+  // order as the straight-line code, from the table (unrolled, each store's way to the bus
+  // made the web build's code several times larger).
+  constexpr auto& group = kGroup<Size, G>;
+  pc::StoreRun es(page, static_cast<uint32_t>(group.size()));
+  for (const auto& pixel : group)
+    es.pokeb(static_cast<uint16_t>(base + pixel.offset), pixel.colour);
 }
 
 template <int Size, int G>
 inline void DrawPlane(int16_t x, uint16_t row) {
   pc::outpw(pc::ports::kSequencerIndex,
             static_cast<uint16_t>((1 << ((x + G) & 3)) << 8 | pc::ports::kSeqMapMask));
-  StoreGroup<Size, G>(gfx::DrawPage, static_cast<uint16_t>(row + (x + G) / 4),
-                      std::make_index_sequence<kGroup<Size, G>.size()>{});
+  StoreGroup<Size, G>(gfx::DrawPage, static_cast<uint16_t>(row + (x + G) / 4));
 }
 
 // ---- The same pictures as rows of whole plane words, one set per column phase x mod 4. ----

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <memory>
+#include <optional>
 
 #include "pc/machine.h"
 
@@ -83,7 +85,8 @@ int OpenFile(const std::string& name, DosFile& file) {
   auto path = Resolve(name);
   if (!path) return 2;
   auto state = std::make_unique<Machine::OpenFileState>();
-  state->stream.open(*path, std::ios::binary);
+  // The C library's stream: iostreams and their locales would weigh on the web build.
+  state->stream.reset(std::fopen(path->c_str(), "rb"));
   if (!state->stream) return 5;
   std::error_code ec;
   auto size = std::filesystem::file_size(*path, ec);
@@ -115,17 +118,15 @@ uint32_t FileSize(const DosFile& file) {
 
 void SeekFile(DosFile& file, uint32_t position) {
   if (auto* state = Lookup(file)) {
-    state->stream.clear();
-    state->stream.seekg(position);
+    std::fseek(state->stream.get(), static_cast<long>(position), SEEK_SET);
   }
 }
 
 uint32_t ReadFile(DosFile& file, void* dest, uint32_t count) {
   auto* state = Lookup(file);
   if (!state || count == 0) return 0;
-  state->stream.read(static_cast<char*>(dest), count);
-  auto got = static_cast<uint32_t>(state->stream.gcount());
-  if (got < count) state->stream.clear();
+  const auto got = static_cast<uint32_t>(std::fread(dest, 1, count, state->stream.get()));
+  if (got < count) std::clearerr(state->stream.get());
   return got;
 }
 

@@ -44,7 +44,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -165,7 +165,10 @@ class Machine : public MachineBus {
   ExitProcType exit_proc = nullptr;
   std::mt19937& rng() { return rng_; }
   struct OpenFileState {
-    std::ifstream stream;
+    struct Close {
+      void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, Close> stream;
     uint32_t size = 0;
   };
   std::vector<std::unique_ptr<OpenFileState>>& files() { return files_; }

@@ -1,14 +1,20 @@
 #include "host/launch/module_signature.h"
 
 #include <cctype>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 
 namespace host {
 
 std::optional<std::string> ManyChannelSignature(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  // The C library's stream, not iostreams, which would weigh on the web build.
+  struct Close {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  const std::unique_ptr<std::FILE, Close> in(std::fopen(path.c_str(), "rb"));
   char tag[4];
-  if (!in.seekg(1080) || !in.read(tag, 4)) return std::nullopt;
+  if (!in || std::fseek(in.get(), 1080, SEEK_SET) != 0 || std::fread(tag, 1, 4, in.get()) != 4)
+    return std::nullopt;
   const std::string s(tag, 4);
   auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
   if (s == "6CHN" || s == "8CHN" || s == "CD81" || s == "OKTA" || s == "FLT8") return s;
