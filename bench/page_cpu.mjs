@@ -1,8 +1,8 @@
-// The page's processor time in the show against the drawing floor (bench/page_floor), both in
-// the same headless chromium in one run: each page alone in the browser, in turns (floor,
-// show, floor, show, ...), the whole browser's processor time (every process, from /proc)
-// over SECONDS once each runs. Prints each turn, the medians and the ratio, and the show's
-// load time. A measurement, not a test.
+// The page's processor time in the show against the drawing floor (bench/page_floor) with its
+// tone and without sound (the canvas alone), all in the same headless chromium in one run:
+// each page alone in the browser, in turns (floor, silent floor, show, floor, ...), the whole
+// browser's processor time (every process, from /proc) over SECONDS once each runs. Prints
+// each turn, the medians and the ratios, and the show's load time. A measurement, not a test.
 //   node bench/page_cpu.mjs SITE_DIR [SECONDS] [TURNS] [QUERY]
 // SITE_DIR is the built page (build/web); QUERY is added to the show's address (lock=0 to
 // compare the timer path).
@@ -68,7 +68,7 @@ const show = await serve(site);
 const floor = await serve(path.join(here, 'page_floor'));
 const chromium = await launch();
 const pid = chromium.browser.process().pid;
-const results = {floor: [], show: []};
+const results = {floor: [], silent: [], show: []};
 let loadMs = [];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -87,7 +87,7 @@ async function measure(kind) {
     }
     loadMs.push(await page.evaluate(() => window.vecballs.loadMs));
   } else {
-    await page.goto(floor.origin + '/', {waitUntil: 'load'});
+    await page.goto(floor.origin + (kind === 'silent' ? '/?sound=0' : '/'), {waitUntil: 'load'});
     await page.click('#monitor');
     await sleep(4000);
   }
@@ -112,12 +112,15 @@ const median = (v) => v.slice().sort((a, b) => a - b)[Math.floor(v.length / 2)];
 try {
   for (let i = 0; i < turns; ++i) {
     await measure('floor');
+    await measure('silent');
     await measure('show');
   }
   const f = median(results.floor);
+  const q = median(results.silent);
   const s = median(results.show);
-  console.log(`whole browser, median of ${turns}: show ${s.toFixed(1)}%, floor ${f.toFixed(1)}%, ` +
-              `ratio ${(s / f).toFixed(2)}; the show's load time ${loadMs.map(Math.round).join(', ')} ms`);
+  console.log(`whole browser, median of ${turns}: show ${s.toFixed(1)}%, floor ${f.toFixed(1)}% ` +
+              `(ratio ${(s / f).toFixed(2)}), floor without sound ${q.toFixed(1)}% ` +
+              `(ratio ${(s / q).toFixed(2)}); the show's load time ${loadMs.map(Math.round).join(', ')} ms`);
 } finally {
   await chromium.close();
   show.close();

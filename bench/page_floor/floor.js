@@ -1,4 +1,5 @@
-// The floor page's work: a new picture each animation frame, and a tone at the card's rate.
+// The floor page's work: a new picture each animation frame, and a tone at the card's rate
+// (none with ?sound=0: the canvas alone).
 'use strict';
 
 (() => {
@@ -66,5 +67,5 @@
   window.addEventListener('resize', fit);
   fit();
   requestAnimationFrame(frame);
-  sound();
+  if (new URLSearchParams(location.search).get('sound') !== '0') sound();
 })();
