@@ -159,8 +159,10 @@ vb_script_test(xray_only_reads xray/xray_test.sh vecballs-headless)
 if(TEST host.e2e.xray_only_reads)
   set_tests_properties(host.e2e.xray_only_reads PROPERTIES TIMEOUT 180)
 endif()
-# A minute of show locked to a simulated 60 Hz display.
-vb_script_test(window_lock window/lock_test.sh vecballs 60)
+# A minute of show locked to a simulated 60 Hz display; the gaps in what the sound device
+# played, counted from its file.
+add_executable(sound_gaps ${PROJECT_SOURCE_DIR}/tests/sound_gaps.cpp)
+vb_script_test(window_lock window/lock_test.sh vecballs $<TARGET_FILE:sound_gaps> 60)
 if(TEST host.e2e.window_lock)
   set_tests_properties(host.e2e.window_lock PROPERTIES TIMEOUT 150)
 endif()

@@ -67,14 +67,14 @@ Outcome RunShow(double refresh_hz, double reported_hz, double retrace_hz, int64_
   lock.SetRetraceRate(retrace_hz);
   lock.SetReportedRefresh(reported_hz);
   lock.CountFrom(kSecond);
-  host::RateControl rate;
+  host::RateControl rate(kDeviceRate, 512);
   pc::RealClock clock(0);
   const double frame_period = 1e9 / retrace_hz;
 
   Outcome out;
   double queue = host::RateControl::kTargetSeconds * kDeviceRate;  // primed with silence
   double owed = 0;  // resampled output not yet whole frames
-  int64_t busy_until = 0, last_block = 0;
+  int64_t busy_until = 0;
   size_t next_refresh = 0, next_callback = 0;
   std::vector<int64_t> shown_at;  // refresh index of each frame
   int64_t frame = 0, block = 0;
@@ -101,8 +101,7 @@ Outcome RunShow(double refresh_hz, double reported_hz, double retrace_hz, int64_
       ++next_callback;
     }
     if (!is_frame) {
-      rate.Update(queue / kDeviceRate, static_cast<double>(now - last_block) / 1e9);
-      last_block = now;
+      rate.Look(now, static_cast<uint32_t>(queue));
       const double in_rate = kCardRate * lock.clock_scale() * rate.factor();
       if (now >= ratio_from) {
         out.max_ratio_error =
@@ -111,6 +110,7 @@ Outcome RunShow(double refresh_hz, double reported_hz, double retrace_hz, int64_
       owed += kBlockFrames * kDeviceRate / in_rate;
       queue += std::floor(owed);
       owed -= std::floor(owed);
+      rate.Queued(static_cast<uint32_t>(queue));
       note_fill(now);
       ++block;
       continue;

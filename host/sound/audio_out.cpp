@@ -12,12 +12,6 @@ int64_t SteadyNs() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-// The card stopped for longer than this: the queue emptied by itself, it did not run dry.
-constexpr int64_t kPause = 100'000'000;
-// The device's pace is taken over this long each time, and believed within this much of
-// its nominal rate.
-constexpr int64_t kRateWindow = 2'000'000'000;
-constexpr double kRateBelief = 0.1;
 }  // namespace
 
 bool AudioOut::Open(std::string* error) {
@@ -41,13 +35,13 @@ bool AudioOut::Open(std::string* error) {
     sdl_->QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
+  rate_ = RateControl(spec_.freq, spec_.samples);
   sdl_->PauseAudioDevice(device_, 0);
   return true;
 }
 
 uint32_t AudioOut::BytesForMs(int ms) const {
-  uint32_t frame = SDL_AUDIO_BITSIZE(spec_.format) / 8 * spec_.channels;
-  return static_cast<uint32_t>(static_cast<int64_t>(spec_.freq) * ms / 1000) * frame;
+  return static_cast<uint32_t>(static_cast<int64_t>(spec_.freq) * ms / 1000) * frame_bytes();
 }
 
 uint32_t AudioOut::queued_bytes() const {
@@ -89,50 +83,13 @@ void AudioOut::Play(const uint8_t* bytes, size_t count, double bytes_per_second,
   QueueConverted();
 }
 
+uint32_t AudioOut::frame_bytes() const {
+  return SDL_AUDIO_BITSIZE(spec_.format) / 8 * spec_.channels;
+}
+
 void AudioOut::Follow(double rate) {
-  const int64_t now = SteadyNs();
-  const int64_t since = last_play_ns_ ? now - last_play_ns_ : kPause + 1;
-  last_play_ns_ = now;
-  const uint32_t queued = sdl_->GetQueuedAudioSize(device_);
-  const double fill_ms = 1000.0 * queued / BytesForMs(1000);
-  if (since <= kPause) {
-    MeasureDevice(now, queued);
-    if (queued == 0) ++underruns_;
-    fill_min_ms_ = fill_count_ ? std::min(fill_min_ms_, fill_ms) : fill_ms;
-    fill_max_ms_ = std::max(fill_max_ms_, fill_ms);
-    fill_sum_ms_ += fill_ms;
-    ++fill_count_;
-    rate_.Update(fill_ms / 1000, static_cast<double>(since) / 1e9);
-  } else {
-    rate_.Restart();
-    window_start_ns_ = 0;
-  }
-  max_trim_ = std::max(max_trim_, std::abs(rate_.trim()));
-  const double device = device_rate_ > 0 ? device_rate_ : spec_.freq;
-  const double in_rate = rate * clock_scale_ * rate_.factor() * spec_.freq / device;
-  resampler_->SetInRate(in_rate);
-  queued_after_ = queued;
-}
-
-void AudioOut::MeasureDevice(int64_t now, uint32_t queued) {
-  if (queued_after_ > queued) taken_bytes_ += queued_after_ - queued;
-  if (window_start_ns_ == 0) {
-    window_start_ns_ = now;
-    window_taken_ = taken_bytes_;
-    return;
-  }
-  if (now - window_start_ns_ < kRateWindow) return;
-  const double frames = static_cast<double>(taken_bytes_ - window_taken_) /
-                        (SDL_AUDIO_BITSIZE(spec_.format) / 8 * spec_.channels);
-  const double rate = frames * 1e9 / static_cast<double>(now - window_start_ns_);
-  window_start_ns_ = now;
-  window_taken_ = taken_bytes_;
-  if (std::abs(rate / spec_.freq - 1) > kRateBelief) return;
-  device_rate_ = device_rate_ > 0 ? 0.7 * device_rate_ + 0.3 * rate : rate;
-}
-
-double AudioOut::fill_mean_ms() const {
-  return fill_count_ ? fill_sum_ms_ / static_cast<double>(fill_count_) : 0;
+  rate_.Look(SteadyNs(), sdl_->GetQueuedAudioSize(device_) / frame_bytes());
+  resampler_->SetInRate(rate * clock_scale_ * rate_.factor());
 }
 
 void AudioOut::QueueConverted() {
@@ -151,8 +108,7 @@ void AudioOut::QueueConverted() {
   }
   uint32_t ceiling = BytesForMs(kCeilingMs);
   uint32_t room = queued < ceiling ? ceiling - queued : 0;
-  uint32_t frame = SDL_AUDIO_BITSIZE(spec_.format) / 8 * spec_.channels;
-  uint32_t take = std::min(size, room) / frame * frame;
+  uint32_t take = std::min(size, room) / frame_bytes() * frame_bytes();
   if (take > 0) {
     const double bytes_per_ms = static_cast<double>(BytesForMs(1000)) / 1000;
     const double latency = queued / bytes_per_ms + 1000.0 * spec_.samples / spec_.freq +
@@ -163,7 +119,7 @@ void AudioOut::QueueConverted() {
     sdl_->QueueAudio(device_, out_.data(), take);
   }
   dropped_bytes_ += size - take;
-  queued_after_ = sdl_->GetQueuedAudioSize(device_);
+  rate_.Queued(sdl_->GetQueuedAudioSize(device_) / frame_bytes());
 }
 
 double AudioOut::mean_latency_ms() const {

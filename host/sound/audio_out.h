@@ -56,21 +56,22 @@ class AudioOut : public pc::AudioSink {
   int streams_built() const { return streams_built_; }
   // The queue's fill as each block of the card's sound came (before it was added), and the
   // times it had run dry while the card kept playing.
-  double fill_min_ms() const { return fill_count_ ? fill_min_ms_ : 0; }
-  double fill_mean_ms() const;
-  double fill_max_ms() const { return fill_max_ms_; }
-  uint64_t underruns() const { return underruns_; }
+  double fill_min_ms() const { return 1000 * rate_.fill_min(); }
+  double fill_mean_ms() const { return 1000 * rate_.fill_mean(); }
+  double fill_max_ms() const { return 1000 * rate_.fill_max(); }
+  uint64_t underruns() const { return rate_.underruns(); }
+  uint64_t underruns_host_away() const { return rate_.underruns_host_away(); }
   // The device's rate as measured (0 until known).
-  double device_rate() const { return device_rate_; }
+  double device_rate() const { return rate_.pace().known() ? rate_.pace().rate() : 0; }
   // The resampling ratio's trim now (the rate control's), and the largest one so far.
   double trim() const { return rate_.trim(); }
-  double max_trim() const { return max_trim_; }
+  double max_trim() const { return rate_.max_trim(); }
 
  private:
   bool Rebuild(double rate, int channels);
   // Looks at the queue's fill and sets the resampler's rate from the clock and the trim.
   void Follow(double rate);
-  void MeasureDevice(int64_t now, uint32_t queued);
+  uint32_t frame_bytes() const;
   // Moves what the stream has converted into the device queue, within the ceiling.
   void QueueConverted();
 
@@ -86,17 +87,6 @@ class AudioOut : public pc::AudioSink {
   double card_rate_ = 0;
   double clock_scale_ = 1.0;
   RateControl rate_;
-  int64_t last_play_ns_ = 0;
-  double fill_min_ms_ = 0, fill_max_ms_ = 0, fill_sum_ms_ = 0;
-  uint64_t fill_count_ = 0;
-  uint64_t underruns_ = 0;
-  double max_trim_ = 0;
-  // The device's own pace, measured from what it takes from the queue: some run a little
-  // (SDL's file driver several percent) off their nominal rate.
-  double device_rate_ = 0;
-  uint32_t queued_after_ = 0;  // the queue as the last Play left it
-  uint64_t taken_bytes_ = 0, window_taken_ = 0;
-  int64_t window_start_ns_ = 0;
   double latency_sum_ms_ = 0, latency_max_ms_ = 0;
   uint64_t latency_count_ = 0;
   int streams_built_ = 0;

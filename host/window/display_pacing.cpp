@@ -183,11 +183,13 @@ void DisplayPacing::PrintStats(std::FILE* out, const char* program) const {
                static_cast<unsigned long long>(late_));
   if (audio_ && audio_->is_open()) {
     std::fprintf(out,
-                 "%s: sound queue %.1f / %.1f / %.1f ms (min / mean / max), %llu underruns, "
-                 "ratio trimmed %.3f%% at most, the device taking %.0f frames a second\n",
+                 "%s: sound queue %.1f / %.1f / %.1f ms (min / mean / max), %llu underruns "
+                 "(%llu after the host was away longer than the queue lasts), ratio trimmed "
+                 "%.3f%% at most, the device taking %.0f frames a second\n",
                  program, audio_->fill_min_ms(), audio_->fill_mean_ms(), audio_->fill_max_ms(),
-                 static_cast<unsigned long long>(audio_->underruns()), 100 * audio_->max_trim(),
-                 audio_->device_rate());
+                 static_cast<unsigned long long>(audio_->underruns()),
+                 static_cast<unsigned long long>(audio_->underruns_host_away()),
+                 100 * audio_->max_trim(), audio_->device_rate());
   }
 }
 

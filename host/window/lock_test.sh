@@ -4,14 +4,17 @@
 # frame and no frame goes unseen. A frame late because the host was busy (a loaded machine:
 # handed over too late for its refresh, or skipped as well behind the others) may cost a
 # refresh and its own showing; each is counted, and only those may explain a repeat or an
-# unseen frame. The sound's underruns are shown, not judged: SDL's file driver takes
-# its sound on a timer of its own, and on a loaded machine runs dry with or without the lock.
-#   lock_test.sh VECBALLS WORKDIR [SECONDS]
+# unseen frame. The sound never runs dry from its first note: SDL's file driver, which takes
+# its sound on a timer of its own some 5% faster than its nominal rate, writes what it played
+# to a file, whose gaps (SOUND_GAPS counts them) must be the program's own count of underruns;
+# each must have come after the host was away longer than the queue lasts (a loaded machine).
+#   lock_test.sh VECBALLS WORKDIR SOUND_GAPS [SECONDS]
 # Exit status 77 (skipped) when Xvfb or xdotool is missing, or the host was too busy.
 set -u
 program=$(realpath "$1")
 work=$2
-seconds=${3:-60}
+sound_gaps=$(realpath "$3")
+seconds=${4:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../script_helpers.sh
 source "$here/../script_helpers.sh"
@@ -25,7 +28,7 @@ enter_fresh_work
 start_xvfb "$work" || fail "no X server"
 
 printf 'n\ny\n7\n' >answers.txt
-env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null VECBALLS_STATS=1 VECBALLS_REFRESH_HZ=60,1 \
+env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" VECBALLS_STATS=1 VECBALLS_REFRESH_HZ=60,1 \
   ASAN_OPTIONS=detect_leaks=0 "$program" <answers.txt >stdout.txt 2>stderr.txt &
 vecballs=$!
 pids_to_end+=("$vecballs")
@@ -40,7 +43,7 @@ status=$?
 sed -n 's/^vecballs: //p' stderr.txt
 
 figure() {  # the number before $1 in the stats
-  sed -n "s/.* \([0-9][0-9]*\) $1.*/\1/p" stderr.txt | head -n 1
+  sed -n "s/.*[ (]\([0-9][0-9]*\) $1.*/\1/p" stderr.txt | head -n 1
 }
 grep -Eq 'display (59\.9|60\.0)[0-9]* Hz \(simulated\).*locked, 1 refresh a retrace' stderr.txt ||
   fail "not locked to the simulated 60 Hz display"
@@ -49,7 +52,8 @@ repeated=$(figure 'refreshes repeated')
 unseen=$(figure 'frames never presented')
 late=$(figure 'frames late')
 underruns=$(figure 'underruns')
-[[ -n $presented && -n $repeated && -n $unseen && -n $late && -n $underruns ]] ||
+away=$(figure 'after the host was away')
+[[ -n $presented && -n $repeated && -n $unseen && -n $late && -n $underruns && -n $away ]] ||
   fail "the stats lack a figure"
 # A host too busy to keep the show's own pace (more than one present in twenty late) cannot
 # show what the pacing does: say so and skip, rather than judge the machine.
@@ -62,4 +66,10 @@ fi
   fail "only $presented frames presented and $unseen never presented"
 [ $((repeated + unseen)) -le $((2 * late)) ] ||
   fail "$repeated repeated and $unseen unseen frames, more than $late late presents explain"
-echo "PASS ($presented presented, $repeated repeated, $unseen unseen, $late late, $underruns underruns)"
+"$sound_gaps" sound.raw >gaps.txt || fail "the device's sound could not be read"
+gaps=$(sed -n 's/^\([0-9]*\) gaps$/\1/p' gaps.txt)
+[ "$gaps" = "$underruns" ] ||
+  fail "the device played $gaps gaps of silence, the program counted $underruns underruns: $(tail -n +2 gaps.txt | head -5)"
+[ "$underruns" -eq "$away" ] ||
+  fail "$underruns underruns, $((underruns - away)) of them with the host there to feed the queue"
+echo "PASS ($presented presented, $repeated repeated, $unseen unseen, $late late, $underruns underruns, all with the host away)"
