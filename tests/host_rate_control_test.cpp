@@ -68,7 +68,10 @@ Outcome Play(double device_hz, int64_t jitter, int64_t length, uint32_t seed, in
     owed += 40 * kNominal / (8000 * rate.factor());
     const double made = std::floor(owed);
     owed -= made;
-    if (queued == 0) queue += kCushion;
+    if (queue == 0) {
+      rate.RanDry(now);
+      queue += kCushion;
+    }
     const double room = std::max(0.0, kCeiling - queue);
     out.dropped += static_cast<uint64_t>(std::max(0.0, made - room));
     queue += std::min(made, room);

@@ -102,6 +102,7 @@ void AudioOut::QueueConverted() {
   uint32_t queued = sdl_->GetQueuedAudioSize(device_);
   if (queued == 0) {
     // Ran dry (or just started): a cushion of silence rides out late events from now on.
+    rate_.RanDry(SteadyNs());
     std::vector<uint8_t> silence(BytesForMs(kCushionMs), spec_.silence);
     sdl_->QueueAudio(device_, silence.data(), static_cast<Uint32>(silence.size()));
     queued = static_cast<uint32_t>(silence.size());

@@ -62,39 +62,44 @@ void RateControl::Update(double fill, double elapsed) {
 }
 
 void RateControl::Look(int64_t now, uint32_t queued) {
-  const bool had_look = playing_;
   const bool playing = playing_ && now - last_look_ <= kPause;
   const double elapsed = static_cast<double>(now - last_look_) / 1e9;
-  // How long what the last look left could last, the device taking a block at a time.
-  const double lasted = (static_cast<double>(queued_after_) - block_) / pace_.rate();
   last_look_ = now;
   playing_ = true;
   if (queued_after_ > queued) taken_ += queued_after_ - queued;
   queued_after_ = queued;
+  if (queued > 0) {
+    known_at_ = now;
+    known_ = queued;
+  }
   if (!playing) {
     // The first sound, or the first after a pause of the card's sound (the host away, or
     // the machine paused): the queue emptied by itself, and the pace starts again.
-    if (had_look && queued == 0) {
-      ++underruns_;
-      ++underruns_away_;
-    }
     started_ = false;
     pace_.Restart();
     pace_.Taken(now, taken_);
     return;
   }
   const double fill = queued / pace_.nominal();
-  if (queued == 0) {
-    ++underruns_;
-    if (elapsed > lasted) ++underruns_away_;
-    pace_.Restart();  // it wanted more than it could take
-  }
+  if (queued == 0) pace_.Restart();  // it wanted more than it could take
   pace_.Taken(now, taken_);
   fill_min_ = looks_ ? std::min(fill_min_, fill) : fill;
   fill_max_ = std::max(fill_max_, fill);
   fill_sum_ += fill;
   ++looks_;
   Update(fill, elapsed);
+}
+
+void RateControl::RanDry(int64_t now) {
+  pace_.Restart();
+  if (!dry_before_) {
+    dry_before_ = true;  // the first sound: nothing played before it
+    return;
+  }
+  ++underruns_;
+  // How long what the host last saw could last, the device taking a block at a time.
+  const double lasted = (static_cast<double>(known_) - block_) / pace_.rate();
+  if (static_cast<double>(now - known_at_) / 1e9 > lasted) ++underruns_away_;
 }
 
 }  // namespace host

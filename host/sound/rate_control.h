@@ -72,8 +72,15 @@ class RateControl {
   // At a block of the card's sound, before it is queued: the host's moment (ns) and the
   // frames in the device's queue.
   void Look(int64_t now, uint32_t queued);
+  // The queue was found empty when the block came to be added, at host moment `now` (and a
+  // cushion of silence goes in first): after the first sound, an underrun.
+  void RanDry(int64_t now);
   // The frames in the queue once the block (and any cushion) was added.
-  void Queued(uint32_t queued) { queued_after_ = queued; }
+  void Queued(uint32_t queued) {
+    queued_after_ = queued;
+    known_at_ = last_look_;
+    known_ = queued;
+  }
   // A new stream of the card's sound (another rate or channel count): the fill's smoothing
   // starts again from the next look.
   void Restart() { started_ = false; }
@@ -85,10 +92,10 @@ class RateControl {
   double max_trim() const { return max_trim_; }
   const DevicePace& pace() const { return pace_; }
 
-  // The fill at each look while the card played (seconds), and the looks after the first
-  // that found the queue empty; of those, the ones that came so long after the look before
-  // that the queue it left would have run dry at the device's pace whatever the control did
-  // (the host busy elsewhere, or the machine paused).
+  // The fill at each look while the card played (seconds), and the times the queue ran dry
+  // after the first sound; of those, the ones where the host came back so long after it
+  // last saw the queue that what it saw would have run out at the device's pace whatever
+  // the control did (the host busy elsewhere, or the machine paused).
   double fill_min() const { return looks_ ? fill_min_ : 0; }
   double fill_max() const { return fill_max_; }
   double fill_mean() const { return looks_ ? fill_sum_ / static_cast<double>(looks_) : 0; }
@@ -109,6 +116,10 @@ class RateControl {
   bool playing_ = false;
   int64_t last_look_ = 0;
   uint32_t queued_after_ = 0;
+  bool dry_before_ = false;  // the first sound found the queue empty
+  // The last time the queue was seen holding something, and how much.
+  int64_t known_at_ = 0;
+  uint32_t known_ = 0;
   uint64_t taken_ = 0;
   uint64_t looks_ = 0;
   uint64_t underruns_ = 0, underruns_away_ = 0;
