@@ -12,6 +12,7 @@
 #include "gfx/modex.h"
 #include "host/sound/rate_control.h"
 #include "host/window/display_lock.h"
+#include "host/window/frame_pacer.h"
 #include "pc/machine.h"
 #include "pc/real_clock.h"
 #include "pc/vga.h"
@@ -182,6 +183,182 @@ TEST(DisplayLock, EveryFrameReachesTheScreenAndTheSoundNeitherRunsDryNorGrows) {
     EXPECT_EQ(out.underruns, 0u);
     EXPECT_GE(out.min_fill, 0.005);
     EXPECT_LE(out.max_fill, 0.060);
+  }
+}
+
+// Trouble for the window's loop: the host away (descheduled, or stopped), the display
+// taking no picture for a while, or the machine held still (a pause) and anchored again.
+struct Trouble {
+  enum Kind { kNone, kHostAway, kDisplayStall, kHold } kind = kNone;
+  int64_t at = 0;      // host moment it begins
+  int64_t length = 0;  // how long it lasts
+};
+
+struct WindowOutcome {
+  // As the display saw it, from the trouble on (for 3 s): frames that reached no refresh,
+  // and refreshes that showed no new frame once the first frame after the trouble was shown.
+  int64_t never_presented = 0;
+  int64_t repeated = 0;
+  // The same over the whole run after the first second, as the display saw it and as the
+  // window counted (the lock's figures).
+  int64_t display_never_presented = 0, display_repeated = 0;
+  uint64_t own_never_presented = 0, own_repeated = 0;
+};
+
+// The window's loop on virtual clocks, with its frame pacer, the machine's rule for a long
+// lag and the display lock, on a display of 60 Hz: a frame reaches the host when the real
+// clock says (or when the host is free again), the pacer lets it through or not, a present
+// blocks until the first refresh after it. Each refresh shows the newest frame presented
+// before it.
+WindowOutcome RunWindow(const Trouble& trouble, int64_t length) {
+  constexpr int64_t kPresentCost = kMs / 5;
+  constexpr int64_t kMaxRealLag = 100 * kMs;  // the machine forgives a longer lag at once
+  const double retrace_hz = ShowRetraceHz();
+  const double period = 1e9 / 60.0;
+  // Each refresh up to 1 ms early or late, by a fixed pseudo-random amount.
+  const std::vector<int64_t> jitter = [&] {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int64_t> shake(-kMs, kMs);
+    std::vector<int64_t> each(static_cast<size_t>(2 * length / kMs / 16) + 100);
+    for (int64_t& j : each) j = shake(rng);
+    return each;
+  }();
+  const auto refresh_at = [&](int64_t j) {
+    return std::llround(static_cast<double>(j) * period) + jitter[static_cast<size_t>(j)];
+  };
+  const auto first_refresh_after = [&](int64_t t) {
+    int64_t j = std::max<int64_t>(0, static_cast<int64_t>(static_cast<double>(t) / period) - 1);
+    while (refresh_at(j) <= t) ++j;
+    if (trouble.kind == Trouble::kDisplayStall) {
+      while (refresh_at(j) >= trouble.at && refresh_at(j) < trouble.at + trouble.length) ++j;
+    }
+    return j;
+  };
+  const auto host_free = [&](int64_t t) {
+    const bool away =
+        trouble.kind == Trouble::kHostAway && t >= trouble.at && t < trouble.at + trouble.length;
+    return away ? trouble.at + trouble.length : t;
+  };
+
+  host::DisplayLock lock;
+  lock.SetRetraceRate(retrace_hz);
+  lock.SetReportedRefresh(60);
+  lock.CountFrom(kSecond);
+  host::FramePacer pacer;
+  pc::RealClock clock(0);
+  const double frame_period = 1e9 / retrace_hz;
+  // For each frame: the host moment it reached the window, and the refresh that took it (-1:
+  // none).
+  std::vector<int64_t> reached, refresh_of;
+  int64_t busy_until = 0;
+  bool held = false;
+  int64_t held_refresh = -1;  // the refresh that showed the frame held at
+  int64_t trouble_end = trouble.at + trouble.length;
+  for (int64_t k = 0;; ++k) {
+    const int64_t virtual_time = std::llround(static_cast<double>(k + 1) * frame_period);
+    int64_t due = clock.HostTime(virtual_time);
+    if (due > length) break;
+    const int64_t now = host_free(std::max(due, busy_until));
+    if (now - due > kMaxRealLag) {
+      clock.Shift(now - due);
+      due = now;
+    }
+    reached.push_back(now);
+    refresh_of.push_back(-1);
+    if (!pacer.ShouldPresent(due, now)) {
+      if (now >= kSecond) lock.Skipped();
+      busy_until = now;
+      continue;
+    }
+    const int64_t j = first_refresh_after(now + kPresentCost);
+    const int64_t shown = refresh_at(j);
+    refresh_of.back() = j;
+    // The wait for the refresh ends when the host is there again.
+    const int64_t end = host_free(shown + kMs / 10);
+    pacer.Presented(now, end);
+    lock.Presented(due, shown);
+    clock.SetScale(lock.clock_scale(), virtual_time);
+    clock.Shift(lock.TakeShift());
+    busy_until = end;
+    if (trouble.kind == Trouble::kHold && !held && end >= trouble.at) {
+      // Paused at this retrace; the resume anchors the clock again at once.
+      held = true;
+      held_refresh = j;
+      busy_until = end + trouble.length;
+      trouble_end = busy_until;
+      const int64_t at = lock.Resume(busy_until);
+      const auto next = std::llround(static_cast<double>(k + 2) * frame_period);
+      clock.Shift(at - clock.HostTime(next));
+    }
+  }
+
+  WindowOutcome out;
+  out.own_never_presented = lock.never_presented();
+  out.own_repeated = lock.repeated();
+  // What each refresh showed: the newest frame taken by it or before.
+  const int64_t last_refresh =
+      refresh_of.empty() ? 0 : *std::max_element(refresh_of.begin(), refresh_of.end());
+  std::vector<int64_t> frame_at(static_cast<size_t>(last_refresh + 1), -1);
+  for (size_t k = 0; k < refresh_of.size(); ++k) {
+    if (refresh_of[k] >= 0) frame_at[static_cast<size_t>(refresh_of[k])] = static_cast<int64_t>(k);
+  }
+  int64_t first_after = -1;  // the refresh of the first frame that reached the host after it
+  for (size_t k = 0; k < reached.size(); ++k) {
+    const bool seen = refresh_of[k] >= 0;
+    if (reached[k] >= kSecond && !seen) ++out.display_never_presented;
+    if (trouble.kind == Trouble::kNone || reached[k] < trouble.at) continue;
+    if (reached[k] < trouble_end + 3 * kSecond && !seen) ++out.never_presented;
+    if (first_after < 0 && seen && reached[k] >= trouble_end) first_after = refresh_of[k];
+  }
+  int64_t first_shown = -1;
+  for (int64_t j = 0; j <= last_refresh; ++j) {
+    if (frame_at[static_cast<size_t>(j)] >= 0) {
+      if (first_shown < 0) first_shown = j;
+      continue;
+    }
+    if (first_shown < 0) continue;
+    // A hold's refreshes show the held frame on purpose.
+    const bool holding = held_refresh >= 0 && j > held_refresh && j < first_after;
+    if (refresh_at(j) >= kSecond && !holding) ++out.display_repeated;
+    if (first_after >= 0 && j > first_after && refresh_at(j) < trouble_end + 3 * kSecond) {
+      ++out.repeated;
+    }
+  }
+  return out;
+}
+
+// A stall of the host or of the display, at any moment of a refresh, costs at most two
+// frames never presented and two refreshes repeated once the display takes frames again; a
+// pause costs none. The window's own figures are what the display showed.
+TEST(DisplayLock, AStallCostsAtMostTwoFramesAndAPauseNone) {
+  struct Case {
+    Trouble::Kind kind;
+    int64_t length;
+    int64_t most_lost, most_repeated;
+  };
+  const Case cases[] = {
+      {Trouble::kNone, 0, 0, 0},
+      {Trouble::kHostAway, 10 * kMs, 2, 2},
+      {Trouble::kHostAway, 40 * kMs, 2, 2},
+      {Trouble::kHostAway, 80 * kMs, 2, 2},
+      {Trouble::kHostAway, 300 * kMs, 2, 2},
+      {Trouble::kDisplayStall, 10 * kMs, 2, 2},
+      {Trouble::kDisplayStall, 40 * kMs, 2, 2},
+      {Trouble::kDisplayStall, 80 * kMs, 2, 2},
+      {Trouble::kHold, 1500 * kMs, 0, 0},
+  };
+  for (const Case& c : cases) {
+    // At 24 moments spread over a refresh, so that it begins in every part of the cycle.
+    for (int phase = 0; phase < 24; ++phase) {
+      SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", " << c.length / kMs
+                                      << " ms, at phase " << phase << "/24");
+      const Trouble trouble{c.kind, 5 * kSecond + phase * kMs * 1000 / (60 * 24), c.length};
+      const WindowOutcome out = RunWindow(trouble, 10 * kSecond);
+      EXPECT_LE(out.never_presented, c.most_lost);
+      EXPECT_LE(out.repeated, c.most_repeated);
+      EXPECT_EQ(out.own_never_presented, static_cast<uint64_t>(out.display_never_presented));
+      EXPECT_EQ(out.own_repeated, static_cast<uint64_t>(out.display_repeated));
+    }
   }
 }
 

@@ -1,4 +1,5 @@
 // Which frames the window presents when the machine's frames come on time, late, or in a burst.
+// Each frame's moment is the one the real clock set for its retrace, on the host's clock.
 #include <gtest/gtest.h>
 
 #ifdef VECBALLS_HAVE_WINDOW
@@ -35,22 +36,6 @@ TEST(FramePacer, PresentsOnTimeFramesAndSkipsTheBacklogOfABurst) {
       EXPECT_EQ(pacer.Late(frame_time, frame_time + c.host_delay[i]), c.late[i]) << "frame " << i;
     }
   }
-}
-
-TEST(FramePacer, AForgivenLagBecomesTheNewNorm) {
-  // The machine moved its clock on by 300 ms: every later frame looks that late at first.
-  host::FramePacer pacer;
-  int late = 0;
-  for (int i = 0; i < 200; ++i) {
-    pc::Time t = i * kFrame;
-    pc::Time delay = i < 10 ? 5 * kMs : 305 * kMs;
-    bool l = pacer.Late(t, t + delay);
-    late += l;
-    if (i >= 60) {
-      EXPECT_FALSE(l) << "frame " << i;
-    }
-  }
-  EXPECT_GT(late, 0);
 }
 
 // Presents each frame the pacer lets through, each taking `present` of host time; returns

@@ -116,6 +116,17 @@ int64_t DisplayLock::TakeShift() {
   return shift;
 }
 
+int64_t DisplayLock::Resume(int64_t now) {
+  have_shown_ = false;
+  meter_.Hold();
+  shift_ = 0;
+  const double period = meter_.period_ns();
+  if (!choice_.locked() || !shown_once_ || period <= 0) return now;
+  const double since = static_cast<double>(now - last_shown_) + kTargetPhase * period;
+  const double refreshes = std::ceil(since / period);
+  return last_shown_ + std::llround((refreshes - kTargetPhase) * period);
+}
+
 void DisplayLock::Presented(int64_t retrace, int64_t shown) {
   if (have_shown_ && shown >= count_from_) {
     const int64_t refreshes = meter_.Refreshes(last_shown_, shown);
@@ -129,6 +140,7 @@ void DisplayLock::Presented(int64_t retrace, int64_t shown) {
   if (shown >= count_from_) ++presented_;
   last_shown_ = shown;
   have_shown_ = true;
+  shown_once_ = true;
   meter_.Shown(shown);
   Choose();
   if (!choice_.locked()) return;

@@ -31,6 +31,9 @@ class RefreshMeter {
  public:
   void Reset(double reported_hz);
   void Shown(int64_t at);
+  // The next shown moment follows a hold (a pause, a seek): the interval to it measures
+  // nothing.
+  void Hold() { have_last_ = false; }
   double hz() const { return period_ > 0 ? 1e9 / period_ : 0; }
   double period_ns() const { return period_; }
   // The number of refreshes from one shown moment to the next.
@@ -71,6 +74,12 @@ class DisplayLock {
   // The display kept what it showed (the same picture again, not presented): the refreshes
   // until the next present are not counted as repeats.
   void Unseen() { have_shown_ = false; }
+  // After a hold of the machine (a pause, a seek) the clock is anchored again: the host's
+  // moment at which the next retrace should come, from `now` on. Locked, that is half a
+  // refresh before a refresh, the first that leaves that much time, so that the lock's
+  // phase is there at once; `now` without a lock. The refreshes of the hold are not
+  // counted.
+  int64_t Resume(int64_t now);
 
   bool locked() const { return choice_.locked(); }
   int multiple() const { return choice_.multiple; }
@@ -103,6 +112,7 @@ class DisplayLock {
   double phase_trim_ = 0;
   int64_t last_shown_ = 0;
   bool have_shown_ = false;
+  bool shown_once_ = false;
   int64_t count_from_ = 0;
   uint64_t presented_ = 0;
   uint64_t repeated_ = 0;

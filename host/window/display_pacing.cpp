@@ -96,11 +96,13 @@ int64_t DisplayPacing::WaitForRefresh() {
 
 void DisplayPacing::OnFrame(const pc::Frame& frame) {
   const int64_t start = HostNow();
+  last_frame_time_ = frame.time;
   if (!window_.is_visible()) {
     window_.Show(frame, false);
     return;
   }
-  if (!pacer_.ShouldPresent(frame.time, start)) {
+  const int64_t retrace = machine_.real_clock().HostTime(frame.time);
+  if (!pacer_.ShouldPresent(retrace, start)) {
     window_.Show(frame, false);
     // Well behind the others: the host was busy.
     if (counting_ && start >= count_from_) {
@@ -116,7 +118,6 @@ void DisplayPacing::OnFrame(const pc::Frame& frame) {
     reported_hz_ = hz;
   }
   lock_.SetRetraceRate(1e9 / static_cast<double>(machine_.vga().FramePeriod()));
-  const int64_t retrace = machine_.real_clock().HostTime(frame.time);
   const bool presented = window_.Show(frame, true);
   // Where the display is simulated, the picture was handed over when the present returned;
   // a real one may block in the present until its refresh.
@@ -144,6 +145,18 @@ void DisplayPacing::OnFrame(const pc::Frame& frame) {
   }
   lock_.Presented(retrace, shown);
   Follow();
+}
+
+void DisplayPacing::ReAnchor(pc::Time next_retrace) {
+  const int64_t now = HostNow();
+  int64_t at = lock_.Resume(now);
+  if (!settings_.lock) at = now;
+  pc::RealClock& clock = machine_.real_clock();
+  clock.Shift(at - clock.HostTime(next_retrace));
+}
+
+void DisplayPacing::Resume() {
+  ReAnchor(last_frame_time_ + machine_.vga().FramePeriod());
 }
 
 void DisplayPacing::Follow() {

@@ -49,6 +49,12 @@ class DisplayPacing {
 
   // A frame the machine showed at its retrace: presented (or not) and the clock paced.
   void OnFrame(const pc::Frame& frame);
+  // The machine held still (a pause, a seek) and goes on: the real clock is anchored again
+  // so that the retrace at virtual moment `next_retrace` comes where the display lock wants
+  // it, with no burst to catch up and the lock's phase kept.
+  void ReAnchor(pc::Time next_retrace);
+  // The same after a hold at the last frame: the next retrace is one frame period after it.
+  void Resume();
   bool gave_up_refresh() const { return gave_up_refresh_; }
   const FramePacer& pacer() const { return pacer_; }
   // VECBALLS_STATS: the display, the lock and the frames, the sound's queue.
@@ -67,6 +73,7 @@ class DisplayPacing {
   DisplayLock lock_;
   std::unique_ptr<SimulatedRefresh> simulated_;
   int reported_hz_ = -1;
+  pc::Time last_frame_time_ = 0;
   bool counting_ = false;
   int64_t count_from_ = 0;
   uint64_t late_ = 0;

@@ -1,11 +1,12 @@
 // Which frames to present. A present may wait for the display's refresh; when frames come in
 // a burst (the machine catching up with the host's clock) presenting each would keep it
-// behind for good, so a frame well behind the others is skipped, unless nothing was
-// presented for about a frame period: then the newest frame is shown whatever its lateness,
-// so the window never goes stale. Presents that keep blocking long tell the window to stop
-// waiting for the display's refresh.
+// behind for good, so a frame well behind the moment the real clock set for it is skipped,
+// unless nothing was handed to the display for about a frame period: then it is shown
+// whatever its lateness, so the window never goes stale. The moment is the real clock's, so
+// a clock that moved (the machine forgiving a long lag, the display lock taking a refresh
+// back after a stall, a resume) makes no frame late. Presents that keep blocking long tell
+// the window to stop waiting for the display's refresh.
 #pragma once
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -22,8 +23,9 @@ inline pc::Time HostNow() {
 class FramePacer {
  public:
   static constexpr pc::Time kLate = pc::Milliseconds(25);
-  // Measured from the end of the last present, so that its own length does not count: a
-  // little under the show's 16.75 ms and mode 13h's 14.3 ms frames.
+  // Measured from the start of the last present, where the display was handed its picture
+  // (a wait for the refresh after it does not count): a little under the show's 16.75 ms
+  // and mode 13h's 14.3 ms frames.
   static constexpr pc::Time kMaxGap = pc::Milliseconds(12);
   // A present this long waited for more than two refreshes of a 60 Hz display; a few in a
   // row, or one very long one, mean the display's refresh is not worth waiting for.
@@ -31,29 +33,24 @@ class FramePacer {
   static constexpr int kSlowPresentsInARow = 3;
   static constexpr pc::Time kStuckPresent = pc::Milliseconds(200);
 
-  // `frame_time` on the machine's clock; `host_now` on the host's steady clock (HostNow).
-  bool ShouldPresent(pc::Time frame_time, pc::Time host_now);
+  // `due`: the host's moment the real clock set for the frame's retrace; `host_now` on the
+  // same steady clock (HostNow).
+  bool ShouldPresent(pc::Time due, pc::Time host_now);
   // A present ran from `started` to `ended` on the host's clock.
   void Presented(pc::Time started, pc::Time ended);
   // Whether the recent presents blocked long enough to stop waiting for the refresh.
   bool refresh_wait_too_slow() const { return too_slow_; }
 
-  // Whether this frame is well behind the recent ones (the backlog of a burst).
-  bool Late(pc::Time frame_time, pc::Time host_now);
+  // Whether this frame is well behind its moment (the backlog of a burst).
+  static bool Late(pc::Time due, pc::Time host_now) { return host_now - due > kLate; }
 
   uint64_t frames() const { return frames_; }
   uint64_t skipped() const { return skipped_; }
   uint64_t late_presented() const { return late_presented_; }
 
  private:
-  // How far the host's clock was ahead of the machine's at the recent frames: the smallest
-  // of them stands for a frame shown on time. The window lets a new offset (the machine
-  // forgiving a long lag) become the norm.
-  static constexpr size_t kWindow = 32;
-  std::array<pc::Time, kWindow> offsets_{};
-  size_t count_ = 0;
   bool presented_any_ = false;
-  pc::Time last_present_end_ = 0;
+  pc::Time last_present_start_ = 0;
   int slow_in_a_row_ = 0;
   bool too_slow_ = false;
   uint64_t frames_ = 0;

@@ -112,7 +112,7 @@ class Host {
     if (stopping_) return;
     pacing_.OnFrame(frame);
     Poll();
-    xray_.OnRetrace([this] { Poll(); });
+    if (xray_.OnRetrace([this] { Poll(); })) pacing_.Resume();
   }
 
   void OnVideoMode(uint8_t mode) {

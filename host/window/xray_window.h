@@ -30,17 +30,20 @@ class XrayWindow {
   bool TakeEvent(const SDL_Event& event);
   // At each vertical retrace: draws the view; while paused, stays here handling the host's
   // events through `pump` (which may end the run by throwing) until resumed or stepped.
+  // Whether it held the machine (the real clock then wants anchoring again).
   template <typename Pump>
-  void OnRetrace(Pump&& pump) {
-    if (!window_) return;
+  bool OnRetrace(Pump&& pump) {
+    if (!window_) return false;
     recorder_.OnRetrace(machine_);
     Draw();
     step_ = false;
+    const bool held = paused_;
     while (paused_ && !step_ && window_) {
       pump();
       if (redraw_) Draw();
       SDL_Delay(10);
     }
+    return held;
   }
 
  private:
