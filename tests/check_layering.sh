@@ -7,7 +7,10 @@
 #            needs: balls/formations.cpp -> driver/palette.h and driver/state.h (a new
 #            formation sets its colour ramp and reads FastMachine);
 #   driver/  the program's entry and frame loop: pc/ and every program folder;
-#   no program folder includes host/, tools/, tests/, bench/ or fuzz/.
+#   no program folder includes host/, tools/, tests/, bench/ or fuzz/;
+#   host/input/, host/process/, host/capture/ and host/launch/ are the host's lower folders:
+#            input/ includes no other host folder, process/ only input/, capture/ and
+#            launch/ only input/, process/ and their own, and neither the other.
 # Prints each offending include with the rule it breaks; exit status 1 if there is one.
 # Usage: tests/check_layering.sh [SOURCE_ROOT]
 #        tests/check_layering.sh --self-test [SOURCE_ROOT]   (a copy with planted includes fails)
@@ -17,6 +20,9 @@ if [[ "${1:-}" == --self-test ]]; then
   copy="$(mktemp -d "${TMPDIR:-/tmp}/layering.XXXXXX")"
   trap 'rm -rf "$copy"' EXIT
   cp -r "$root"/{pc,gfx,player,balls,driver} "$copy"/
+  mkdir -p "$copy/host"
+  cp -r "$root"/host/{input,process,capture,launch} "$copy"/host/
+  echo '#include "host/launch/settings.h"' >>"$copy/host/capture/run_hash.h"
   echo '#include "host/process/run.h"' >>"$copy/pc/clock.h"
   echo '#include <unistd.h>' >>"$copy/pc/clock.h"
   echo '#include "driver/state.h"' >>"$copy/balls/sort.h"
@@ -27,7 +33,7 @@ if [[ "${1:-}" == --self-test ]]; then
   set -e
   echo "$out"
   for want in 'pc/clock.h:.*"host/process/run.h"' 'pc/clock.h:.*<unistd.h>' 'balls/sort.h:.*"driver/state.h"' \
-    'player/player.h:.*"tools/modplay/session.h"'; do
+    'player/player.h:.*"tools/modplay/session.h"' 'host/capture/run_hash.h:.*"host/launch/settings.h"'; do
     grep -q "$want" <<<"$out" || { echo "self-test: not reported: $want"; exit 1; }
   done
   [[ $status -eq 1 ]] || { echo "self-test: exit status $status, not 1"; exit 1; }
@@ -63,6 +69,18 @@ allowed() {
       ;;
     driver) [[ "$to" == pc || "$to" == gfx || "$to" == balls || "$to" == player ||
       "$to" == driver ]] ;;
+    host/*) [[ "$to" != host ]] || host_allowed "${dir#host/}" "$(cut -d/ -f2 <<<"$header")" ;;
+  esac
+}
+
+# The host's lower folders, from the bottom: what each may include of the others.
+host_allowed() {
+  local from="$1" to="$2"
+  [[ "$from" == "$to" ]] && return 0
+  case "$from" in
+    input) return 1 ;;
+    process) [[ "$to" == input ]] ;;
+    capture | launch) [[ "$to" == input || "$to" == process ]] ;;
   esac
 }
 
@@ -72,6 +90,7 @@ rule() {
     gfx | player) echo "$1/ includes only pc/ and $1/" ;;
     balls) echo "balls/ includes only pc/, gfx/ and balls/ (and formations.cpp the driver's palette and state)" ;;
     driver) echo "driver/ includes only pc/ and the program's folders, never host/ or tools/" ;;
+    host/*) echo "host/input/ includes no other host folder, host/process/ only host/input/, host/capture/ and host/launch/ only host/input/ and host/process/" ;;
   esac
 }
 
@@ -79,6 +98,7 @@ include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*(["<])([^">]+)[">]'
 bad=0
 while IFS= read -r file; do
   dir="${file%%/*}"
+  [[ "$dir" == host ]] && dir="$(cut -d/ -f1,2 <<<"$file")"
   line_no=0
   # shellcheck disable=SC2094  # the loop reads $file; only its name is passed on and printed
   while IFS= read -r line; do
@@ -95,7 +115,7 @@ while IFS= read -r file; do
     echo "$file:$line_no: includes $shown: $(rule "$dir")"
     bad=1
   done <"$file"
-done < <(find pc gfx player balls driver -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+done < <(find pc gfx player balls driver host/input host/process host/capture host/launch -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 
 if [[ $bad -ne 0 ]]; then
   echo "layering: includes that break the folder rules (see HACKING.md)"

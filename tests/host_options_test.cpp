@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host/launch/options.h"
+#include "host/headless/headless_options.h"
 
 namespace {
 

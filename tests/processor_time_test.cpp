@@ -4,7 +4,7 @@
 
 #include "driver/program.h"
 #include "driver/state.h"
-#include "host/launch/options.h"
+#include "host/headless/headless_options.h"
 #include "host/process/show_stats.h"
 #include "pc/machine.h"
 #include "pc/processor.h"
@@ -57,7 +57,7 @@ ShowRun RunShow(const char* machine, bool fast, double esc) {
   config.program_path = VECBALLS_BINARY_DIR "/bin/vecballs.EXE";
   config.machine_class = pc::FindMachineClass(machine);
   pc::Machine m(config);
-  host::SoundGapWatch gaps(nullptr);
+  host::SoundGapWatch gaps;
   m.hooks.console = &console;
   m.hooks.sound = &gaps;
   const auto at = static_cast<pc::Time>(esc * 1e9);

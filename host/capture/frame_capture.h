@@ -6,7 +6,6 @@
 
 #include "host/capture/frame_series.h"
 #include "host/capture/shot_schedule.h"
-#include "host/launch/options.h"
 #include "pc/frame.h"
 
 namespace host {

@@ -26,6 +26,7 @@ constexpr size_t kSlots = 64;
 std::array<std::atomic<char*>, kSlots> g_temporaries{};
 
 void Register(const std::string& path) {
+  SetInterruptCleanup(RemoveAllTemporariesNow);
   char* copy = strdup(path.c_str());
   if (!copy) return;
   for (auto& slot : g_temporaries) {
@@ -380,23 +381,6 @@ void OutputFile::Abandon() {
     temp_.clear();
   }
   Unlist(this);
-}
-
-namespace {
-int g_stdout_errno = 0;
-}  // namespace
-
-void NoteStdoutError(int err) {
-  if (g_stdout_errno == 0) g_stdout_errno = err;
-}
-
-bool StdoutWritten(std::string* error) {
-  errno = 0;
-  if (std::fflush(stdout) != 0) NoteStdoutError(errno);
-  if (!std::ferror(stdout) && g_stdout_errno == 0) return true;
-  *error = "cannot write standard output";
-  if (g_stdout_errno) *error += std::string(": ") + std::strerror(g_stdout_errno);
-  return false;
 }
 
 }  // namespace host

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "host/process/standard_output.h"
+
 namespace host {
 
 class OutputFile {
@@ -85,11 +87,5 @@ bool ResolveLinks(const std::string& path, std::string* target, std::string* err
 void RemoveAllTemporariesNow();
 // The paths (as given) of outputs opened and not yet committed, for "not written" messages.
 std::vector<std::string> UnfinishedOutputs();
-
-// Remembers why a write to standard output failed (the first reason), for StdoutWritten.
-void NoteStdoutError(int err);
-// Flushes standard output and reports whether everything written to it arrived; false with
-// a message such as "cannot write standard output: No space left on device".
-bool StdoutWritten(std::string* error);
 
 }  // namespace host

@@ -25,8 +25,7 @@ void RunHash::OnFrame(const pc::Frame& frame) {
 }
 
 void RunHash::Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
-                   pc::Time when) {
-  if (next_) next_->Play(bytes, count, bytes_per_second, channels, when);
+                   pc::Time) {
   // The format belongs to the sound: the same bytes at another rate are another sound.
   const int64_t rate = static_cast<int64_t>(bytes_per_second * 1000.0);
   const int64_t format[2] = {rate, channels};

@@ -20,10 +20,9 @@ class Fnv64 {
   uint64_t hash_ = 0xcbf29ce484222325ull;
 };
 
-// Also passes the sound on to `next`, when there is one.
 class RunHash : public pc::AudioSink {
  public:
-  explicit RunHash(std::FILE* out, pc::AudioSink* next = nullptr) : out_(out), next_(next) {}
+  explicit RunHash(std::FILE* out) : out_(out) {}
   // "frame NUMBER TIME_NS HASH" for every shown frame.
   void OnFrame(const pc::Frame& frame);
   void Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
@@ -33,7 +32,6 @@ class RunHash : public pc::AudioSink {
 
  private:
   std::FILE* out_;
-  pc::AudioSink* next_;
   Fnv64 sound_;
   uint64_t sound_bytes_ = 0;
 };

@@ -6,10 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "host/launch/options.h"
 #include "pc/clock.h"
 
 namespace host {
+
+// A picture wanted at the first retrace at or after a virtual moment.
+struct ScheduledShot {
+  pc::Time at = 0;
+  std::string file;
+};
 
 class ShotSchedule {
  public:

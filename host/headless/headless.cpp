@@ -10,8 +10,6 @@
 #include "host/capture/video_recorder.h"
 #include "host/capture/wav_sink.h"
 #include "host/launch/card_warning.h"
-#include "host/launch/scripted_run.h"
-#include "host/process/host_console.h"
 #include "host/process/interrupt.h"
 #include "host/process/run.h"
 #include "host/process/show_stats.h"
@@ -56,16 +54,14 @@ std::string Joined(const std::string& a, const std::string& b) {
   return a.empty() ? b : a + ", " + b;
 }
 
-// One run: its outputs, its machine and the hooks between them, as steps in order.
+// One run: its outputs, the run core and the steps between them, in order.
 class Session {
  public:
   explicit Session(const HeadlessRun& run)
       : run_(run),
         o_(*run.options),
         capture_(o_.shots, o_.shots_dir),
-        xrays_(o_.xrays, o_.xray_dir),
-        poll_([this] { Poll(); }),
-        console_(*run.console, poll_) {}
+        xrays_(o_.xrays, o_.xray_dir) {}
 
   void Say(const std::string& line) {
     std::fprintf(run_.messages, "%s%s\n", kPrefix, line.c_str());
@@ -109,43 +105,38 @@ class Session {
 
   // The machine, with the console, the sound's and the frames' captures on its door.
   void BuildMachine() {
-    machine_ = std::make_unique<pc::Machine>(
-        ScriptedConfig(o_, pc::ClockMode::Virtual, run_.program_path, run_.card));
-    keyboard_ = std::make_unique<KeyboardWatch>(*machine_);
-    pc::HostHooks& hooks = machine_->hooks;
-    hooks.console = &console_;
-    audio_ = std::make_unique<AudioTee>(wav_.get(), video_.get(), poll_);
-    if (wav_ || video_) hooks.sound = audio_.get();
-    gaps_ = std::make_unique<SoundGapWatch>(hooks.sound);
-    if (o_.stats) hooks.sound = gaps_.get();
+    RunSetup setup;
+    setup.settings = &o_;
+    setup.clock = pc::ClockMode::Virtual;
+    setup.program_path = run_.program_path;
+    setup.card = run_.card;
+    setup.console = run_.console;
+    core_ = std::make_unique<RunCore>(setup);
+    core_->SetPoll([this] { Poll(); });
+    audio_ = std::make_unique<AudioTee>(wav_.get(), video_.get(), [this] { core_->Poll(); });
+    if (wav_ || video_) core_->AddSound(audio_.get());
+    if (o_.stats) core_->AddSound(&gaps_);
     if (o_.hash) {
-      hash_ = std::make_unique<RunHash>(stdout, hooks.sound);
-      hooks.sound = hash_.get();
+      hash_ = std::make_unique<RunHash>(stdout);
+      core_->AddSound(hash_.get());
     }
     if (shots() || video_ || hash_ || xrays_.active()) {
-      hooks.frame_shown = [this](const pc::Frame& frame) { OnFrame(frame); };
+      core_->OnFrame([this](const pc::Frame& frame) { OnFrame(frame); });
     }
   }
 
   // The scripted keys, the polls for a signal where nothing else passes by, the limit.
   void ScheduleEvents() {
-    ScheduleKeys(*machine_, o_.keys, keyboard_.get(),
-                 [this](const std::string& line) { Say(line); });
-    ArmPoll(kPollPeriod);
-    const pc::Time limit = o_.limit;
-    machine_->Schedule(limit, [limit] {
-      throw HostStop{kLimitStatus, std::string(kPrefix) +
-                                       "the program had not ended by virtual second " +
-                                       SecondsText(limit) + "; giving up"};
-    });
+    core_->ScheduleKeys(o_.keys, [this](const std::string& line) { Say(line); });
+    core_->ArmPollTimer(kPollPeriod);
+    core_->SetLimit(o_.limit, std::string(kPrefix) +
+                                  "the program had not ended by virtual second " +
+                                  SecondsText(o_.limit) + "; giving up");
   }
 
   int RunProgramToItsEnd() {
     std::fflush(stdout);
-    const int status = RunProgram([this] { ProgramThenLastFrames(); }, {}, run_.messages);
-    // The program may have stopped anywhere: no callback may run while the outputs close.
-    machine_->hooks = {};
-    return status;
+    return core_->Run([this] { ProgramThenLastFrames(); }, run_.messages);
   }
 
   // Completes every output; an output that fails turns a good status into 1.
@@ -177,8 +168,8 @@ class Session {
   // The figures asked for, and the pictures no frame came for.
   void ReportTheEnd() {
     if (o_.stats) {
-      PrintShowStats(run_.messages, "vecballs-headless", machine_->vga().display_counts());
-      PrintSoundGaps(run_.messages, "vecballs-headless", *gaps_);
+      PrintShowStats(run_.messages, "vecballs-headless", core_->machine().vga().display_counts());
+      PrintSoundGaps(run_.messages, "vecballs-headless", gaps_);
     }
     for (const ScheduledShot& shot : capture_.pending()) {
       Say("no frame was shown at or after " + SecondsText(shot.at) + " s; " + shot.file +
@@ -209,7 +200,7 @@ class Session {
     try {
       capture_.Finish();
     } catch (const HostStop&) {
-      Poll();  // a picture cut short by a signal (a FIFO's open, say) is the signal's
+      core_->Poll();  // a picture cut short by a signal (a FIFO's open, say) is the signal's
       throw;
     }
   }
@@ -218,7 +209,6 @@ class Session {
   // block or console access: the WAV file is completed with what was played so far, every
   // other unfinished output removed.
   void Poll() {
-    if (keyboard_) keyboard_->Look();
     const int signal = CaughtSignal();
     if (!signal) return;
     capture_.Drop();  // the frames not yet written are not waited for
@@ -241,48 +231,39 @@ class Session {
   }
 
   void OnFrame(const pc::Frame& frame) {
-    Poll();
+    core_->Poll();
     if (hash_) hash_->OnFrame(frame);
     if (shots()) {
       try {
         capture_.OnFrame(frame);
       } catch (const HostStop&) {
-        Poll();  // a picture cut short by a signal (a FIFO's open, say) is the signal's
+        core_->Poll();  // a picture cut short by a signal (a FIFO's open, say) is the signal's
         throw;
       }
     }
     if (xrays_.active()) {
-      if (xrays_.Due(machine_->Now())) FinishFrames();  // the files in the order they are due
-      xrays_.OnRetrace(*machine_);
+      pc::Machine& machine = core_->machine();
+      if (xrays_.Due(machine.Now())) FinishFrames();  // the files in the order they are due
+      xrays_.OnRetrace(machine);
     }
     if (video_) {
-      pc::Vga& vga = machine_->vga();
+      pc::Vga& vga = core_->machine().vga();
       VideoTiming timing{vga.DotClockHz(),
                          static_cast<int64_t>(vga.DotsPerLine()) * vga.LinesPerFrame()};
       video_->OnFrame(frame, timing);
     }
   }
 
-  void ArmPoll(pc::Time at) {
-    machine_->Schedule(at, [this, at] {
-      ArmPoll(at + kPollPeriod);
-      Poll();
-    });
-  }
-
   const HeadlessRun& run_;
   const HeadlessOptions& o_;
   FrameCapture capture_;
   xray::Shots xrays_;
-  std::function<void()> poll_;
-  PollingConsole console_;
   std::unique_ptr<WavSink> wav_;
   std::unique_ptr<VideoRecorder> video_;
-  std::unique_ptr<pc::Machine> machine_;
-  std::unique_ptr<KeyboardWatch> keyboard_;
-  std::unique_ptr<AudioTee> audio_;
-  std::unique_ptr<SoundGapWatch> gaps_;
+  SoundGapWatch gaps_;
   std::unique_ptr<RunHash> hash_;
+  std::unique_ptr<AudioTee> audio_;
+  std::unique_ptr<RunCore> core_;
 };
 
 }  // namespace

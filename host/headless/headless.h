@@ -5,13 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "host/launch/options.h"
+#include "host/headless/headless_options.h"
+#include "host/run/run_core.h"
 #include "pc/blaster_settings.h"
 #include "pc/console.h"
 
 namespace host {
-
-inline constexpr int kLimitStatus = 124;
 
 struct HeadlessRun {
   const HeadlessOptions* options = nullptr;

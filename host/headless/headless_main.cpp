@@ -7,12 +7,13 @@
 #include "driver/program.h"
 #include "host/capture/output_file.h"
 #include "host/headless/headless.h"
+#include "host/headless/headless_options.h"
 #include "host/launch/data_dir.h"
-#include "host/launch/options.h"
 #include "host/process/host_console.h"
 #include "host/process/interrupt.h"
 #include "host/process/run.h"
 #include "host/process/standard_descriptors.h"
+#include "host/process/standard_output.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "host/capture/output_file.h"
+#include "host/process/standard_output.h"
 #include "pc/visible_controls.h"
 
 namespace host {

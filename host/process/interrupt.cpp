@@ -2,9 +2,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
-
-#include "host/capture/output_file.h"
 
 namespace host {
 
@@ -14,6 +13,7 @@ volatile std::sig_atomic_t g_caught = 0;
 volatile std::sig_atomic_t g_have_terminal = 0;
 termios g_terminal{};
 const char* g_program = "";
+std::atomic<void (*)()> g_cleanup{nullptr};
 
 void Say(const char* text) {
   size_t n = 0;
@@ -28,7 +28,7 @@ void OnSignal(int signal) {
   }
   // Every write to a pipe without a reader raises another: only one ends the run.
   if (signal == SIGPIPE) return;
-  RemoveAllTemporariesNow();
+  if (void (*cleanup)() = g_cleanup.load()) cleanup();
   if (g_have_terminal) tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal);
   Say("\n");
   Say(g_program);
@@ -59,6 +59,10 @@ void CatchBrokenPipe() {
 
 int CaughtSignal() {
   return g_caught;
+}
+
+void SetInterruptCleanup(void (*cleanup)()) {
+  g_cleanup.store(cleanup);
 }
 
 TerminalGuard::TerminalGuard() {

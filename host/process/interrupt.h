@@ -17,6 +17,9 @@ void CatchInterrupts(const char* program);
 // the run as an interrupt does (unless SIGPIPE was ignored at start; the write then fails).
 void CatchBrokenPipe();
 int CaughtSignal();
+// What a second signal runs before the process ends (the outputs' temporaries removed): a
+// function safe to call from a signal handler.
+void SetInterruptCleanup(void (*cleanup)());
 
 // Remembers the settings of the terminal on standard input, if it is one, to put them back
 // (also on the way out after a second signal).

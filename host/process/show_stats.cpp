@@ -26,9 +26,8 @@ void PrintShowStats(std::FILE* out, std::string_view who, const pc::Vga::Display
   }
 }
 
-void SoundGapWatch::Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
+void SoundGapWatch::Play(const uint8_t*, size_t count, double bytes_per_second, int,
                          pc::Time when) {
-  if (next_) next_->Play(bytes, count, bytes_per_second, channels, when);
   if (count == 0 || bytes_per_second <= 0) return;
   const auto at = static_cast<double>(when);
   if (started_ && at - end_ > static_cast<double>(kGap)) {

@@ -13,12 +13,11 @@ namespace host {
 // Prints one figure a line, each line starting with `who` and a colon.
 void PrintShowStats(std::FILE* out, std::string_view who, const pc::Vga::DisplayCounts& counts);
 
-// Passes the card's sound on and notes where it stopped for longer than kGap after it had
-// started: a mixer that fell behind.
+// Notes where the card's sound stopped for longer than kGap after it had started: a mixer
+// that fell behind.
 class SoundGapWatch : public pc::AudioSink {
  public:
   static constexpr pc::Time kGap = pc::Milliseconds(1);
-  explicit SoundGapWatch(pc::AudioSink* next) : next_(next) {}
   void Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
             pc::Time when) override;
   uint64_t gaps() const { return gaps_; }
@@ -26,7 +25,6 @@ class SoundGapWatch : public pc::AudioSink {
   bool started() const { return started_; }
 
  private:
-  pc::AudioSink* next_;
   bool started_ = false;
   double end_ = 0;  // when the last byte so far ends, in nanoseconds
   uint64_t gaps_ = 0;

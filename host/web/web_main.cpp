@@ -18,14 +18,12 @@
 #include "driver/program.h"
 #include "driver/state.h"
 #include "host/capture/run_hash.h"
-#include "host/headless/headless.h"
+#include "host/headless/headless_options.h"
 #include "host/launch/card_warning.h"
 #include "host/launch/module_signature.h"
-#include "host/launch/options.h"
-#include "host/launch/scripted_run.h"
 #include "host/launch/settings.h"
 #include "host/process/host_console.h"
-#include "host/process/run.h"
+#include "host/run/run_core.h"
 #include "host/web/web_host.h"
 #include "host/web/web_pacing.h"
 #include "host/web/web_xray.h"
@@ -38,6 +36,8 @@ namespace {
 // gave it) here before the program starts.
 constexpr const char* kProgramPath = "/vecballs.EXE";
 constexpr const char* kMusicPath = "/vecballs.MOD";
+// As vecballs-headless looks for a signal, so that both runs poll at the same moments.
+constexpr pc::Time kVirtualPollPeriod = pc::Milliseconds(100);
 
 // The page passes each of its address's settings as one option and its value, before "--":
 // the first that is refused on its own is the one a message is about, so that the page can
@@ -49,88 +49,85 @@ std::string RefusedOption(const std::vector<std::string>& args) {
   return "";
 }
 
+// The same steps as vecballs-headless --hash: the polls, the scripted keys and the limit on
+// the virtual clock, the fingerprints on standard output.
 int RunVirtual(const host::HeadlessOptions& o, const std::optional<pc::BlasterSettings>& card) {
   host::PipeConsole console(o.answers);
-  pc::MachineConfig config = host::ScriptedConfig(o, pc::ClockMode::Virtual, *o.program_path, card);
+  host::RunSetup setup;
+  setup.settings = &o;
+  setup.clock = pc::ClockMode::Virtual;
+  setup.program_path = *o.program_path;
+  setup.card = card;
+  setup.console = &console;
+  host::RunCore core(setup);
   host::RunHash hash(stdout);
-  pc::HostHooks hooks;
-  hooks.console = &console;
-  hooks.sound = &hash;
-  pc::Machine machine(config, hooks);
-  host::KeyboardWatch watch(machine);
-  machine.hooks.frame_shown = [&hash, &watch](const pc::Frame& frame) {
-    watch.Look();
+  core.AddSound(&hash);
+  core.OnFrame([&core, &hash](const pc::Frame& frame) {
+    core.Poll();
     hash.OnFrame(frame);
-  };
-  host::ScheduleKeys(machine, o.keys, &watch, [](const std::string& line) {
+  });
+  core.ScheduleKeys(o.keys, [](const std::string& line) {
     std::fprintf(stderr, "vecballs: %s\n", line.c_str());
   });
-  machine.Schedule(o.limit, [] { throw host::HostStop{host::kLimitStatus, "no end in time"}; });
-  int status = host::RunProgram([] { driver::ProgramMain(); });
-  machine.hooks = {};
+  core.ArmPollTimer(kVirtualPollPeriod);
+  core.SetLimit(o.limit, "vecballs: the program had not ended by virtual second " +
+                             host::SecondsText(o.limit) + "; giving up");
+  const int status = core.Run([] { driver::ProgramMain(); });
   hash.Finish();
   return status;
 }
 
 int RunPage(const host::HeadlessOptions& o, const std::optional<pc::BlasterSettings>& card) {
   host::web::PanelConsole console;
-  pc::MachineConfig config = host::ScriptedConfig(o, pc::ClockMode::Real, *o.program_path, card);
-  pc::Machine machine(config);
+  host::RunSetup setup;
+  setup.settings = &o;
+  setup.clock = pc::ClockMode::Real;
+  setup.program_path = *o.program_path;
+  setup.card = card;
+  setup.console = &console;
+  host::RunCore core(setup);
+  pc::Machine& machine = core.machine();
   host::web::PageAudio audio;
   host::web::PagePicture picture;
-  pc::HostHooks& hooks = machine.hooks;
-  hooks.console = &console;
-  hooks.sound = &audio;
-
-  bool stopping = false;
-  pc::Keyboard& keyboard = machine.keyboard();
-  host::KeyboardWatch watch(machine);
-  host::ScheduleKeys(machine, o.keys, &watch, [](const std::string& line) {
+  core.AddSound(&audio);
+  core.ScheduleKeys(o.keys, [](const std::string& line) {
     std::fprintf(stderr, "vecballs: %s\n", line.c_str());
     host::web::ShowWarning(line);
   });
   // Keys and a stop reach the program where it waits and where it shows a frame, so that
   // they arrive on the program's own stack, between two of its accesses.
-  auto poll = [&] {
-    if (stopping) return;
+  core.SetPoll([&machine] {
     if (host::web::StopRequested()) throw host::HostStop{0, ""};
-    watch.Look();
-    host::web::PumpKeys(keyboard);
-  };
+    host::web::PumpKeys(machine.keyboard());
+  });
   // The one place the model waits: the page gets its turn (drawing, sound, input) instead;
   // while the page's animation frames drive the program, once a frame.
   host::web::PagePacing pacing(machine);
-  hooks.sleep = [&](pc::Time how_long) {
+  core.OnSleep([&](pc::Time how_long) {
     if (pacing.ShouldYield()) {
       host::web::Wait(static_cast<double>(how_long) / 1e6);
       pacing.Woke();
     }
-    poll();
-  };
+    core.Poll();
+  });
   host::web::PageXray xray;
-  hooks.frame_shown = [&](const pc::Frame& frame) {
-    if (stopping) return;
+  core.OnFrame([&](const pc::Frame& frame) {
     picture.Show(frame, machine.vga().FramePeriod());
     pacing.FrameShown();
-    poll();
-    xray.OnRetrace(machine, poll);
-  };
+    core.Poll();
+    xray.OnRetrace(machine, [&core] { core.Poll(); });
+  });
   bool irq_looked_at = false;
-  hooks.video_mode_changed = [&](uint8_t mode) {
+  core.OnVideoMode([&](uint8_t mode) {
     host::web::VideoModeChanged(mode);
     // The dialogue is over once the picture's mode is set: the answered line is known.
     if (irq_looked_at || !driver::MusicEnabled) return;
     irq_looked_at = true;
     std::string warning = host::AnsweredIrqWarning(card, driver::SoundIrq);
     if (!warning.empty()) host::web::ShowWarning(warning);
-  };
-
-  host::RunOptions run;
-  run.exit_chain_on_stop = true;
-  run.on_stop = [&] { stopping = true; };
-  int status = host::RunProgram([] { driver::ProgramMain(); }, run);
-  machine.hooks = {};
-  return status;
+  });
+  core.RunExitChainOnStop();
+  return core.Run([] { driver::ProgramMain(); });
 }
 
 }  // namespace

@@ -15,8 +15,6 @@
 #include "host/input/scan_codes.h"
 #include "host/launch/card_warning.h"
 #include "host/launch/data_dir.h"
-#include "host/launch/options.h"
-#include "host/launch/scripted_run.h"
 #include "host/launch/settings.h"
 #include "host/launch/window_options.h"
 #include "host/process/host_console.h"
@@ -24,6 +22,7 @@
 #include "host/process/run.h"
 #include "host/process/show_stats.h"
 #include "host/process/standard_descriptors.h"
+#include "host/run/run_core.h"
 #include "host/sound/audio_out.h"
 #include "host/sound/quiet_stderr.h"
 #include "host/window/display_pacing.h"
@@ -37,8 +36,6 @@
 
 namespace {
 
-// The keyboard controller's interrupt (IRQ 1).
-constexpr uint8_t kKeyboardVector = 0x09;
 // How often a run in text mode looks for Ctrl+C.
 constexpr pc::Time kPollPeriod = pc::Milliseconds(20);
 // How long the window shows the closing text when no key is pressed.
@@ -74,15 +71,14 @@ bool HaveDisplay(std::string* error) {
 class Host {
  public:
   // `text`: the window's text screen when it holds the dialogue, else nullptr.
-  Host(pc::Machine& machine, host::Window& window, host::PollingConsole& console,
-       host::WindowConsole* text, host::DisplayPacing& pacing)
-      : machine_(machine),
+  Host(host::RunCore& core, host::Window& window, host::WindowConsole* text,
+       host::DisplayPacing& pacing)
+      : core_(core),
+        machine_(core.machine()),
         window_(window),
-        console_(console),
         text_(text),
         pacing_(pacing),
-        bios_keyboard_(machine.vector(kKeyboardVector)),
-        xray_(machine) {
+        xray_(machine_) {
     window_.SetEventFilter([this](const SDL_Event& e) { return xray_.TakeEvent(e); });
     window_.SetViewKeyHandler([this](host::HostKey key) { xray_.OnKey(key); });
   }
@@ -92,15 +88,12 @@ class Host {
   // keyboard handler is not in place (the intro, the ending) it cannot see Esc: a close then
   // ends the run at once, through the program's exit procedures.
   void Poll() {
-    if (stopping_) return;
     if (int signal = host::CaughtSignal()) {
       throw host::HostStop{128 + signal, "vecballs: interrupted"};
     }
     const bool text_shown = text_ && text_->shown();
     if (window_.is_open() && (text_shown ? text_->Pump() : window_.Pump(machine_.keyboard()))) {
-      if (closed_once_ || machine_.vector(kKeyboardVector) == bios_keyboard_) {
-        throw host::HostStop{0, ""};
-      }
+      if (closed_once_ || !core_.keyboard_watch().Look()) throw host::HostStop{0, ""};
       closed_once_ = true;
       machine_.keyboard().Press(host::kScanEsc);
       machine_.keyboard().Release(host::kScanEsc);
@@ -109,14 +102,12 @@ class Host {
   }
 
   void OnFrame(const pc::Frame& frame) {
-    if (stopping_) return;
     pacing_.OnFrame(frame);
-    Poll();
-    if (xray_.OnRetrace([this] { Poll(); })) pacing_.Resume();
+    core_.Poll();
+    if (xray_.OnRetrace([this] { core_.Poll(); })) pacing_.Resume();
   }
 
   void OnVideoMode(uint8_t mode) {
-    if (stopping_) return;
     if (mode == 0x13) {
       std::string error;
       if (!window_.Open(&error)) throw host::HostStop{1, "vecballs: " + error};
@@ -131,36 +122,25 @@ class Host {
     }
   }
 
-  // A timer of the host's own in the machine's event queue, for the text-mode stretches.
-  void ArmPoll(pc::Time at) {
-    machine_.Schedule(at, [this, at] {
-      ArmPoll(at + kPollPeriod);
-      Poll();
-    });
-  }
-
   void Stop() {
-    stopping_ = true;
     xray_.Close();
     window_.Close();
-    if (!console_.AtLineStart()) std::fputc('\n', stdout);
+    if (!core_.console().AtLineStart()) std::fputc('\n', stdout);
     std::fflush(stdout);
   }
 
   // After the program's end: the closing text stays in the window for a while.
   void ShowClosingText() {
-    if (!stopping_ && text_ && text_->shown()) text_->WaitForKey(kClosingTextTime);
+    if (!core_.stopping() && text_ && text_->shown()) text_->WaitForKey(kClosingTextTime);
   }
 
  private:
+  host::RunCore& core_;
   pc::Machine& machine_;
   host::Window& window_;
-  host::PollingConsole& console_;
   host::WindowConsole* text_;
   host::DisplayPacing& pacing_;
-  pc::Isr bios_keyboard_;  // the keyboard vector before the program hooks it
   bool closed_once_ = false;
-  bool stopping_ = false;
   host::XrayWindow xray_;
 };
 
@@ -236,43 +216,41 @@ int RunShow(const host::WindowOptions& options, const Launch& launch,
              place != host::ConsolePlace::kTerminal) {
     inner = &window_console.emplace(window, place);
   }
-  Host* host_ptr = nullptr;
-  host::PollingConsole console(*inner, [&host_ptr] {
-    if (host_ptr) host_ptr->Poll();
-  });
-
-  pc::Machine machine(
-      host::ScriptedConfig(options, pc::ClockMode::Real, *options.program_path, launch.card));
-  machine.hooks.console = &console;
+  host::RunSetup setup;
+  setup.settings = &options;
+  setup.clock = pc::ClockMode::Real;
+  setup.program_path = *options.program_path;
+  setup.card = launch.card;
+  setup.console = inner;
+  host::RunCore core(setup);
+  pc::Machine& machine = core.machine();
   host::DisplayPacing pacing(pacing_settings, machine, window, audio.is_open() ? &audio : nullptr);
-  Host host(machine, window, console, window_console ? &*window_console : nullptr, pacing);
-  host_ptr = &host;
-  if (audio.is_open()) machine.hooks.sound = &audio;
+  Host host(core, window, window_console ? &*window_console : nullptr, pacing);
   std::unique_ptr<host::RunRecord> record;
   if (launch.environment.record) {
-    record = std::make_unique<host::RunRecord>(*launch.environment.record, machine.hooks.sound);
+    record = std::make_unique<host::RunRecord>(*launch.environment.record);
     if (!record->ok()) return Refuse(record->error());
-    machine.hooks.sound = record.get();
+    core.AddSound(record.get());
   }
-  machine.hooks.video_mode_changed = [&host](uint8_t mode) { host.OnVideoMode(mode); };
-  machine.hooks.frame_shown = [&host, &record](const pc::Frame& frame) {
+  if (audio.is_open()) core.AddSound(&audio);
+  core.SetPoll([&host] { host.Poll(); });
+  core.OnVideoMode([&host](uint8_t mode) { host.OnVideoMode(mode); });
+  core.OnFrame([&host, &record](const pc::Frame& frame) {
     if (record) record->OnFrame(frame);
     host.OnFrame(frame);
-  };
-  host.ArmPoll(kPollPeriod);
+  });
+  core.ArmPollTimer(kPollPeriod);
+  core.RunExitChainOnStop();
+  core.OnStop([&host] { host.Stop(); });
 
-  host::RunOptions run;
-  run.exit_chain_on_stop = true;
-  run.on_stop = [&host] { host.Stop(); };
   int status = 1;
   // The dialogue's window opens at once.
   if (window_console && window_console->in_window() && !window_console->Show(&error)) {
     std::fprintf(stderr, "vecballs: %s\n", error.c_str());
   } else {
-    status = host::RunProgram([] { driver::ProgramMain(); }, run);
+    status = core.Run([] { driver::ProgramMain(); });
     host.ShowClosingText();
   }
-  machine.hooks = {};
   if (record && !record->Finish()) {
     std::fprintf(stderr, "%s: %s\n", kName, record->error().c_str());
     if (status == 0) status = 1;

@@ -4,7 +4,7 @@
 
 namespace host {
 
-RunRecord::RunRecord(const std::string& path, pc::AudioSink* next) : next_(next) {
+RunRecord::RunRecord(const std::string& path) {
   out_.Open(path);
 }
 
@@ -22,11 +22,9 @@ void RunRecord::OnFrame(const pc::Frame& frame) {
   out_.Write(line, static_cast<size_t>(n));
 }
 
-void RunRecord::Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
-                     pc::Time when) {
+void RunRecord::Play(const uint8_t* bytes, size_t count, double, int, pc::Time) {
   sound_.Add(bytes, count);
   sound_bytes_ += count;
-  if (next_) next_->Play(bytes, count, bytes_per_second, channels, when);
 }
 
 }  // namespace host

@@ -13,8 +13,7 @@ namespace host {
 
 class RunRecord : public pc::AudioSink {
  public:
-  // Also passes the sound on to `next`, when there is one.
-  RunRecord(const std::string& path, pc::AudioSink* next);
+  explicit RunRecord(const std::string& path);
   bool ok() const { return out_.ok(); }
   const std::string& error() const { return out_.error(); }
   // However the run ended, the frames recorded so far make the file.
@@ -27,7 +26,6 @@ class RunRecord : public pc::AudioSink {
 
  private:
   OutputFile out_;
-  pc::AudioSink* next_;
   Fnv64 sound_;
   uint64_t sound_bytes_ = 0;
 };

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "host/capture/shot_schedule.h"
-#include "host/launch/options.h"
 #include "host/xray/capture.h"
 
 namespace pc {

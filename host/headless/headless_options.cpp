@@ -1,4 +1,4 @@
-#include "host/launch/options.h"
+#include "host/headless/headless_options.h"
 
 #include <cstdio>
 #include <filesystem>

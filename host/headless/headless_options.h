@@ -5,22 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "host/capture/shot_schedule.h"
+#include "host/input/scripted_key.h"
 #include "host/launch/option_table.h"
 #include "host/launch/settings.h"
 #include "host/launch/values.h"
 #include "pc/clock.h"
 
 namespace host {
-
-struct ScriptedKey {
-  pc::Time at = 0;
-  uint8_t make_code = 0;
-};
-
-struct ScheduledShot {
-  pc::Time at = 0;
-  std::string file;
-};
 
 struct HeadlessOptions : Settings, InfoRequests {
   std::vector<ScriptedKey> keys;

@@ -1,0 +1,26 @@
+#include "host/process/standard_output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace host {
+
+namespace {
+int g_stdout_errno = 0;
+}  // namespace
+
+void NoteStdoutError(int err) {
+  if (g_stdout_errno == 0) g_stdout_errno = err;
+}
+
+bool StdoutWritten(std::string* error) {
+  errno = 0;
+  if (std::fflush(stdout) != 0) NoteStdoutError(errno);
+  if (!std::ferror(stdout) && g_stdout_errno == 0) return true;
+  *error = "cannot write standard output";
+  if (g_stdout_errno) *error += std::string(": ") + std::strerror(g_stdout_errno);
+  return false;
+}
+
+}  // namespace host
