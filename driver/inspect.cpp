@@ -3,6 +3,7 @@
 #include "driver/closing.h"
 #include "driver/frame_loop.h"
 #include "driver/hooks.h"
+#include "driver/state.h"
 #include "gfx/modex.h"
 
 namespace driver {
@@ -20,6 +21,9 @@ ShowFigures InspectShow() {
   f.draw_page = gfx::DrawPage;
   f.ending = EndingActive;
   f.frames_per_second = MeasureFrameRate(FrameCount, TickCount);
+  f.measured_frames_per_second = FramesPerSecond;
+  f.music = MusicEnabled;
+  f.sound_irq = SoundIrq;
   return f;
 }
 

@@ -39,11 +39,14 @@ inline constexpr std::array kPaletteRanges = {
 };
 
 struct ShowFigures {
-  uint32_t frames = 0;           // FrameCount
-  uint32_t ticks = 0;            // TickCount
-  uint16_t draw_page = 0;        // DrawPage, a segment
-  bool ending = false;           // EndingActive
-  double frames_per_second = 0;  // as the program would measure it now; 0 before a tick
+  uint32_t frames = 0;                    // FrameCount
+  uint32_t ticks = 0;                     // TickCount
+  uint16_t draw_page = 0;                 // DrawPage, a segment
+  bool ending = false;                    // EndingActive
+  double frames_per_second = 0;           // as the program would measure it now; 0 before a tick
+  double measured_frames_per_second = 0;  // FramesPerSecond: measured once, as the ending starts
+  bool music = false;                     // MusicEnabled: the dialogue asked for it
+  int sound_irq = 0;                      // SoundIrq: the interrupt line answered
 };
 ShowFigures InspectShow();
 

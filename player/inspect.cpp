@@ -64,4 +64,15 @@ std::array<ChannelView, kChannels> InspectChannels() {
   return out;
 }
 
+MixView InspectMix() {
+  MixView v;
+  v.buffer = MixBuffer;
+  v.half_length = HalfLength;
+  v.second_half = HalfOffset[2];
+  v.position = MixPos;
+  v.mixing = MixSegment == MixBuffer && HalfReady == 0;
+  v.chunk = MixChunk;
+  return v;
+}
+
 }  // namespace player

@@ -46,4 +46,15 @@ struct ChannelView {
 };
 std::array<ChannelView, kChannels> InspectChannels();
 
+// The output buffer the mixer fills and the card plays, two halves in one 64 KB segment.
+struct MixView {
+  uint16_t buffer = 0;       // its segment; 0: no buffer
+  uint16_t half_length = 0;  // bytes a half
+  uint16_t second_half = 0;  // offset of the second half
+  uint16_t position = 0;     // where the mixer writes next
+  bool mixing = false;       // a half is being filled now (not both ready)
+  uint16_t chunk = 0;        // samples mixed between two looks at the card
+};
+MixView InspectMix();
+
 }  // namespace player

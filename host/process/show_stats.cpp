@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "driver/frame_loop.h"
-#include "driver/state.h"
+#include "driver/inspect.h"
 
 namespace host {
 
@@ -13,13 +12,14 @@ void PrintShowStats(std::FILE* out, std::string_view who, const pc::Vga::Display
   auto line = [&](const char* what, unsigned long long n) {
     std::fprintf(out, "%s: %s: %llu\n", w.c_str(), what, n);
   };
-  line("program frames", driver::FrameCount);
+  const driver::ShowFigures show = driver::InspectShow();
+  line("program frames", show.frames);
   line("retraces in graphics modes", counts.retraces);
   line("retraces with no new frame", counts.without_new_frame);
   line("retraces with more than one flip", counts.with_several_flips);
   // The program measures its rate once, when the ending starts.
-  if (driver::EndingActive) {
-    std::fprintf(out, "%s: frames per second: %.2f\n", w.c_str(), driver::FramesPerSecond);
+  if (show.ending) {
+    std::fprintf(out, "%s: frames per second: %.2f\n", w.c_str(), show.measured_frames_per_second);
   } else {
     std::fprintf(out, "%s: frames per second: not measured (the show did not reach its end)\n",
                  w.c_str());

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/inspect.h"
 #include "driver/program.h"
-#include "driver/state.h"
 #include "host/capture/run_hash.h"
 #include "host/headless/headless_options.h"
 #include "host/launch/card_warning.h"
@@ -121,9 +121,10 @@ int RunPage(const host::HeadlessOptions& o, const std::optional<pc::BlasterSetti
   core.OnVideoMode([&](uint8_t mode) {
     host::web::VideoModeChanged(mode);
     // The dialogue is over once the picture's mode is set: the answered line is known.
-    if (irq_looked_at || !driver::MusicEnabled) return;
+    const driver::ShowFigures show = driver::InspectShow();
+    if (irq_looked_at || !show.music) return;
     irq_looked_at = true;
-    std::string warning = host::AnsweredIrqWarning(card, driver::SoundIrq);
+    std::string warning = host::AnsweredIrqWarning(card, show.sound_irq);
     if (!warning.empty()) host::web::ShowWarning(warning);
   });
   core.RunExitChainOnStop();

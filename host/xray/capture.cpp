@@ -5,7 +5,7 @@
 #include "host/xray/render.h"
 #include "pc/inspect.h"
 #include "pc/machine.h"
-#include "player/state.h"
+#include "player/inspect.h"
 
 namespace host::xray {
 
@@ -89,18 +89,17 @@ Snapshot Recorder::Take(pc::Machine& machine) const {
     s.dma_remaining = ch.count;
     s.dma_masked = ch.masked;
   }
-  if (player::MixBuffer != 0 && player::HalfLength > 0) {
+  const player::MixView mix = player::InspectMix();
+  if (mix.buffer != 0 && mix.half_length > 0) {
     s.have_buffer = true;
-    const uint32_t base = pc::Linear(player::MixBuffer, 0);
-    s.half_length = player::HalfLength;
-    s.second_half = player::HalfOffset[2];
+    const uint32_t base = pc::Linear(mix.buffer, 0);
+    s.half_length = mix.half_length;
+    s.second_half = mix.second_half;
     const uint32_t bytes = static_cast<uint32_t>(s.second_half + s.half_length);
     if (base + bytes <= m.ram.size())
       s.buffer.assign(m.ram.begin() + base, m.ram.begin() + base + bytes);
-    s.mix_position = player::MixPos;
-    if (player::MixSegment == player::MixBuffer && player::HalfReady == 0) {
-      s.mixing_half = player::MixPos >= s.second_half ? 2 : 1;
-    }
+    s.mix_position = mix.position;
+    if (mix.mixing) s.mixing_half = mix.position >= s.second_half ? 2 : 1;
   }
   s.pic_mask = m.pic->mask();
   s.pic_requests = m.pic->requests();
@@ -109,7 +108,7 @@ Snapshot Recorder::Take(pc::Machine& machine) const {
 
   s.song = player::InspectSong();
   s.channels = player::InspectChannels();
-  s.mix_chunk = player::MixChunk;
+  s.mix_chunk = mix.chunk;
 
   s.machine = std::string(m.machine_class->name);
   s.frames = show.frames;
