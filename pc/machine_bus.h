@@ -255,7 +255,7 @@ class MachineBus {
     return;
   }
   // ROM above the video memory cannot be written.
-  if (linear >= 0xC0000) return;
+  if (linear >= kRomStart) return;
   ram_[linear] = static_cast<RamByte>(value);
 }
 

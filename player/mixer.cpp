@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pc/address.h"
 #include "pc/machine.h"
 #include "pc/processor.h"
 #include "player/mix_kernel.h"
@@ -105,14 +106,11 @@ struct Span {
   uint32_t first, last;  // linear, inclusive, before the 20-bit wrap
 };
 
-// Plain RAM for the processor's reads: no wrap at 1 MB and nothing of the video window.
 bool ReadsRam(Span s) {
-  return s.last < pc::kMemorySize &&
-         (s.last < pc::kVideoWindow || s.first >= pc::kVideoWindow + pc::kVideoWindowSize);
+  return pc::ReadsPlainMemory(s.first, s.last);
 }
-// The same for writes, which also do not reach the ROM above the video memory.
 bool WritesRam(Span s) {
-  return ReadsRam(s) && s.last < 0xC0000;
+  return pc::WritesPlainRam(s.first, s.last);
 }
 bool Overlap(Span a, Span b) {
   return a.first <= b.last && b.first <= a.last;
