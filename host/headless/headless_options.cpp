@@ -29,28 +29,6 @@ by the --limit; 128+N when ended by signal N.
 
 )";
 
-// An option whose value is a name that must not be empty.
-Option Named(const std::string& name, char short_name, std::string value, std::string help,
-             std::string* into, const std::string& wants, Completion completion) {
-  return {name,
-          short_name,
-          std::move(value),
-          std::move(help),
-          [into, name, wants](const std::string& v) {
-            if (v.empty()) return "--" + name + " needs " + wants;
-            *into = v;
-            return std::string();
-          },
-          completion};
-}
-
-Option Flag(std::string name, std::string help, bool* into) {
-  return {std::move(name), 0, "", std::move(help), [into](const std::string&) {
-            *into = true;
-            return std::string();
-          }};
-}
-
 std::string ShotOption(const char* option, const ScheduledShot& shot) {
   char at[32];
   std::snprintf(at, sizeof at, "%g", pc::ToSeconds(shot.at));
@@ -145,9 +123,9 @@ CommandLine HeadlessCommandLine(HeadlessOptions* o) {
                         "module is there,\nelse in the installed data folder"),
       BlasterOption(o),
       MachineOption(o),
-      Flag("stats", "print the program's frames, the retraces and the frame rate at the end",
+      Flag("stats", 0, "print the program's frames, the retraces and the frame rate at the end",
            &o->stats),
-      Flag("hash",
+      Flag("hash", 0,
            "print a fingerprint of every shown frame and of the whole sound on\nstandard "
            "output, to compare two builds of the show",
            &o->hash),

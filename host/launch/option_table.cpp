@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "vecballs/version.h"
 
@@ -240,6 +241,27 @@ std::string BashCompletion(const CommandLine& line) {
          "}\n"
          "complete -F " +
          function + " " + line.program + "\n";
+}
+
+Option Flag(std::string name, char short_name, std::string help, bool* into) {
+  return {std::move(name), short_name, "", std::move(help), [into](const std::string&) {
+            *into = true;
+            return std::string();
+          }};
+}
+
+Option Named(const std::string& name, char short_name, std::string value, std::string help,
+             std::string* into, const std::string& wants, Completion completion) {
+  return {name,
+          short_name,
+          std::move(value),
+          std::move(help),
+          [into, name, wants](const std::string& v) {
+            if (v.empty()) return "--" + name + " needs " + wants;
+            *into = v;
+            return std::string();
+          },
+          completion};
 }
 
 Option HelpOption(bool* help) {

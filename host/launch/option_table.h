@@ -38,6 +38,12 @@ struct Option {
   std::vector<std::string> words;  // the values offered with Completion::kWords
 };
 
+// An option without a value that sets *into.
+Option Flag(std::string name, char short_name, std::string help, bool* into);
+// An option whose value is a name that must not be empty ("--NAME needs WANTS").
+Option Named(const std::string& name, char short_name, std::string value, std::string help,
+             std::string* into, const std::string& wants, Completion completion);
+
 struct CommandLine {
   std::string program;  // the program's name, for messages and the completion
   std::string usage;    // the synopsis after "usage: ", one or more lines

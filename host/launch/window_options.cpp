@@ -52,11 +52,7 @@ CommandLine WindowCommandLine(WindowOptions* o) {
          return "--scale wants a whole number from 1 to " + std::to_string(kMaxScale) + ", not \"" +
                 value + "\"";
        }},
-      {"fullscreen", 'f', "", "start in fullscreen (F11 or Alt+Enter toggles it)",
-       [o](const std::string&) {
-         o->fullscreen = true;
-         return std::string();
-       }},
+      Flag("fullscreen", 'f', "start in fullscreen (F11 or Alt+Enter toggles it)", &o->fullscreen),
       {"console",
        0,
        "PLACE",

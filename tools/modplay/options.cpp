@@ -36,13 +36,6 @@ gives the status.
 
 )";
 
-host::Option Flag(std::string name, char short_name, std::string help, bool* into) {
-  return {std::move(name), short_name, "", std::move(help), [into](const std::string&) {
-            *into = true;
-            return std::string();
-          }};
-}
-
 }  // namespace
 
 host::CommandLine ModplayCommandLine(Options* o) {
@@ -51,14 +44,9 @@ host::CommandLine ModplayCommandLine(Options* o) {
   line.usage = "modplay [OPTION...] FILE...";
   line.summary = kSummary;
   line.options = {
-      {"out", 'o', "FILE.wav",
-       "write what the card plays to a WAV file instead of the sound device",
-       [o](const std::string& value) {
-         if (value.empty()) return std::string("--out needs a file name");
-         o->out = value;
-         return std::string();
-       },
-       host::Completion::kFile},
+      host::Named("out", 'o', "FILE.wav",
+                  "write what the card plays to a WAV file instead of the sound device", &o->out,
+                  "a file name", host::Completion::kFile),
       {"seconds", 't', "S",
        "play S seconds of each file (default: until the song ends, at most\n600)",
        [o](const std::string& value) {
@@ -71,16 +59,16 @@ host::CommandLine ModplayCommandLine(Options* o) {
        }},
       host::BlasterOption(o),
       host::MachineOption(o),
-      Flag("loop", 'l',
-           "play each song on past its end (the l key turns it on and off; into\na WAV file, at "
-           "most 600 s without --seconds)",
-           &o->loop),
-      Flag("shuffle", 'r', "play the files in a random order", &o->shuffle),
-      Flag("trace", 0, "print SAMPLE ORDER ROW for every row the sequencer decodes", &o->trace),
-      host::HelpOption(&o->help),
-      host::VersionOption(&o->version),
-      host::CompletionOption(&o->completion),
+      host::Flag(
+          "loop", 'l',
+          "play each song on past its end (the l key turns it on and off; into\na WAV file, at "
+          "most 600 s without --seconds)",
+          &o->loop),
+      host::Flag("shuffle", 'r', "play the files in a random order", &o->shuffle),
+      host::Flag("trace", 0, "print SAMPLE ORDER ROW for every row the sequencer decodes",
+                 &o->trace),
   };
+  for (host::Option& info : host::InfoOptions(o)) line.options.push_back(std::move(info));
   line.word = [o](const std::string& word) {
     o->modules.push_back(word);
     return std::string();

@@ -10,16 +10,13 @@
 namespace modplay {
 
 // The card and the machine are the settings every front end shares.
-struct Options : host::Settings {
+struct Options : host::Settings, host::InfoRequests {
   std::vector<std::string> modules;  // played in a row
   std::string out;                   // empty: play through the sound device
   std::optional<double> seconds;     // nullopt: until the song ends, at most 10 minutes
   bool trace = false;
   bool loop = false;     // the song plays on past its end, as the l key sets
   bool shuffle = false;  // the files in a random order
-  bool help = false;
-  bool version = false;
-  bool completion = false;  // --bash-completion
 };
 
 struct Parse {
