@@ -8,7 +8,7 @@
 # Usage: bench/goals.sh OLD_BIN [NEW_BIN]
 # Environment: LEVELS (default: avx512 avx2 sse4 plain, those the processor has), RUNS
 # (default 3), MODS (default ../shared/mods, else the shipped module only), NEW_SITE and
-# OLD_SITE (the built pages; default build/web and OLD_BIN/../web), PAGE_SECONDS (15),
+# OLD_SITE (the built pages; default build/web and OLD_BIN/../web), PAGE_SECONDS (15), PAGE_TURNS (2),
 # WINDOW_SECONDS (20).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -120,7 +120,7 @@ if [[ -d "$here/host/web/test/node_modules" ]]; then
     [[ $side == old ]] && site=$old_site
     [[ -f "$site/vecballs.wasm" ]] || continue
     echo "page $side: $(node "$here/bench/page_start.mjs" "$site" 9 | tail -n 1)"
-    echo "page $side: $(node "$here/bench/page_cpu.mjs" "$site" "${PAGE_SECONDS:-15}" "$runs" | tail -n 1)"
+    echo "page $side: $(node "$here/bench/page_cpu.mjs" "$site" "${PAGE_SECONDS:-15}" "${PAGE_TURNS:-2}" | tail -n 1)"
   done
 else
   echo "page: puppeteer-core is not installed (./run web test installs it), not measured"
