@@ -10,7 +10,9 @@
 #   BIN_DIR   folder with vecballs-headless and modplay (default: build/release/bin)
 #   MODS_DIR  extra modules for modplay (default: ../shared/mods if it exists)
 # Environment: SHOW_SECONDS (default 40) is the virtual second at which Esc is pressed;
-# MACHINE, when set, is passed as --machine to both programs.
+# MACHINE, when set, is passed as --machine to both programs; SHOWS=no leaves out the shows.
+# Every case has its lines; an output a case did not write is "none", and the cases without
+# output are listed on standard error at the end.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bin="$(cd "${1:-$here/build/release/bin}" && pwd)"
@@ -20,6 +22,28 @@ machine=()
 [[ -n "${MACHINE:-}" ]] && machine=(--machine "$MACHINE")
 work="$(mktemp -d "${TMPDIR:-/tmp}/same-output.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
+without=()
+
+# The digest of a file, or "none" if it is absent.
+digest() {
+  local file="$1"
+  if [[ -f "$file" ]]; then
+    sha256sum <"$file" | cut -c1-64
+  else
+    echo none
+  fi
+}
+# missing CASE FILE...: the case is one without output if any of the files is absent.
+missing() {
+  local case_name="$1" file
+  shift
+  for file in "$@"; do
+    if [[ ! -f "$file" ]]; then
+      without+=("$case_name")
+      return
+    fi
+  done
+}
 
 # The frames' decoded pixels, one after another as 8-bit RGB: the same pictures give the same
 # bytes however the PNG files were compressed.
@@ -43,16 +67,19 @@ show() {
   set -e
   echo "$name frames $(find "$dir/shots" -name '*.png' | wc -l)"
   echo "$name frames-pixels-sha256 $(pixels "$dir/shots" | sha256sum | cut -c1-64)"
-  echo "$name wav $(sha256sum <"$dir/sound.wav" | cut -c1-64)"
-  echo "$name console $(sha256sum <"$dir/console.txt" | cut -c1-64)"
-  echo "$name stderr $(sha256sum <"$dir/stderr.txt" | cut -c1-64)"
+  echo "$name wav $(digest "$dir/sound.wav")"
+  echo "$name console $(digest "$dir/console.txt")"
+  echo "$name stderr $(digest "$dir/stderr.txt")"
+  missing "$name" "$dir/sound.wav" "$dir/console.txt"
 }
 
-show stereo "A220 I7 D1 T4" 'n\ny\n7' bps
-show mono "A220 I5 D1 T3" 'n\ny\n5' bps
-show fast-stereo "A220 I7 D1 T4" 'y\ny\n7' bps
-show silent none 'y' bps
-show wrong-irq "A220 I7 D1 T4" 'n\ny\n5'
+if [[ "${SHOWS:-yes}" != no ]]; then
+  show stereo "A220 I7 D1 T4" 'n\ny\n7' bps
+  show mono "A220 I5 D1 T3" 'n\ny\n5' bps
+  show fast-stereo "A220 I7 D1 T4" 'y\ny\n7' bps
+  show silent none 'y' bps
+  show wrong-irq "A220 I7 D1 T4" 'n\ny\n5'
+fi
 
 # modplay NAME FILE BLASTER
 modplay() {
@@ -61,7 +88,8 @@ modplay() {
   "$bin/modplay" "${machine[@]}" "$2" --blaster "$3" --seconds 120 --out "$out" >/dev/null 2>&1
   echo "modplay $1 status $?"
   set -e
-  [[ -f "$out" ]] && echo "modplay $1 wav $(sha256sum <"$out" | cut -c1-64)"
+  echo "modplay $1 wav $(digest "$out")"
+  missing "modplay $1" "$out"
 }
 modplay shipped-mono "$bin/vecballs.MOD" "A220 I5 D1 T3"
 modplay shipped-stereo "$bin/vecballs.MOD" "A220 I7 D1 T4"
@@ -71,4 +99,9 @@ if [[ -d "$mods" ]]; then
     modplay "$b-mono" "$f" "A220 I5 D1 T3"
     modplay "$b-stereo" "$f" "A220 I7 D1 T4"
   done
+fi
+
+if [[ ${#without[@]} -ne 0 ]]; then
+  echo "same_output: ${#without[@]} cases without output:" >&2
+  printf '  %s\n' "${without[@]}" >&2
 fi
