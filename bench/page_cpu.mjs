@@ -6,63 +6,16 @@
 //   node bench/page_cpu.mjs SITE_DIR [SECONDS] [TURNS] [QUERY]
 // SITE_DIR is the built page (build/web); QUERY is added to the show's address (lock=0 to
 // compare the timer path).
-import fs from 'node:fs';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const {launch, serve} = await import(path.join(here, '..', 'host', 'web', 'test', 'browser.mjs'));
+const {browserCpu, cpuSpent, launch, serve} =
+    await import(path.join(here, '..', 'host', 'web', 'test', 'browser.mjs'));
 const site = process.argv[2] || 'build/web';
 const seconds = Number(process.argv[3] || 20);
 const turns = Number(process.argv[4] || 2);
 const query = process.argv[5] ? '&' + process.argv[5] : '';
-const kTicks = 100;  // USER_HZ
-
-function descendants(root) {
-  const all = [root];
-  for (let i = 0; i < all.length; ++i) {
-    let children = '';
-    try {
-      children = fs.readFileSync(`/proc/${all[i]}/task/${all[i]}/children`, 'utf8');
-    } catch {
-      continue;
-    }
-    for (const c of children.trim().split(/\s+/)) if (c) all.push(Number(c));
-  }
-  return all;
-}
-
-// Processor seconds of the whole browser so far, by process id (processes come and go),
-// with each one's kind (renderer, gpu-process, the audio service, ...).
-function cpu(root) {
-  const used = new Map();
-  for (const pid of descendants(root)) {
-    try {
-      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const cmdline = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const type = /--type=([a-z-]+)/.exec(cmdline);
-      let kind = type ? type[1] : 'browser';
-      if (/audio\.mojom\.AudioService/.test(cmdline)) kind = 'audio';
-      used.set(pid, {kind, seconds: (Number(fields[11]) + Number(fields[12])) / kTicks});
-    } catch {
-      // gone
-    }
-  }
-  return used;
-}
-
-// The processor seconds between two looks, in all and by kind.
-function spent(before, after) {
-  const kinds = {};
-  let total = 0;
-  for (const [pid, {kind, seconds}] of after) {
-    const d = seconds - (before.has(pid) ? before.get(pid).seconds : 0);
-    kinds[kind] = (kinds[kind] || 0) + d;
-    total += d;
-  }
-  return {total, kinds};
-}
 
 const show = await serve(site);
 const floor = await serve(path.join(here, 'page_floor'));
@@ -91,17 +44,17 @@ async function measure(kind) {
     await page.click('#monitor');
     await sleep(4000);
   }
-  const before = cpu(pid);
+  const before = browserCpu(pid);
   const t0 = process.hrtime.bigint();
   await sleep(seconds * 1000);
-  const after = cpu(pid);
+  const after = browserCpu(pid);
   const wall = Number(process.hrtime.bigint() - t0) / 1e9;
   const extra = kind === 'show' ?
       await page.evaluate(() => ({locked: window.vecballs.pacing.locked,
                                   audio: window.vecballs.audioState})) :
       await page.evaluate(() => ({frames: window.floor.frames, audio: window.floor.audioState}));
   await page.close();
-  const {total, kinds} = spent(before, after);
+  const {total, kinds} = cpuSpent(before, after);
   const share = 100 * total / wall;
   results[kind].push(share);
   const parts = Object.entries(kinds).map(([k, v]) => `${k} ${(100 * v / wall).toFixed(1)}`);

@@ -1,9 +1,21 @@
 # shellcheck shell=bash
-# Helpers for the scripts that run the window under a virtual X server of their own.
-# Sourced by window_test.sh, window_close_test.sh and cpu_usage.sh; they call cleanup_all
-# from an EXIT trap.
+# Helpers for the scripts that run the window under a virtual X server of their own
+# (host/window/*.sh), with script_helpers.sh's beside them. A test starts with
+# xvfb_test_start; cpu_usage.sh calls cleanup_all from an EXIT trap of its own.
+# shellcheck source=script_helpers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/script_helpers.sh"
 
 pids_to_end=()
+
+# The start of a test script, once it has set $work: skips (status 77) unless the commands
+# named (Xvfb and xdotool among them) are there, ends the processes it starts when it exits,
+# makes $work anew and enters it, and starts the X server.
+xvfb_test_start() {
+  require_tools "$@"
+  trap cleanup_all EXIT
+  enter_fresh_work
+  start_xvfb "$work" || fail "no X server"
+}
 
 # Ends the processes this script started, by their ids, newest first.
 cleanup_all() {

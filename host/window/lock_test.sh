@@ -16,16 +16,9 @@ work=$2
 sound_gaps=$(realpath "$3")
 seconds=${4:-60}
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../script_helpers.sh
-source "$here/../script_helpers.sh"
 # shellcheck source=../xvfb_helpers.sh
 source "$here/../xvfb_helpers.sh"
-
-require_tools Xvfb xdotool
-
-trap cleanup_all EXIT
-enter_fresh_work
-start_xvfb "$work" || fail "no X server"
+xvfb_test_start Xvfb xdotool
 
 printf 'n\ny\n7\n' >answers.txt
 env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" VECBALLS_STATS=1 VECBALLS_REFRESH_HZ=60,1 \

@@ -10,16 +10,9 @@ program=$(realpath "$1")
 work=$2
 close_request=$3
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../script_helpers.sh
-source "$here/../script_helpers.sh"
 # shellcheck source=../xvfb_helpers.sh
 source "$here/../xvfb_helpers.sh"
-
-require_tools Xvfb xdotool
-
-trap cleanup_all EXIT
-enter_fresh_work
-start_xvfb "$work" || fail "no X server"
+xvfb_test_start Xvfb xdotool
 
 # run_and_close WAIT: starts the show, closes its window WAIT seconds after it appears, and
 # sets $status once the program ended (within 20 s of the close).

@@ -13,16 +13,9 @@ work=$2
 picture_tool=$(realpath "$3")
 presenter=${4:-default}
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../script_helpers.sh
-source "$here/../script_helpers.sh"
 # shellcheck source=../xvfb_helpers.sh
 source "$here/../xvfb_helpers.sh"
-
-require_tools Xvfb xdotool import convert compare
-
-trap cleanup_all EXIT
-enter_fresh_work
-start_xvfb "$work" || fail "no X server"
+xvfb_test_start Xvfb xdotool import convert compare
 
 env_args=(SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" ASAN_OPTIONS=detect_leaks=0)
 [ "$presenter" != default ] && env_args+=(SDL_RENDER_DRIVER="$presenter")

@@ -11,16 +11,9 @@ program=$(realpath "$1")
 work=$2
 presenter=${3:-default}
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../script_helpers.sh
-source "$here/../script_helpers.sh"
 # shellcheck source=../xvfb_helpers.sh
 source "$here/../xvfb_helpers.sh"
-
-require_tools Xvfb xdotool import convert
-
-trap cleanup_all EXIT
-enter_fresh_work
-start_xvfb "$work" || fail "no X server"
+xvfb_test_start Xvfb xdotool import convert
 
 printf 'n\ny\n7\n' >answers.txt
 env_args=(SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" VECBALLS_STATS=1

@@ -10,16 +10,9 @@ set -u
 program=$(realpath "$1")
 work=$2
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../script_helpers.sh
-source "$here/../script_helpers.sh"
 # shellcheck source=../xvfb_helpers.sh
 source "$here/../xvfb_helpers.sh"
-
-require_tools Xvfb xdotool import convert
-
-trap cleanup_all EXIT
-enter_fresh_work
-start_xvfb "$work" || fail "no X server"
+xvfb_test_start Xvfb xdotool import convert
 
 # start NAME: the show with fixed answers and seed, recording into NAME.txt; sets $pid.
 start() {

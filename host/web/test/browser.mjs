@@ -1,5 +1,7 @@
 // What the web page's browser programs share: a static server of the site on a free
-// loopback port, and Debian's chromium, headless, through puppeteer-core.
+// loopback port, Debian's chromium, headless, through puppeteer-core, the wait for a state
+// of the page, and the browser's processor time from /proc.
+import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -61,4 +63,68 @@ export async function launch() {
       fs.rmSync(profile, {recursive: true, force: true});
     },
   };
+}
+
+// Looks (look() resolves to what the page shows) every 100 ms until predicate holds of what
+// it shows, and resolves to that; after SECONDS fails, naming WHAT and the last look as
+// shown() writes it.
+export async function waitFor(what, look, predicate, seconds, shown = JSON.stringify) {
+  const end = Date.now() + seconds * 1000;
+  let seen;
+  while (Date.now() < end) {
+    seen = await look();
+    if (predicate(seen)) return seen;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.fail('waited ' + seconds + ' s for ' + what + '; the page shows ' + shown(seen));
+}
+
+const kTicks = 100;  // USER_HZ, clock ticks per second in /proc/PID/stat
+
+// The process ids of root and all its descendants.
+function descendants(root) {
+  const all = [root];
+  for (let i = 0; i < all.length; ++i) {
+    let children = '';
+    try {
+      children = fs.readFileSync(`/proc/${all[i]}/task/${all[i]}/children`, 'utf8');
+    } catch {
+      continue;
+    }
+    for (const c of children.trim().split(/\s+/)) if (c) all.push(Number(c));
+  }
+  return all;
+}
+
+// Processor seconds so far (user and system) of the browser whose first process is root,
+// by process id (processes come and go), with each one's kind (browser, renderer,
+// gpu-process, utility, audio for the audio service, ...).
+export function browserCpu(root) {
+  const used = new Map();
+  for (const pid of descendants(root)) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const cmdline = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const type = /--type=([a-z-]+)/.exec(cmdline);
+      let kind = type ? type[1] : 'browser';
+      if (/audio\.mojom\.AudioService/.test(cmdline)) kind = 'audio';
+      used.set(pid, {kind, seconds: (Number(fields[11]) + Number(fields[12])) / kTicks});
+    } catch {
+      // gone
+    }
+  }
+  return used;
+}
+
+// The processor seconds between two looks of browserCpu, in all and by kind.
+export function cpuSpent(before, after) {
+  const kinds = {};
+  let total = 0;
+  for (const [pid, {kind, seconds}] of after) {
+    const d = seconds - (before.has(pid) ? before.get(pid).seconds : 0);
+    kinds[kind] = (kinds[kind] || 0) + d;
+    total += d;
+  }
+  return {total, kinds};
 }

@@ -6,7 +6,7 @@ import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {launch, serve} from './browser.mjs';
+import {launch, serve, waitFor as waitUntil} from './browser.mjs';
 
 const site = path.resolve(process.argv[2] || 'build/web');
 const screenshotFile = process.argv[3] || '';
@@ -55,16 +55,9 @@ function look(page) {
   }));
 }
 
-async function waitFor(page, what, predicate, seconds) {
-  const end = Date.now() + seconds * 1000;
-  let seen;
-  while (Date.now() < end) {
-    seen = await look(page);
-    if (predicate(seen)) return seen;
-    await new Promise((r) => setTimeout(r, 200));
-  }
-  assert.fail('waited ' + seconds + ' s for ' + what + '; the page shows ' +
-      JSON.stringify({...seen, text: seen && seen.text.slice(-400)}));
+function waitFor(page, what, predicate, seconds) {
+  return waitUntil(what, () => look(page), predicate, seconds,
+                   (seen) => JSON.stringify({...seen, text: seen && seen.text.slice(-400)}));
 }
 
 // The share of the shown picture in each kind of colour, in thousandths, as the window's

@@ -4,50 +4,11 @@
 // Prints the load time, the share of one core of the renderer (the page's script, the
 // program and its drawing), of the audio service and of the whole browser, and the
 // worklet's figures. A measurement, not a test: it asserts nothing.
-import fs from 'node:fs';
-import {launch, serve} from './browser.mjs';
+import {browserCpu, cpuSpent, launch, serve} from './browser.mjs';
 
 const site = process.argv[2] || 'build/web';
 const seconds = Number(process.argv[3] || 30);
 const screenshot = process.argv[4] || '';
-const kTicks = 100;  // USER_HZ, clock ticks per second in /proc/PID/stat
-
-function descendants(root) {
-  const all = [root];
-  for (let i = 0; i < all.length; ++i) {
-    let children = '';
-    try {
-      children = fs.readFileSync(`/proc/${all[i]}/task/${all[i]}/children`, 'utf8');
-    } catch {
-      continue;
-    }
-    for (const c of children.trim().split(/\s+/)) if (c) all.push(Number(c));
-  }
-  return all;
-}
-
-// Processor seconds so far of each of the browser's processes, by kind.
-function cpuByKind(root) {
-  const kinds = {};
-  for (const pid of descendants(root)) {
-    let stat;
-    let cmdline;
-    try {
-      stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-      cmdline = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-    } catch {
-      continue;
-    }
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    const used = (Number(fields[11]) + Number(fields[12])) / kTicks;  // utime + stime
-    const type = /--type=([a-z-]+)/.exec(cmdline);
-    let kind = type ? type[1] : 'browser';
-    if (/audio\.mojom\.AudioService/.test(cmdline)) kind = 'audio';
-    kinds[kind] = (kinds[kind] || 0) + used;
-  }
-  return kinds;
-}
-
 const server = await serve(site);
 const chromium = await launch();
 try {
@@ -62,11 +23,11 @@ try {
   }
   const loadMs = await page.evaluate(() => window.vecballs.loadMs);
   const pid = chromium.browser.process().pid;
-  const before = cpuByKind(pid);
+  const before = browserCpu(pid);
   const frames0 = await page.evaluate(() => [window.vecballs.framesShown, window.vecballs.framesDrawn]);
   const t0 = process.hrtime.bigint();
   await new Promise((r) => setTimeout(r, seconds * 1000));
-  const after = cpuByKind(pid);
+  const after = browserCpu(pid);
   const wall = Number(process.hrtime.bigint() - t0) / 1e9;
   const end = await page.evaluate(() => ({
     frames: [window.vecballs.framesShown, window.vecballs.framesDrawn],
@@ -76,12 +37,11 @@ try {
     mode: window.vecballs.mode,
   }));
   if (screenshot) await page.screenshot({path: screenshot});
-  const share = (kind) => (100 * ((after[kind] || 0) - (before[kind] || 0)) / wall).toFixed(1);
-  let total = 0;
-  for (const k of Object.keys(after)) total += (after[k] || 0) - (before[k] || 0);
+  const {total, kinds} = cpuSpent(before, after);
+  const share = (kind) => (100 * kinds[kind] / wall).toFixed(1);
   console.log(`load time (script start to program running): ${Math.round(loadMs)} ms`);
   console.log(`over ${wall.toFixed(1)} s of the show, share of one core:`);
-  for (const k of Object.keys(after).sort()) console.log(`  ${k.padEnd(14)} ${share(k)}%`);
+  for (const k of Object.keys(kinds).sort()) console.log(`  ${k.padEnd(14)} ${share(k)}%`);
   console.log(`  ${'all'.padEnd(14)} ${(100 * total / wall).toFixed(1)}%`);
   console.log(`frames shown by the program: ${((end.frames[0] - frames0[0]) / wall).toFixed(1)}/s, ` +
       `drawn on the canvas: ${((end.frames[1] - frames0[1]) / wall).toFixed(1)}/s`);

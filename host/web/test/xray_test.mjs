@@ -5,7 +5,7 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import {launch, serve} from './browser.mjs';
+import {launch, serve, waitFor as waitUntil} from './browser.mjs';
 
 const site = path.resolve(process.argv[2] || 'build/web');
 const screenshotFile = process.argv[3] || '';
@@ -40,15 +40,8 @@ function look(page) {
   }));
 }
 
-async function waitFor(page, what, predicate, seconds) {
-  const end = Date.now() + seconds * 1000;
-  let seen;
-  while (Date.now() < end) {
-    seen = await look(page);
-    if (predicate(seen)) return seen;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  assert.fail('waited ' + seconds + ' s for ' + what + '; the page shows ' + JSON.stringify(seen));
+function waitFor(page, what, predicate, seconds) {
+  return waitUntil(what, () => look(page), predicate, seconds);
 }
 
 // Pixels of the view's canvas at the given points, as [r, g, b].
