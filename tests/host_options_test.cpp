@@ -79,6 +79,12 @@ TEST(HeadlessOptions, GoodCommandLines) {
          EXPECT_EQ(o.limit, pc::Seconds(1800));
        }},
       {{"--"}, [](const HeadlessOptions& o) { EXPECT_TRUE(o.args.empty()); }},
+      // Other words are the program's too, as for vecballs.
+      {{"bps", "--seed", "2", "x", "--", "--odd"},
+       [](const HeadlessOptions& o) {
+         EXPECT_EQ(o.args, (std::vector<std::string>{"bps", "x", "--odd"}));
+         EXPECT_EQ(*o.seed, 2u);
+       }},
       {{"--help"}, [](const HeadlessOptions& o) { EXPECT_TRUE(o.help); }},
       {{"-h"}, [](const HeadlessOptions& o) { EXPECT_TRUE(o.help); }},
       {{"-V"}, [](const HeadlessOptions& o) { EXPECT_TRUE(o.version); }},
@@ -123,7 +129,6 @@ TEST(HeadlessOptions, BadCommandLines) {
   const std::vector<std::string> cases[] = {
       {"--bogus"},
       {"-x"},
-      {"bps"},  // the program's arguments come after --
       {"--answers"},
       {"--key", "esc"},
       {"--key", "3:"},
@@ -156,7 +161,6 @@ TEST(HeadlessOptions, BadCommandLines) {
       {"--sh", "x"},  // --shot or --shots
       {"-z"},
       {"-k"},
-      {"--answers=n", "bps"},
       {"--machine", "pentium"},
       {"--video", "noextension"},
   };

@@ -141,6 +141,40 @@ TEST(WindowOptions, ScaleFromTheOptionTheEnvironmentOrTheDefault) {
   }
 }
 
+// The window's own variables: 0 and 1 for a switch, nothing else; a log needs a name.
+TEST(WindowOptions, EnvironmentSwitchesAndTheFrameLog) {
+  struct Case {
+    std::optional<std::string> stats, frame_log;
+    bool stats_on;
+    const char* error;  // the start of the message; empty: taken
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, false, ""},
+      {"1", std::nullopt, true, ""},
+      {"0", std::nullopt, false, ""},
+      {"", std::nullopt, false, ""},
+      {"2", std::nullopt, false, "VECBALLS_STATS wants 0 or 1, not \"2\""},
+      {"yes\n", std::nullopt, false, "VECBALLS_STATS wants 0 or 1, not \"yes^J\""},
+      {std::nullopt, "log.txt", false, ""},
+      {std::nullopt, "", false, "VECBALLS_FRAME_LOG is set but empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stats.value_or("(unset)") + " " + c.frame_log.value_or("(unset)"));
+    host::Environment e;
+    e.stats = c.stats;
+    e.frame_log = c.frame_log;
+    host::WindowEnvironment w;
+    std::string error;
+    const bool ok = host::ReadWindowEnvironment(e, std::nullopt, &w, &error);
+    EXPECT_EQ(ok, *c.error == 0) << error;
+    EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error);
+    if (ok) {
+      EXPECT_EQ(w.stats, c.stats_on);
+      EXPECT_EQ(w.frame_log, c.frame_log);
+    }
+  }
+}
+
 TEST(ProgramPath, DataFolderThenBuildTreeThenInstalledData) {
   namespace fs = std::filesystem;
   const fs::path tree =

@@ -12,7 +12,7 @@ void Fnv64::Add(const void* data, size_t size) {
   }
 }
 
-void RunHash::OnFrame(const pc::Frame& frame) {
+uint64_t FrameFingerprint(const pc::Frame& frame) {
   Fnv64 h;
   // Byte by byte in a fixed order, so the hash does not depend on the host's byte order.
   for (uint32_t pixel : frame.pixels) {
@@ -20,8 +20,12 @@ void RunHash::OnFrame(const pc::Frame& frame) {
                             static_cast<uint8_t>(pixel)};
     h.Add(rgb, sizeof rgb);
   }
+  return h.value();
+}
+
+void RunHash::OnFrame(const pc::Frame& frame) {
   std::fprintf(out_, "frame %" PRIu64 " %" PRId64 " %016" PRIx64 "\n", frame.number, frame.time,
-               h.value());
+               FrameFingerprint(frame));
 }
 
 void RunHash::Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,

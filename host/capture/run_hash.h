@@ -20,6 +20,9 @@ class Fnv64 {
   uint64_t hash_ = 0xcbf29ce484222325ull;
 };
 
+// A shown frame's fingerprint: its pixels as R, G, B bytes, the same on every host.
+uint64_t FrameFingerprint(const pc::Frame& frame);
+
 class RunHash : public pc::AudioSink {
  public:
   explicit RunHash(std::FILE* out) : out_(out) {}

@@ -14,7 +14,8 @@ constexpr const char* kSummary =
     "Runs the program on the virtual clock, without a window or a sound device.";
 
 constexpr const char* kEpilogue = R"(
-Anything after -- is the program's command line, for example -- bps.
+Other words go to the program, as does anything after --: "vecballs-headless bps" prints
+the frame rate at the end.
 
 Environment: BLASTER (the card when there is no --blaster), VECBALLS_MACHINE (the machine
 when there is no --machine), VECBALLS_DATA_DIR (the folder of vecballs.MOD).
@@ -67,7 +68,7 @@ Option Picture(const std::string& name, std::string help, std::vector<ScheduledS
 CommandLine HeadlessCommandLine(HeadlessOptions* o) {
   CommandLine line;
   line.program = "vecballs-headless";
-  line.usage = "vecballs-headless [OPTION...] [-- PROGRAM-ARGUMENT...]";
+  line.usage = "vecballs-headless [OPTION...] [PROGRAM-ARGUMENT...] [-- PROGRAM-ARGUMENT...]";
   line.summary = kSummary;
   line.options = {
       AnswersOption(o),
@@ -132,7 +133,6 @@ CommandLine HeadlessCommandLine(HeadlessOptions* o) {
   };
   for (Option& info : InfoOptions(o)) line.options.push_back(std::move(info));
   line.word = ProgramArgument(o);
-  line.words_before_dashes = false;
   line.word_completion = Completion::kNothing;
   line.epilogue = kEpilogue + MachineList();
   line.check = [o] { return SharedOutput(NamedOutputs(*o)); };

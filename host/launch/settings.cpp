@@ -5,6 +5,7 @@
 
 #include "host/launch/values.h"
 #include "pc/simd.h"
+#include "pc/visible_controls.h"
 
 namespace host {
 
@@ -31,9 +32,24 @@ Environment ReadEnvironment() {
   e.machine = Variable("VECBALLS_MACHINE");
   e.scale = Variable("VECBALLS_SCALE");
   e.simd = Variable("VECBALLS_SIMD");
-  e.stats = std::getenv("VECBALLS_STATS") != nullptr;
-  e.record = Variable("VECBALLS_RECORD");
+  e.stats = Variable("VECBALLS_STATS");
+  e.frame_log = Variable("VECBALLS_FRAME_LOG");
+  e.lock = Variable("VECBALLS_LOCK");
+  e.refresh_hz = Variable("VECBALLS_REFRESH_HZ");
   return e;
+}
+
+bool ReadSwitch(const char* name, const std::optional<std::string>& value, bool otherwise, bool* on,
+                std::string* error) {
+  if (!value || value->empty()) {
+    *on = otherwise;
+  } else if (*value == "0" || *value == "1") {
+    *on = *value == "1";
+  } else {
+    *error = std::string(name) + " wants 0 or 1, not \"" + pc::VisibleControls(*value) + "\"";
+    return false;
+  }
+  return true;
 }
 
 Option AnswersOption(Settings* s) {

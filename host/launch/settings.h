@@ -15,16 +15,22 @@ namespace host {
 
 // The process's environment, read in this one place. Unset variables are nullopt.
 struct Environment {
-  std::optional<std::string> blaster;   // BLASTER: the card, as DOS programs read it
-  std::optional<std::string> data_dir;  // VECBALLS_DATA_DIR: the folder of the module
-  std::optional<std::string> machine;   // VECBALLS_MACHINE: the machine class
-  std::optional<std::string> scale;     // VECBALLS_SCALE: the window's starting scale
-  std::optional<std::string> simd;      // VECBALLS_SIMD: the level of the wide loops
-  bool stats = false;                   // VECBALLS_STATS: presentation figures at the end
-  std::optional<std::string>
-      record;  // VECBALLS_RECORD: the window's frames and sound, to compare runs
+  std::optional<std::string> blaster;     // BLASTER: the card, as DOS programs read it
+  std::optional<std::string> data_dir;    // VECBALLS_DATA_DIR: the folder of the module
+  std::optional<std::string> machine;     // VECBALLS_MACHINE: the machine class
+  std::optional<std::string> scale;       // VECBALLS_SCALE: the window's starting scale
+  std::optional<std::string> simd;        // VECBALLS_SIMD: the level of the wide loops
+  std::optional<std::string> stats;       // VECBALLS_STATS: 1 for the window's figures at the end
+  std::optional<std::string> frame_log;   // VECBALLS_FRAME_LOG: the window's frame log
+  std::optional<std::string> lock;        // VECBALLS_LOCK: 0 keeps the window's clock unlocked
+  std::optional<std::string> refresh_hz;  // VECBALLS_REFRESH_HZ: a simulated display
 };
 Environment ReadEnvironment();
+
+// A variable that is 0 (off) or 1 (on); unset or empty is `otherwise`. False with a message
+// naming `name` for any other value.
+bool ReadSwitch(const char* name, const std::optional<std::string>& value, bool otherwise, bool* on,
+                std::string* error);
 
 struct Settings {
   std::optional<std::string> answers;         // nullopt: the dialogue reads standard input

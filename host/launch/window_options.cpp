@@ -32,6 +32,20 @@ bool ChooseScale(std::optional<int> option, const char* environment, int* scale,
   return true;
 }
 
+bool ReadWindowEnvironment(const Environment& e, std::optional<int> scale_option,
+                           WindowEnvironment* window, std::string* error) {
+  if (!ChooseScale(scale_option, e.scale ? e.scale->c_str() : nullptr, &window->scale, error)) {
+    return false;
+  }
+  if (!ReadSwitch("VECBALLS_STATS", e.stats, false, &window->stats, error)) return false;
+  if (e.frame_log && e.frame_log->empty()) {
+    *error = "VECBALLS_FRAME_LOG is set but empty; it wants the name of a file";
+    return false;
+  }
+  window->frame_log = e.frame_log;
+  return true;
+}
+
 CommandLine WindowCommandLine(WindowOptions* o) {
   CommandLine line;
   line.program = "vecballs";
@@ -84,7 +98,8 @@ Environment: BLASTER (the card when there is no --blaster), VECBALLS_MACHINE (th
 when there is no --machine), VECBALLS_SCALE, VECBALLS_DATA_DIR (the folder of
 vecballs.MOD), VECBALLS_STATS=1 (presentation figures), VECBALLS_LOCK=0 (the clock not
 locked to the display's refresh), VECBALLS_REFRESH_HZ=R[,J] (present as a display of refresh
-R would, J ms of jitter: for machines without one).
+R would, J ms of jitter: for machines without one), VECBALLS_FRAME_LOG=FILE (a line for
+every frame the machine shows, with its fingerprint and that of the sound so far).
 
 Exit status: the program's exit code (0 after Esc); 1 when no window can be opened;
 2 for a bad command line or setting; 128+N when ended by signal N (130 for Ctrl+C).

@@ -31,6 +31,16 @@ inline WindowParse ParseWindowArgs(const std::vector<std::string>& argv) {
 // A window scale: a whole number from 1 to kMaxScale.
 std::optional<int> ParseScale(std::string_view text);
 
+// What the window takes from the environment beyond the shared settings.
+struct WindowEnvironment {
+  int scale = kDefaultScale;
+  bool stats = false;                    // VECBALLS_STATS=1
+  std::optional<std::string> frame_log;  // VECBALLS_FRAME_LOG=FILE
+};
+// False with one line for a bad value (an empty VECBALLS_FRAME_LOG too: it names no file).
+bool ReadWindowEnvironment(const Environment& environment, std::optional<int> scale_option,
+                           WindowEnvironment* window, std::string* error);
+
 // The starting scale from --scale, else the VECBALLS_SCALE value, else the default; false
 // with a message when the chosen value is bad.
 bool ChooseScale(std::optional<int> option, const char* environment, int* scale,

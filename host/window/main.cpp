@@ -26,7 +26,7 @@
 #include "host/sound/audio_out.h"
 #include "host/sound/quiet_stderr.h"
 #include "host/window/display_pacing.h"
-#include "host/window/run_record.h"
+#include "host/window/frame_log.h"
 #include "host/window/window.h"
 #include "host/window/window_console.h"
 #include "host/window/xray_window.h"
@@ -161,15 +161,20 @@ int Refuse(const std::string& error) {
 // Everything the command line left open, from the environment.
 struct Launch {
   host::Environment environment;
+  host::WindowEnvironment window;
+  host::PacingSettings pacing;
   std::optional<pc::BlasterSettings> card;
-  int scale = host::kDefaultScale;
 };
 
 bool CompleteLaunch(host::WindowOptions* options, Launch* launch, std::string* error) {
   launch->environment = host::ReadEnvironment();
   const host::Environment& e = launch->environment;
-  const char* scale = e.scale ? e.scale->c_str() : nullptr;
-  if (!host::ChooseScale(options->scale, scale, &launch->scale, error)) return false;
+  if (!host::ReadWindowEnvironment(e, options->scale, &launch->window, error)) return false;
+  if (!host::ParsePacingSettings(e.lock ? e.lock->c_str() : nullptr,
+                                 e.refresh_hz ? e.refresh_hz->c_str() : nullptr, &launch->pacing,
+                                 error)) {
+    return false;
+  }
   const std::string program_path =
       host::DefaultProgramPath(host::ExecutablePath(), e.data_dir ? e.data_dir->c_str() : nullptr);
   return host::CompleteSettings(e, program_path, options, &launch->card, error);
@@ -194,8 +199,7 @@ void PrintFigures(const host::DisplayPacing& pacing, const host::Window& window,
 
 // The show on the real clock: the window opens when the program sets its graphics mode, or
 // at once when its text screen holds the dialogue.
-int RunShow(const host::WindowOptions& options, const Launch& launch,
-            const host::PacingSettings& pacing_settings) {
+int RunShow(const host::WindowOptions& options, const Launch& launch) {
   std::string error;
   host::AudioOut audio;
   bool have_audio;
@@ -204,7 +208,7 @@ int RunShow(const host::WindowOptions& options, const Launch& launch,
     have_audio = audio.Open(&error);
   }
   if (!have_audio) Notice(error + "; the show runs silent");
-  host::Window window(launch.scale, options.fullscreen);
+  host::Window window(launch.window.scale, options.fullscreen);
   host::StdConsole terminal_console;
   std::optional<host::PipeConsole> scripted_console;
   std::optional<host::WindowConsole> window_console;
@@ -224,19 +228,19 @@ int RunShow(const host::WindowOptions& options, const Launch& launch,
   setup.console = inner;
   host::RunCore core(setup);
   pc::Machine& machine = core.machine();
-  host::DisplayPacing pacing(pacing_settings, machine, window, audio.is_open() ? &audio : nullptr);
+  host::DisplayPacing pacing(launch.pacing, machine, window, audio.is_open() ? &audio : nullptr);
   Host host(core, window, window_console ? &*window_console : nullptr, pacing);
-  std::unique_ptr<host::RunRecord> record;
-  if (launch.environment.record) {
-    record = std::make_unique<host::RunRecord>(*launch.environment.record);
-    if (!record->ok()) return Refuse(record->error());
-    core.AddSound(record.get());
+  std::unique_ptr<host::FrameLog> frame_log;
+  if (launch.window.frame_log) {
+    frame_log = std::make_unique<host::FrameLog>(*launch.window.frame_log);
+    if (!frame_log->ok()) return Refuse(frame_log->error());
+    core.AddSound(frame_log.get());
   }
   if (audio.is_open()) core.AddSound(&audio);
   core.SetPoll([&host] { host.Poll(); });
   core.OnVideoMode([&host](uint8_t mode) { host.OnVideoMode(mode); });
-  core.OnFrame([&host, &record](const pc::Frame& frame) {
-    if (record) record->OnFrame(frame);
+  core.OnFrame([&host, &frame_log](const pc::Frame& frame) {
+    if (frame_log) frame_log->OnFrame(frame);
     host.OnFrame(frame);
   });
   core.ArmPollTimer(kPollPeriod);
@@ -251,11 +255,11 @@ int RunShow(const host::WindowOptions& options, const Launch& launch,
     status = core.Run([] { driver::ProgramMain(); });
     host.ShowClosingText();
   }
-  if (record && !record->Finish()) {
-    std::fprintf(stderr, "%s: %s\n", kName, record->error().c_str());
+  if (frame_log && !frame_log->Finish()) {
+    std::fprintf(stderr, "%s: %s\n", kName, frame_log->error().c_str());
     if (status == 0) status = 1;
   }
-  if (launch.environment.stats) PrintFigures(pacing, window, audio, machine);
+  if (launch.window.stats) PrintFigures(pacing, window, audio, machine);
   return status;
 }
 
@@ -272,12 +276,6 @@ int main(int argc, char** argv) {
   std::string error;
   if (!CompleteLaunch(&options, &launch, &error)) return Refuse(error);
 
-  host::PacingSettings pacing_settings;
-  if (!host::ParsePacingSettings(std::getenv("VECBALLS_LOCK"), std::getenv("VECBALLS_REFRESH_HZ"),
-                                 &pacing_settings, &error)) {
-    return Refuse(error);
-  }
-
   // Ctrl+C is the host's, not SDL's: it must reach a line input blocked on the terminal.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (!HaveDisplay(&error)) {
@@ -288,7 +286,7 @@ int main(int argc, char** argv) {
   if (!warning.empty()) Notice(warning);
   host::CatchInterrupts(kName);
   host::TerminalGuard terminal;
-  const int status = RunShow(options, launch, pacing_settings);
+  const int status = RunShow(options, launch);
   terminal.Restore();
   SDL_Quit();
   return status;

@@ -2,7 +2,7 @@
 # The X-ray view in the window, on an X display of its own (Xvfb): F2 opens the view's window,
 # P pauses the machine (no frame is shown while paused), each N lets exactly one more frame
 # through, P resumes. The program's own outputs stay those of a run without the pause, only
-# later: VECBALLS_RECORD writes each frame's fingerprint with that of the sound so far, and
+# later: VECBALLS_FRAME_LOG writes each frame's fingerprint with that of the sound so far, and
 # every frame both runs reached must agree. Ctrl+C ends both runs.
 #   xray_window_test.sh VECBALLS WORKDIR
 # Exit status 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
@@ -18,7 +18,7 @@ xvfb_test_start Xvfb xdotool import convert
 start() {
   # A background command of a script starts with SIGINT ignored, which the program keeps:
   # the Ctrl+C of stop() gets it back.
-  env --default-signal=INT SDL_AUDIODRIVER=dummy VECBALLS_RECORD="$work/$1.txt" ASAN_OPTIONS=detect_leaks=0 \
+  env --default-signal=INT SDL_AUDIODRIVER=dummy VECBALLS_FRAME_LOG="$work/$1.txt" ASAN_OPTIONS=detect_leaks=0 \
     "$program" --answers n,y,7 --seed 5 </dev/null >stdout.txt 2>stderr.txt &
   pid=$!
   pids_to_end+=("$pid")
