@@ -27,7 +27,7 @@ export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
 shm_before=$(ls -d /dev/shm/vecballs-fuzz-* 2>/dev/null || true)
 status=0
-targets=${FUZZ_TARGETS:-module_load module_play module_mix dialogue masks blaster headless_args}
+targets=${FUZZ_TARGETS:-module_load module_play module_mix dialogue masks blaster headless_args recording}
 for target in $targets; do
   corpus=$work/corpus-$target
   mkdir -p "$corpus"

@@ -1,6 +1,6 @@
 // Writes the hand-made seed inputs of the fuzz targets into DIR/module (for both module
-// targets), DIR/dialogue, DIR/masks, DIR/blaster and DIR/headless_args. The real modules are
-// added to the module corpus from where they lie.
+// targets), DIR/dialogue, DIR/masks, DIR/blaster, DIR/headless_args and DIR/recording. The real
+// modules are added to the module corpus from where they lie.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -186,6 +186,28 @@ void HeadlessArgsSeeds(const std::filesystem::path& dir) {
   }
 }
 
+// A whole recording, and ones damaged as files are.
+void RecordingSeeds(const std::filesystem::path& dir) {
+  const std::string whole =
+      "vecballs-recording 1\nseed 5\nmachine 486dx2-66\ncard A220 I7 D1 T4\n"
+      "program /x/vecballs.EXE\narg bps\nmusic vecballs.MOD 73036 44dd7f180e9e9679\n"
+      "answer 4000 n\nanswer 244000 %\neof 245000\n"
+      "check 1000000000 59 6bed36f5b708db24 0 cbf29ce484222325\n"
+      "key 12000000000 event 39\nkey 12016000000 frame b9\nkey 12020000000 timer e0\n"
+      "stop 13000000000 console 2 130\n"
+      "end 13000000000 130 780 9dde71c8e19ae715 249032 3bb22bfc3b374af7\n";
+  const std::string seeds[] = {
+      whole,
+      whole.substr(0, whole.size() / 2),
+      "vecballs-recording 2\n",
+      "vecballs-recording 1\nseed x\n",
+      "vecballs-recording 1\nseed 1\nmachine %41\ncard none\nprogram %\nmusic none\n"
+      "end 0 0 0 0000000000000000 0 0000000000000000\n",
+  };
+  int n = 0;
+  for (const std::string& s : seeds) Save(dir, "recording" + std::to_string(++n), Text(s));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,5 +221,6 @@ int main(int argc, char** argv) {
   MaskSeeds(dir / "masks");
   BlasterSeeds(dir / "blaster");
   HeadlessArgsSeeds(dir / "headless_args");
+  RecordingSeeds(dir / "recording");
   return 0;
 }

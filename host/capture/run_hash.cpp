@@ -28,13 +28,39 @@ void RunHash::OnFrame(const pc::Frame& frame) {
                FrameFingerprint(frame));
 }
 
-void RunHash::Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
-                   pc::Time) {
-  // The format belongs to the sound: the same bytes at another rate are another sound.
+void AddSound(Fnv64* hash, const uint8_t* bytes, size_t count, double bytes_per_second,
+              int channels) {
   const int64_t rate = static_cast<int64_t>(bytes_per_second * 1000.0);
   const int64_t format[2] = {rate, channels};
-  sound_.Add(format, sizeof format);
-  sound_.Add(bytes, count);
+  hash->Add(format, sizeof format);
+  hash->Add(bytes, count);
+}
+
+void RunFingerprint::AddFrame(const pc::Frame& frame) {
+  ++frames_;
+  // Each in a fixed order of bytes, so the hash does not depend on the host's byte order.
+  const uint64_t fields[3] = {frame.number, static_cast<uint64_t>(frame.time),
+                              FrameFingerprint(frame)};
+  for (uint64_t v : fields) {
+    uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(v >> (8 * i));
+    frame_hash_.Add(bytes, sizeof bytes);
+  }
+}
+
+void RunFingerprint::AddSound(const uint8_t* bytes, size_t count, double bytes_per_second,
+                              int channels) {
+  host::AddSound(&sound_hash_, bytes, count, bytes_per_second, channels);
+  sound_bytes_ += count;
+}
+
+RunPrint RunFingerprint::print() const {
+  return {frames_, frame_hash_.value(), sound_bytes_, sound_hash_.value()};
+}
+
+void RunHash::Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
+                   pc::Time) {
+  AddSound(&sound_, bytes, count, bytes_per_second, channels);
   sound_bytes_ += count;
 }
 

@@ -20,8 +20,36 @@ class Fnv64 {
   uint64_t hash_ = 0xcbf29ce484222325ull;
 };
 
+// What a run has shown and played so far: its frames and a hash of them (each frame's number,
+// moment and fingerprint), and the sound's bytes and the hash of --hash's sound line.
+struct RunPrint {
+  uint64_t frames = 0;
+  uint64_t frame_hash = 0;
+  uint64_t sound_bytes = 0;
+  uint64_t sound_hash = 0;
+  bool operator==(const RunPrint&) const = default;
+};
+
 // A shown frame's fingerprint: its pixels as R, G, B bytes, the same on every host.
 uint64_t FrameFingerprint(const pc::Frame& frame);
+
+// The card's bytes with the rate and channels they were played at into `hash`: the same bytes
+// at another rate are another sound.
+void AddSound(Fnv64* hash, const uint8_t* bytes, size_t count, double bytes_per_second,
+              int channels);
+
+class RunFingerprint {
+ public:
+  void AddFrame(const pc::Frame& frame);
+  void AddSound(const uint8_t* bytes, size_t count, double bytes_per_second, int channels);
+  RunPrint print() const;
+
+ private:
+  uint64_t frames_ = 0;
+  Fnv64 frame_hash_;
+  uint64_t sound_bytes_ = 0;
+  Fnv64 sound_hash_;
+};
 
 class RunHash : public pc::AudioSink {
  public:

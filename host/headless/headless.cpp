@@ -22,8 +22,6 @@ namespace host {
 namespace {
 
 constexpr const char* kPrefix = "vecballs-headless: ";
-// How often a run looks for a caught signal, in virtual time.
-constexpr pc::Time kPollPeriod = pc::Milliseconds(100);
 
 // The card's bytes to the WAV file and the video, whichever there are; the first failure of
 // the WAV file (a write error, the format's size limit) and an interrupt end the run there.
@@ -70,6 +68,11 @@ class Session {
   // The WAV file and the video open before the program starts: a failure ends the run
   // before anything is shown. Returns 0, or the exit status.
   int OpenOutputs() {
+    if (!o_.record.empty() && !record_.Open(o_.record)) {
+      if (int signal = CaughtSignal()) return 128 + signal;
+      Say(record_.error());
+      return 1;
+    }
     if (!o_.wav.empty()) {
       wav_ = std::make_unique<WavSink>(o_.wav);
       if (!wav_->ok()) {
@@ -111,9 +114,12 @@ class Session {
     setup.program_path = run_.program_path;
     setup.card = run_.card;
     setup.console = run_.console;
+    setup.replay = run_.replay;
+    setup.keep_recording = !o_.record.empty();
     core_ = std::make_unique<RunCore>(setup);
     core_->SetPoll([this] { Poll(); });
-    audio_ = std::make_unique<AudioTee>(wav_.get(), video_.get(), [this] { core_->Poll(); });
+    audio_ = std::make_unique<AudioTee>(wav_.get(), video_.get(),
+                                        [this] { core_->Poll(PollPoint::kSound); });
     if (wav_ || video_) core_->AddSound(audio_.get());
     if (o_.stats) core_->AddSound(&gaps_);
     if (o_.hash) {
@@ -128,7 +134,7 @@ class Session {
   // The scripted keys, the polls for a signal where nothing else passes by, the limit.
   void ScheduleEvents() {
     core_->ScheduleKeys(o_.keys, [this](const std::string& line) { Say(line); });
-    core_->ArmPollTimer(kPollPeriod);
+    core_->ArmPollTimer();
     core_->SetLimit(o_.limit, std::string(kPrefix) +
                                   "the program had not ended by virtual second " +
                                   SecondsText(o_.limit) + "; giving up");
@@ -142,6 +148,14 @@ class Session {
   // Completes every output; an output that fails turns a good status into 1.
   int CloseOutputs(int status) {
     if (hash_) hash_->Finish();
+    if (record_.is_open()) {
+      // However the run ended (the limit, a signal, a failed output), the recording says how.
+      const std::string text = WriteRecording(core_->recording());
+      if (!record_.Write(text.data(), text.size()) || !record_.Commit()) {
+        Say(record_.error());
+        if (status == 0) status = 1;
+      }
+    }
     if (wav_ && !wav_->ok()) {
       wav_->Abandon();  // said when it failed
     } else if (wav_ && !wav_->Close()) {
@@ -163,6 +177,13 @@ class Session {
       }
     }
     return status;
+  }
+
+  // A replay that did not follow its recording says where it first left it.
+  int CheckReplay(int status) {
+    if (!run_.replay || core_->difference().empty()) return status;
+    Say(o_.replay + ": " + core_->difference());
+    return kReplayDiffersStatus;
   }
 
   // The figures asked for, and the pictures no frame came for.
@@ -200,7 +221,7 @@ class Session {
     try {
       capture_.Finish();
     } catch (const HostStop&) {
-      core_->Poll();  // a picture cut short by a signal (a FIFO's open, say) is the signal's
+      core_->PollAside();  // a picture cut short by a signal (a FIFO's open, say) is the signal's
       throw;
     }
   }
@@ -215,6 +236,7 @@ class Session {
     std::string lost;
     for (const std::string& path : UnfinishedOutputs()) {
       if (wav_ && wav_->ok() && path == o_.wav) continue;
+      if (path == o_.record) continue;
       lost = Joined(lost, path);
     }
     for (const std::string& file : capture_.failed()) lost = Joined(lost, file);
@@ -223,6 +245,7 @@ class Session {
     std::string message = kPrefix + std::string("interrupted");
     if (!lost.empty()) message += "; " + lost + " not written";
     if (wav_ && wav_->ok()) message += "; " + o_.wav + " holds the sound up to here";
+    if (!o_.record.empty()) message += "; " + o_.record + " holds the run up to here";
     if (!o_.shots_dir.empty()) {
       message += "; " + o_.shots_dir + " holds " + std::to_string(capture_.series_written()) +
                  " complete frames";
@@ -231,13 +254,12 @@ class Session {
   }
 
   void OnFrame(const pc::Frame& frame) {
-    core_->Poll();
     if (hash_) hash_->OnFrame(frame);
     if (shots()) {
       try {
         capture_.OnFrame(frame);
       } catch (const HostStop&) {
-        core_->Poll();  // a picture cut short by a signal (a FIFO's open, say) is the signal's
+        core_->PollAside();  // a picture cut short by a signal (a FIFO's open, say) is the signal's
         throw;
       }
     }
@@ -258,6 +280,7 @@ class Session {
   const HeadlessOptions& o_;
   FrameCapture capture_;
   xray::Shots xrays_;
+  OutputFile record_;
   std::unique_ptr<WavSink> wav_;
   std::unique_ptr<VideoRecorder> video_;
   SoundGapWatch gaps_;
@@ -280,7 +303,7 @@ int RunHeadless(const HeadlessRun& run) {
   status = session.CloseOutputs(status);
   if (CaughtSignal()) return status;
   session.ReportTheEnd();
-  return status;
+  return session.CheckReplay(status);
 }
 
 }  // namespace host

@@ -17,9 +17,13 @@ struct HeadlessRun {
   std::optional<pc::BlasterSettings> card;
   std::string program_path;
   pc::Console* console = nullptr;
-  std::function<void()> program;  // driver::ProgramMain, or a test's stand-in
+  std::function<void()> program;      // driver::ProgramMain, or a test's stand-in
+  const Recording* replay = nullptr;  // its inputs, and its fingerprint checked
   std::FILE* messages = stderr;
 };
+
+// The status of a replay that differs from its recording.
+inline constexpr int kReplayDiffersStatus = 3;
 
 // Builds the machine, wires the captures and scripted keys, runs the program and closes
 // every output. Returns the exit status.

@@ -14,6 +14,7 @@
 #include "host/process/run.h"
 #include "host/process/standard_descriptors.h"
 #include "host/process/standard_output.h"
+#include "host/run/recording_file.h"
 
 namespace {
 
@@ -67,9 +68,26 @@ int main(int argc, char** argv) {
   const host::Environment environment = host::ReadEnvironment();
   host::HeadlessRun run;
   std::string error;
+  host::Recording recording;
+  if (!options.replay.empty()) {
+    if (!options.keys.empty())
+      return Refuse("--replay takes its keys from the recording; --key cannot be given with it");
+    if (!host::LoadRecording(options.replay, &recording, &error) ||
+        !host::ApplyRecording(recording, &options, &error)) {
+      return Refuse(error);
+    }
+    // The recording's answers, echoed as --answers are.
+    options.answers = "";
+    run.replay = &recording;
+  }
   if (!host::CompleteSettings(environment, DefaultProgramPath(environment), &options, &run.card,
                               &error)) {
     return Refuse(error);
+  }
+  if (run.replay) {
+    if (std::string why = host::MusicMismatch(recording, *options.program_path); !why.empty()) {
+      return Refuse(options.replay + ": " + why);
+    }
   }
   run.options = &options;
   run.program_path = *options.program_path;

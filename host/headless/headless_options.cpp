@@ -24,9 +24,11 @@ No two outputs may go to one file or stream. A read-only file or another user's 
 replaced, and in a sticky folder anyone may write to (/tmp) only links of the user's own
 or of the folder's owner are followed.
 
-Exit status: the program's exit code (0 after Esc); 1 when an output cannot be written;
-2 for a bad command line (also two outputs on one file), card setting or machine name; 124 when the program had not ended
-by the --limit; 128+N when ended by signal N.
+Exit status: the program's exit code (0 after Esc; with --replay, the recorded run's);
+1 when an output cannot be written; 2 for a bad command line (also two outputs on one
+file), card setting, machine name or a recording that cannot be replayed; 3 when a replay
+differs from its recording; 124 when the program had not ended by the --limit; 128+N when
+ended by signal N.
 
 )";
 
@@ -45,6 +47,7 @@ std::vector<NamedOutput> NamedOutputs(const HeadlessOptions& o) {
     outputs.push_back({ShotOption("--shot", shot), shot.file});
   for (const ScheduledShot& shot : o.xrays)
     outputs.push_back({ShotOption("--xray", shot), shot.file});
+  if (!o.record.empty()) outputs.push_back({"--record " + o.record, o.record});
   if (o.hash) outputs.push_back({"--hash", "-"});
   return outputs;
 }
@@ -109,6 +112,14 @@ CommandLine HeadlessCommandLine(HeadlessOptions* o) {
          return error;
        },
        Completion::kFile},
+      Named("record", 0, "FILE",
+            "the run's recording (its settings, inputs and fingerprint), which\n--replay runs "
+            "again",
+            &o->record, "a file name", Completion::kFile),
+      Named("replay", 0, "FILE",
+            "run a recording (vecballs --record) again, with its settings and\ninputs, and check "
+            "its fingerprint: status 3 when the run differs",
+            &o->replay, "a file name", Completion::kFile),
       SeedOption(o),
       {"limit", 'l', "T", "give up with status 124 after virtual second T (default 1800)",
        [o](const std::string& value) {

@@ -22,6 +22,8 @@ struct HeadlessOptions : Settings, InfoRequests {
   std::string xray_dir;              // empty: no X-ray series
   std::string wav;                   // empty: no sound capture
   std::string video;                 // empty: no video
+  std::string replay;                // empty: the run from the options, else this recording
+  std::string record;                // empty: no recording of the run
   pc::Time limit = pc::Seconds(1800);
   bool stats = false;  // print the frame and retrace figures at the end
   bool hash = false;   // a fingerprint line per frame and one for the sound

@@ -66,25 +66,4 @@ std::optional<std::string> PipeConsole::ReadLine() {
   return answers_ ? answers_->ReadLine() : ReadStandardInputLine();
 }
 
-void PollingConsole::Write(std::string_view text) {
-  poll_();
-  inner_.Write(text);
-  if (!text.empty()) at_line_start_ = text.back() == '\n';
-}
-
-void PollingConsole::Echo(std::string_view line) {
-  poll_();
-  inner_.Echo(line);
-  at_line_start_ = true;
-}
-
-std::optional<std::string> PollingConsole::ReadLine() {
-  poll_();
-  auto line = inner_.ReadLine();
-  poll_();
-  // The terminal echoed the line end that was typed.
-  at_line_start_ = true;
-  return line;
-}
-
 }  // namespace host

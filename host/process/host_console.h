@@ -1,7 +1,6 @@
 // Consoles of the front ends.
 #pragma once
 #include <cstdio>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -48,25 +47,5 @@ class PipeConsole : public pc::Console {
 
 // An answer as a terminal shows it: control bytes as ^X (and DEL as ^?).
 std::string VisibleControls(std::string_view text);
-
-// Another console behind a check that may end the run: `poll` runs before each output and
-// around each line input (which a signal can cut short), so it can throw from there.
-class PollingConsole : public pc::Console {
- public:
-  PollingConsole(pc::Console& inner, std::function<void()> poll)
-      : inner_(inner), poll_(std::move(poll)) {}
-  void Write(std::string_view text) override;
-  std::optional<std::string> ReadLine() override;
-  bool IsTerminal() const override { return inner_.IsTerminal(); }
-  void Echo(std::string_view line) override;
-  void Clear() override { inner_.Clear(); }
-  // Whether the last text written ended its line, so the host can finish a cut-off one.
-  bool AtLineStart() const { return at_line_start_; }
-
- private:
-  pc::Console& inner_;
-  std::function<void()> poll_;
-  bool at_line_start_ = true;
-};
 
 }  // namespace host

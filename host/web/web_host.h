@@ -4,6 +4,7 @@
 // object, Module.vbHost.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,8 +58,8 @@ class PagePicture {
   std::vector<uint32_t> rgba_ = std::vector<uint32_t>(pc::Frame::kWidth * pc::Frame::kHeight);
 };
 
-// The page's key events since the last call, as set 1 bytes into the keyboard controller.
-void PumpKeys(pc::Keyboard& keyboard);
+// The page's key events since the last call, as set 1 bytes.
+void PumpKeys(const std::function<void(uint8_t scan_byte)>& key);
 
 // The page asked the program to stop (a new music file, the page going away).
 bool StopRequested();

@@ -36,8 +36,6 @@ namespace {
 // gave it) here before the program starts.
 constexpr const char* kProgramPath = "/vecballs.EXE";
 constexpr const char* kMusicPath = "/vecballs.MOD";
-// As vecballs-headless looks for a signal, so that both runs poll at the same moments.
-constexpr pc::Time kVirtualPollPeriod = pc::Milliseconds(100);
 
 // The page passes each of its address's settings as one option and its value, before "--":
 // the first that is refused on its own is the one a message is about, so that the page can
@@ -62,14 +60,11 @@ int RunVirtual(const host::HeadlessOptions& o, const std::optional<pc::BlasterSe
   host::RunCore core(setup);
   host::RunHash hash(stdout);
   core.AddSound(&hash);
-  core.OnFrame([&core, &hash](const pc::Frame& frame) {
-    core.Poll();
-    hash.OnFrame(frame);
-  });
+  core.OnFrame([&hash](const pc::Frame& frame) { hash.OnFrame(frame); });
   core.ScheduleKeys(o.keys, [](const std::string& line) {
     std::fprintf(stderr, "vecballs: %s\n", line.c_str());
   });
-  core.ArmPollTimer(kVirtualPollPeriod);
+  core.ArmPollTimer();
   core.SetLimit(o.limit, "vecballs: the program had not ended by virtual second " +
                              host::SecondsText(o.limit) + "; giving up");
   const int status = core.Run([] { driver::ProgramMain(); });
@@ -85,6 +80,7 @@ int RunPage(const host::HeadlessOptions& o, const std::optional<pc::BlasterSetti
   setup.program_path = *o.program_path;
   setup.card = card;
   setup.console = &console;
+  setup.keep_recording = true;
   host::RunCore core(setup);
   pc::Machine& machine = core.machine();
   host::web::PageAudio audio;
@@ -96,9 +92,9 @@ int RunPage(const host::HeadlessOptions& o, const std::optional<pc::BlasterSetti
   });
   // Keys and a stop reach the program where it waits and where it shows a frame, so that
   // they arrive on the program's own stack, between two of its accesses.
-  core.SetPoll([&machine] {
+  core.SetPoll([&core] {
     if (host::web::StopRequested()) throw host::HostStop{0, ""};
-    host::web::PumpKeys(machine.keyboard());
+    host::web::PumpKeys([&core](uint8_t b) { core.QueueKey(b); });
   });
   // The one place the model waits: the page gets its turn (drawing, sound, input) instead;
   // while the page's animation frames drive the program, once a frame.
@@ -108,14 +104,13 @@ int RunPage(const host::HeadlessOptions& o, const std::optional<pc::BlasterSetti
       host::web::Wait(static_cast<double>(how_long) / 1e6);
       pacing.Woke();
     }
-    core.Poll();
+    core.PollAside();
   });
   host::web::PageXray xray;
   core.OnFrame([&](const pc::Frame& frame) {
     picture.Show(frame, machine.vga().FramePeriod());
     pacing.FrameShown();
-    core.Poll();
-    xray.OnRetrace(machine, [&core] { core.Poll(); });
+    xray.OnRetrace(machine, [&core] { core.PollAside(); });
   });
   bool irq_looked_at = false;
   core.OnVideoMode([&](uint8_t mode) {
@@ -127,6 +122,7 @@ int RunPage(const host::HeadlessOptions& o, const std::optional<pc::BlasterSetti
     std::string warning = host::AnsweredIrqWarning(card, show.sound_irq);
     if (!warning.empty()) host::web::ShowWarning(warning);
   });
+  core.ArmPollTimer();
   core.RunExitChainOnStop();
   return core.Run([] { driver::ProgramMain(); });
 }

@@ -36,8 +36,6 @@
 
 namespace {
 
-// How often a run in text mode looks for Ctrl+C.
-constexpr pc::Time kPollPeriod = pc::Milliseconds(20);
 // How long the window shows the closing text when no key is pressed.
 constexpr std::chrono::milliseconds kClosingTextTime{5000};
 
@@ -92,19 +90,19 @@ class Host {
       throw host::HostStop{128 + signal, "vecballs: interrupted"};
     }
     const bool text_shown = text_ && text_->shown();
-    if (window_.is_open() && (text_shown ? text_->Pump() : window_.Pump(machine_.keyboard()))) {
+    if (window_.is_open() &&
+        (text_shown ? text_->Pump() : window_.Pump([this](uint8_t b) { core_.QueueKey(b); }))) {
       if (closed_once_ || !core_.keyboard_watch().Look()) throw host::HostStop{0, ""};
       closed_once_ = true;
-      machine_.keyboard().Press(host::kScanEsc);
-      machine_.keyboard().Release(host::kScanEsc);
+      core_.QueueKey(host::kScanEsc);
+      core_.QueueKey(host::kScanEsc | 0x80);
     }
     window_.set_view_keys(xray_.is_open());
   }
 
   void OnFrame(const pc::Frame& frame) {
     pacing_.OnFrame(frame);
-    core_.Poll();
-    if (xray_.OnRetrace([this] { core_.Poll(); })) pacing_.Resume();
+    if (xray_.OnRetrace([this] { core_.PollAside(); })) pacing_.Resume();
   }
 
   void OnVideoMode(uint8_t mode) {
@@ -125,7 +123,7 @@ class Host {
   void Stop() {
     xray_.Close();
     window_.Close();
-    if (!core_.console().AtLineStart()) std::fputc('\n', stdout);
+    if (!core_.console_at_line_start()) std::fputc('\n', stdout);
     std::fflush(stdout);
   }
 
@@ -243,7 +241,7 @@ int RunShow(const host::WindowOptions& options, const Launch& launch) {
     if (frame_log) frame_log->OnFrame(frame);
     host.OnFrame(frame);
   });
-  core.ArmPollTimer(kPollPeriod);
+  core.ArmPollTimer();
   core.RunExitChainOnStop();
   core.OnStop([&host] { host.Stop(); });
 

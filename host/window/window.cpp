@@ -241,7 +241,7 @@ void Window::StopWaitingForRefresh() {
   waits_for_refresh_ = false;
 }
 
-bool Window::Pump(pc::Keyboard& keyboard) {
+bool Window::Pump(const std::function<void(uint8_t)>& key) {
   bool close = false;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
@@ -250,7 +250,7 @@ bool Window::Pump(pc::Keyboard& keyboard) {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         KeyAction action = router_.Route(event.key);
-        for (int i = 0; i < action.scan.count; ++i) keyboard.Push(action.scan.bytes[i]);
+        for (int i = 0; i < action.scan.count; ++i) key(action.scan.bytes[i]);
         if (action.host == HostKey::kToggleFullscreen) ToggleFullscreen();
         if (action.host == HostKey::kScreenshot) Screenshot();
         if ((action.host == HostKey::kXray || action.host == HostKey::kPause ||

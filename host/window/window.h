@@ -44,9 +44,9 @@ class Window {
   bool Show(const pc::Frame& frame, bool present);
   // Presents without waiting for the display's refresh from now on.
   void StopWaitingForRefresh();
-  // Handles the pending events: PC keys go to the keyboard, host keys act here. Returns
+  // Handles the pending events: PC keys go to `key` as scan bytes, host keys act here. Returns
   // true when the user asked to close the window.
-  bool Pump(pc::Keyboard& keyboard);
+  bool Pump(const std::function<void(uint8_t scan_byte)>& key);
   // Events that another window of the host's takes first (returns true for those), and the
   // X-ray view's keys; P and N become the view's while view_keys is on.
   void SetEventFilter(std::function<bool(const SDL_Event&)> filter) { filter_ = std::move(filter); }
