@@ -144,7 +144,7 @@ void PagePicture::Show(const pc::Frame& frame, pc::Time retrace_period) {
            static_cast<double>(retrace_period) / 1e6, box.left, box.top, box.right, box.bottom);
 }
 
-void PumpKeys(const std::function<void(uint8_t)>& key) {
+void PumpKeys(const std::function<void(uint8_t)>& push) {
   char code[32];
   for (;;) {
     int down = vb_take_key(code, sizeof code);
@@ -152,7 +152,7 @@ void PumpKeys(const std::function<void(uint8_t)>& key) {
     auto key = Set1ForDomCode(code);
     if (!key) continue;
     ScanBytes bytes = down ? MakeBytes(*key) : BreakBytes(*key);
-    for (int i = 0; i < bytes.count; ++i) key(bytes.bytes[i]);
+    for (int i = 0; i < bytes.count; ++i) push(bytes.bytes[i]);
   }
 }
 

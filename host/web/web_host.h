@@ -59,7 +59,7 @@ class PagePicture {
 };
 
 // The page's key events since the last call, as set 1 bytes.
-void PumpKeys(const std::function<void(uint8_t scan_byte)>& key);
+void PumpKeys(const std::function<void(uint8_t scan_byte)>& push);
 
 // The page asked the program to stop (a new music file, the page going away).
 bool StopRequested();
