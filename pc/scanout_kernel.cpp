@@ -23,7 +23,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 // look-up.)
 void LookUpColoursWide(const uint8_t* index, uint32_t count, const ColourBytes& colours,
                        uint32_t* dst) {
-  // (Named registers: arrays of them were spilled.)
+  // (Named registers: the compiler spills an array of them to memory.)
   const __m512i b0 = _mm512_load_si512(colours.blue), b1 = _mm512_load_si512(colours.blue + 64),
                 b2 = _mm512_load_si512(colours.blue + 128),
                 b3 = _mm512_load_si512(colours.blue + 192);

@@ -270,7 +270,7 @@ TEST_F(WindowConsoleTest, TheAnswerIsTypedInTheWindow) {
 }
 
 // Answers from standard input: on the text screen as a terminal would have echoed them, and
-// on standard output byte for byte as before there was a text screen.
+// on standard output byte for byte as a terminal shows them without a text screen.
 TEST_F(WindowConsoleTest, AnswersFromStandardInputAreEchoedOnBoth) {
   host::WindowConsole console(window_, host::ConsolePlace::kInputThenWindow);
   ::testing::internal::CaptureStdout();

@@ -564,7 +564,7 @@
 
   // One instance of the program for the page's whole life: it runs many times in one
   // process (each run sets all its state back first), so a new run only needs a new music
-  // file and an empty stack. A new instance per run left the old ones' memory behind.
+  // file and an empty stack (an instance per run would keep every earlier run's memory).
   let program = null;
   let stackBase = 0;
   let running = false;
