@@ -1,4 +1,5 @@
 // Output files: what each kind of destination becomes, temporaries, failures, interrupts.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,11 +9,13 @@
 #include <iterator>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "host/capture/output_file.h"
 #include "host/capture/wav_sink.h"
 #include "host/launch/card_warning.h"
 #include "host/launch/module_signature.h"
+#include "host/launch/values.h"
 #include "host/process/host_console.h"
 
 namespace {
@@ -222,6 +225,41 @@ TEST_F(OutputFileTest, DevicesAndFifosAreWrittenInPlaceAndTheirErrorsReported) {
   EXPECT_EQ(got, "through the pipe");
   EXPECT_TRUE(fs::is_fifo(Path("fifo")));
   EXPECT_EQ(Names(), (std::set<std::string>{"null", "full", "fifo"}));
+}
+
+// A name for one of the process's descriptors (/dev/stdout, /dev/fd/N) is that descriptor:
+// a pipe gets the bytes, a file opened for appending keeps what it held, nothing is replaced.
+TEST_F(OutputFileTest, NamesOfOpenDescriptorsAreWrittenInPlace) {
+  Put(Path("log.txt"), "earlier\n");
+  struct stat before {};
+  ASSERT_EQ(stat(Path("log.txt").c_str(), &before), 0);
+  const int log = open(Path("log.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  int pipe_ends[2];
+  ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+  const int read_only = open(Path("log.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  for (const auto& [name, fd] : {std::pair{"/dev/fd/", log}, {"/proc/self/fd/", pipe_ends[1]}}) {
+    SCOPED_TRACE(name);
+    host::OutputFile out;
+    ASSERT_TRUE(out.Open(name + std::to_string(fd))) << out.error();
+    EXPECT_FALSE(out.seekable());
+    EXPECT_TRUE(out.Write("new\n", 4));
+    EXPECT_TRUE(out.Commit()) << out.error();
+  }
+  EXPECT_EQ(Read(Path("log.txt")), "earlier\nnew\n");
+  struct stat after {};
+  ASSERT_EQ(stat(Path("log.txt").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  char got[8] = {};
+  EXPECT_EQ(read(pipe_ends[0], got, sizeof got), 4);
+  EXPECT_EQ(std::string(got), "new\n");
+  {
+    host::OutputFile out;
+    EXPECT_FALSE(out.Open("/dev/fd/" + std::to_string(read_only)));
+    EXPECT_EQ(out.error(), "cannot write /dev/fd/" + std::to_string(read_only) + ": descriptor " +
+                               std::to_string(read_only) + " is open only for reading");
+  }
+  for (int fd : {log, pipe_ends[0], pipe_ends[1], read_only}) close(fd);
+  EXPECT_EQ(Names(), std::set<std::string>{"log.txt"});
 }
 
 TEST_F(OutputFileTest, WavStopsAtTheFormatsLimitAndLeavesNothing) {

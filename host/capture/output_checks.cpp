@@ -50,6 +50,11 @@ std::optional<Where> Locate(const std::string& path) {
 
 }  // namespace
 
+bool IsStandardOutput(const std::string& path) {
+  const std::optional<Where> where = Locate(path);
+  return where && where->stream;
+}
+
 std::string SharedOutput(const std::vector<NamedOutput>& outputs) {
   std::vector<std::optional<Where>> places;
   for (const NamedOutput& o : outputs) places.push_back(Locate(o.path));

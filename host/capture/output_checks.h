@@ -18,6 +18,10 @@ struct NamedOutput {
 // character device (/dev/null) may take several.
 std::string SharedOutput(const std::vector<NamedOutput>& outputs);
 
+// Whether the output goes to standard output: "-", or a name for its file or pipe
+// (/dev/stdout), which the program's own text must then leave to it.
+bool IsStandardOutput(const std::string& path);
+
 // Empty when --video's file is of a container that writes one file; else one line that
 // lists those.
 std::string CheckVideoContainer(const std::string& path);

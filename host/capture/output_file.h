@@ -3,6 +3,9 @@
 //
 // The path decides how it is written:
 //  - "-" is standard output, written as a stream;
+//  - a name that stands for one of the process's open descriptors (/dev/stdout, /dev/fd/3)
+//    is that descriptor, written in place as a stream (a file the shell opened for
+//    appending is appended to);
 //  - a character device or a FIFO (also reached through symbolic links) is opened and
 //    written as a stream, in place;
 //  - a symbolic link (also a folder's on the way) is followed to its final target, which is
@@ -12,6 +15,10 @@
 //    exclusively, never through a link) and renamed over it when complete, with the old
 //    file's permissions; a read-only file, or another user's, is refused;
 //  - anything else (a folder, a socket, a block device) is refused.
+// The path is walked one name at a time from a folder held open, each name opened without
+// following a link and judged by what was opened, never looked up again by name: a name
+// swapped for a link meanwhile is never followed. The temporary is made and renamed in the
+// same held folder.
 // Temporaries not committed are removed by the destructor, and by SIGINT, SIGTERM or SIGHUP
 // caught a second time (see host/process/interrupt.h).
 #pragma once
@@ -43,6 +50,11 @@ class OutputFile {
   bool Commit();
   // Removes the temporary. What went into a stream stays there.
   void Abandon();
+  // Another new temporary beside the target, ".NAME.XXXXXX" followed by `suffix`, in the
+  // same folder (the current one for a stream of standard output or a descriptor), for a
+  // helper program's files; removed by RemoveTemporary or an interrupt. Returns its open
+  // descriptor (-1 with *error).
+  int CreateBeside(const std::string& suffix, std::string* path, std::string* error) const;
 
   bool is_open() const { return fd_ >= 0; }
   // Written through a temporary that can be rewritten anywhere before the commit.
@@ -58,30 +70,36 @@ class OutputFile {
   bool ok() const { return error_.empty(); }
   int fd() const { return fd_; }
 
+  struct Place;  // where a walk of the path led (defined with the walk)
+
  private:
   bool Fail(const std::string& what, int err);
   void Close();
+  void KeepFolder(Place& place);
+  void CloseFolder();
+  void RemoveOwnTemporary();
+  enum class Step { kOpened, kFailed, kChanged };
+  Step OpenFound(Place& place, const std::string& suffix);
+  Step OpenStream(Place& place);
 
   std::string path_, target_, temp_;
   int fd_ = -1;
   bool owns_fd_ = false;
+  bool standard_output_ = false;  // the stream is standard output's file or pipe
+  int folder_ = -1;               // the target's folder, held from the walk to the commit
+  std::string folder_path_;       // as walked
+  std::string leaf_, temp_leaf_;  // the target's and the temporary's names in it
   std::string error_;
 };
 
-// Creates an empty file of a new name in `dir` ("." when empty), ".NAME.XXXXXX" followed by
-// `suffix` (NAME cut short where the whole would not fit), exclusively and never through a
-// link; the name goes to the registry of
-// temporaries that an interrupt removes. Returns the open descriptor (-1 with *error).
-int CreateTemporary(const std::string& dir, const std::string& name, const std::string& suffix,
-                    std::string* path, std::string* error);
-// Removes a temporary and takes it off the registry.
+// Removes a temporary made by an OutputFile (in the folder it was made in) and takes it off
+// the registry.
 void RemoveTemporary(const std::string& path);
-// Takes a temporary off the registry once it has been renamed into place.
-void ForgetTemporary(const std::string& path);
-// The final target of `path` after every symbolic link on the way (at most 40), which need
-// not exist; false with *error for a loop, an unreadable link, or another user's link in a
-// sticky folder anyone may write to.
-bool ResolveLinks(const std::string& path, std::string* target, std::string* error);
+
+// Makes the folder `path` and those on the way to it that are missing, walking it as Open
+// does (another user's link in a shared folder is not followed); false with a one-line
+// message "cannot create PATH: ...".
+bool MakeFolders(const std::string& path, std::string* error);
 
 // Removes every registered temporary; safe to call from a signal handler.
 void RemoveAllTemporariesNow();

@@ -1,6 +1,9 @@
 #include "host/capture/run_hash.h"
 
+#include <cerrno>
 #include <cinttypes>
+
+#include "host/capture/output_file.h"
 
 namespace host {
 
@@ -24,8 +27,12 @@ uint64_t FrameFingerprint(const pc::Frame& frame) {
 }
 
 void RunHash::OnFrame(const pc::Frame& frame) {
-  std::fprintf(out_, "frame %" PRIu64 " %" PRId64 " %016" PRIx64 "\n", frame.number, frame.time,
-               FrameFingerprint(frame));
+  errno = 0;
+  if (std::fprintf(out_, "frame %" PRIu64 " %" PRId64 " %016" PRIx64 "\n", frame.number, frame.time,
+                   FrameFingerprint(frame)) < 0 &&
+      out_ == stdout) {
+    NoteStdoutError(errno);  // a reader gone ends the run
+  }
 }
 
 void AddSound(Fnv64* hash, const uint8_t* bytes, size_t count, double bytes_per_second,

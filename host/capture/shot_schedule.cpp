@@ -1,8 +1,8 @@
 #include "host/capture/shot_schedule.h"
 
 #include <cstdio>
-#include <filesystem>
 
+#include "host/capture/output_file.h"
 #include "host/process/run.h"
 
 namespace host {
@@ -44,11 +44,8 @@ void ShotSchedule::TakeShots(pc::Time now, const std::function<void(const std::s
 void ShotSchedule::TakeSeries(const std::function<void(const std::string&)>& write) {
   if (series_dir_.empty()) return;
   if (!series_dir_ready_) {
-    std::error_code ec;
-    std::filesystem::create_directories(series_dir_, ec);
-    if (ec) {
-      throw HostStop{1, "vecballs-headless: cannot create " + series_dir_ + ": " + ec.message()};
-    }
+    std::string error;
+    if (!MakeFolders(series_dir_, &error)) throw HostStop{1, "vecballs-headless: " + error};
     series_dir_ready_ = true;
   }
   char name[32];

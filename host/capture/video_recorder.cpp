@@ -110,14 +110,11 @@ bool VideoRecorder::Open(std::string* error) {
     *error = out_.error();
     return false;
   }
-  fs::path target(out_.target());
-  std::string dir = target.parent_path().string();
-  std::string name = target.filename().string();
   std::string why;
   for (auto [temp, suffix] :
        {std::pair{&video_temp_, ".video" + ext}, std::pair{&mux_temp_, ".mux" + ext},
         std::pair{&sound_temp_, std::string(".sound.wav")}}) {
-    int fd = CreateTemporary(dir, name, suffix, temp, &why);
+    int fd = out_.CreateBeside(suffix, temp, &why);
     if (fd < 0) {
       *error = "cannot write " + path_ + ": " + why;
       RemoveTemporaries();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver/program.h"
+#include "host/capture/output_checks.h"
 #include "host/capture/output_file.h"
 #include "host/headless/headless.h"
 #include "host/headless/headless_options.h"
@@ -26,9 +27,11 @@ int Refuse(const std::string& error) {
 }
 
 // Past a file-size limit a write then fails with a message instead of killing the run; a
-// helper program (ffmpeg) that stops reading makes the write fail, not the run end.
+// helper program (ffmpeg) that stops reading makes the write fail, not the run end. Standard
+// output's reader gone (--hash | head) still ends the run at once, as SIGPIPE.
 void IgnoreWriteSignals() {
   std::signal(SIGXFSZ, SIG_IGN);
+  host::TakeBrokenStandardOutputAsSignal();
   std::signal(SIGPIPE, SIG_IGN);
 }
 
@@ -39,8 +42,10 @@ std::string DefaultProgramPath(const host::Environment& environment) {
 
 // A capture on standard output has it to itself: the program's text goes to standard error.
 std::FILE* ProgramTextStream(const host::HeadlessOptions& options) {
-  bool capture_on_stdout = options.wav == "-";
-  for (const host::ScheduledShot& shot : options.shots) capture_on_stdout |= shot.file == "-";
+  bool capture_on_stdout = !options.wav.empty() && host::IsStandardOutput(options.wav);
+  for (const host::ScheduledShot& shot : options.shots) {
+    capture_on_stdout |= host::IsStandardOutput(shot.file);
+  }
   return capture_on_stdout ? stderr : stdout;
 }
 

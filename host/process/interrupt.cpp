@@ -10,6 +10,7 @@ namespace host {
 
 namespace {
 volatile std::sig_atomic_t g_caught = 0;
+bool g_broken_stdout_is_signal = false;
 // The terminal's settings for a handler that ends the process itself.
 volatile std::sig_atomic_t g_have_terminal = 0;
 termios g_terminal{};
@@ -56,6 +57,15 @@ void CatchInterrupts(const char* program) {
 
 void CatchBrokenPipe() {
   Catch(SIGPIPE);
+}
+
+void TakeBrokenStandardOutputAsSignal() {
+  struct sigaction old {};
+  g_broken_stdout_is_signal = sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler != SIG_IGN;
+}
+
+void NoteBrokenStandardOutput() {
+  if (g_broken_stdout_is_signal && g_caught == 0) g_caught = SIGPIPE;
 }
 
 int CaughtSignal() {

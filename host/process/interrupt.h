@@ -16,6 +16,14 @@ void CatchInterrupts(const char* program);
 // Also SIGPIPE, for a program whose only pipe is its standard output: a reader gone ends
 // the run as an interrupt does (unless SIGPIPE was ignored at start; the write then fails).
 void CatchBrokenPipe();
+// For a program that ignores SIGPIPE for the pipes to its helper programs (ffmpeg), so that
+// their writes fail instead: standard output's reader gone still ends the run as SIGPIPE
+// does (CaughtSignal() becomes SIGPIPE when NoteBrokenStandardOutput is called), unless
+// SIGPIPE was ignored at start (the failed write then speaks for itself). Call it before
+// SIGPIPE is ignored.
+void TakeBrokenStandardOutputAsSignal();
+// A write to standard output failed because its reader is gone.
+void NoteBrokenStandardOutput();
 int CaughtSignal();
 // What a second signal runs before the process ends (the outputs' temporaries removed): a
 // function safe to call from a signal handler.
