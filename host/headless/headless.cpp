@@ -10,6 +10,7 @@
 #include "host/capture/video_recorder.h"
 #include "host/capture/wav_sink.h"
 #include "host/launch/card_warning.h"
+#include "host/launch/values.h"
 #include "host/process/interrupt.h"
 #include "host/process/run.h"
 #include "host/process/show_stats.h"
@@ -62,7 +63,7 @@ class Session {
         xrays_(o_.xrays, o_.xray_dir) {}
 
   void Say(const std::string& line) {
-    std::fprintf(run_.messages, "%s%s\n", kPrefix, line.c_str());
+    std::fprintf(run_.messages, "%s%s\n", kPrefix, VisibleControls(line).c_str());
   }
 
   // The WAV file and the video open before the program starts: a failure ends the run

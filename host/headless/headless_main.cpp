@@ -10,6 +10,7 @@
 #include "host/headless/headless.h"
 #include "host/headless/headless_options.h"
 #include "host/launch/data_dir.h"
+#include "host/launch/values.h"
 #include "host/process/host_console.h"
 #include "host/process/interrupt.h"
 #include "host/process/run.h"
@@ -22,7 +23,7 @@ namespace {
 constexpr const char* kName = "vecballs-headless";
 
 int Refuse(const std::string& error) {
-  std::fprintf(stderr, "%s: %s\n", kName, error.c_str());
+  std::fprintf(stderr, "%s: %s\n", kName, host::VisibleControls(error).c_str());
   return 2;
 }
 

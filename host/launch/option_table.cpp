@@ -3,9 +3,12 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
+#include "host/launch/values.h"
 #include "vecballs/version.h"
 
 namespace host {
@@ -291,20 +294,28 @@ std::vector<Option> InfoOptions(InfoRequests* requests) {
           CompletionOption(&requests->completion)};
 }
 
-bool AnswerInfoOptions(const CommandLine& line, bool help, bool version, bool completion) {
+std::optional<int> AnswerInfoOptions(const CommandLine& line, bool help, bool version,
+                                     bool completion) {
+  if (!help && !version && !completion) return std::nullopt;
+  errno = 0;
   if (help) {
     std::fputs(CommandLineUsage(line).c_str(), stdout);
   } else if (version) {
     std::printf("%s %s\n", line.program.c_str(), VECBALLS_VERSION);
-  } else if (completion) {
+  } else {
     std::fputs(BashCompletion(line).c_str(), stdout);
   }
-  return help || version || completion;
+  // What did not arrive is an error, as for any program's output (> /dev/full).
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  const int err = errno;
+  std::fprintf(stderr, "%s: cannot write standard output%s%s\n", line.program.c_str(),
+               err ? ": " : "", err ? std::strerror(err) : "");
+  return 1;
 }
 
 int RefuseCommandLine(const CommandLine& line, const std::string& error) {
-  std::fprintf(stderr, "%s: %s (see %s --help)\n", line.program.c_str(), error.c_str(),
-               line.program.c_str());
+  std::fprintf(stderr, "%s: %s (see %s --help)\n", line.program.c_str(),
+               VisibleControls(error).c_str(), line.program.c_str());
   return 2;
 }
 

@@ -99,21 +99,24 @@ Option HelpOption(bool* help);
 Option VersionOption(bool* version);
 Option CompletionOption(bool* completion);
 
-// Prints what these asked for on standard output (the help first); false when none did.
-bool AnswerInfoOptions(const CommandLine& line, bool help, bool version, bool completion);
-// "PROGRAM: ERROR (see PROGRAM --help)" on standard error; returns 2, the status for it.
+// Prints what these asked for on standard output (the help first): nullopt when none did,
+// else the exit status, 1 with a message when standard output could not take it.
+std::optional<int> AnswerInfoOptions(const CommandLine& line, bool help, bool version,
+                                     bool completion);
+// "PROGRAM: ERROR (see PROGRAM --help)" on standard error, its control bytes shown as ^X;
+// returns 2, the status for it.
 int RefuseCommandLine(const CommandLine& line, const std::string& error);
 
 // A main's first step: the options from argv (without argument 0), or the exit status when
-// the line is bad (2) or asks only for --help, --version or --bash-completion (0). Options
+// the line is bad (2) or asks only for --help, --version or --bash-completion (0; 1 when
+// they could not be written). Options
 // has the fields help, version and completion.
 template <typename Options>
 std::optional<int> ReadCommandLine(const CommandLine& line, int argc, char** argv,
                                    const Options& options) {
   const std::string error = ParseCommandLine(line, {argv + 1, argv + argc});
   if (!error.empty()) return RefuseCommandLine(line, error);
-  if (AnswerInfoOptions(line, options.help, options.version, options.completion)) return 0;
-  return std::nullopt;
+  return AnswerInfoOptions(line, options.help, options.version, options.completion);
 }
 
 }  // namespace host

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "pc/clock.h"
+#include "pc/visible_controls.h"
 
 namespace host {
 
@@ -27,5 +28,11 @@ std::string SecondsText(pc::Time t);
 std::string UnescapeAnswers(std::string_view text);
 // "T:REST" split at the first colon, T in seconds.
 bool SplitTimed(std::string_view text, pc::Time* at, std::string_view* rest);
+// Text from outside (a value refused, a typed answer, a file's name) as a terminal shows
+// it: control bytes as ^X (ESC as ^[, DEL as ^?), so that none of them acts and a refusal
+// stays one line. Every refusal goes through it.
+inline std::string VisibleControls(std::string_view text) {
+  return pc::VisibleControls(text);
+}
 
 }  // namespace host

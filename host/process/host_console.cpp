@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
+#include "host/launch/values.h"
 #include "host/process/standard_output.h"
-#include "pc/visible_controls.h"
 
 namespace host {
 
@@ -38,10 +38,6 @@ void StdConsole::Write(std::string_view text) {
 
 void StdConsole::Clear() {
   if (output_is_tty_) Write("\x1b[2J\x1b[H");
-}
-
-std::string VisibleControls(std::string_view text) {
-  return pc::VisibleControls(text);
 }
 
 PipeConsole::PipeConsole(std::optional<std::string> answers, std::FILE* out)

@@ -45,7 +45,4 @@ class PipeConsole : public pc::Console {
   bool output_is_terminal_;
 };
 
-// An answer as a terminal shows it: control bytes as ^X (and DEL as ^?).
-std::string VisibleControls(std::string_view text);
-
 }  // namespace host

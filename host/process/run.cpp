@@ -3,6 +3,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "host/launch/values.h"
 #include "pc/dos.h"
 
 namespace host {
@@ -16,7 +17,10 @@ int RunProgram(const std::function<void()>& program, const RunOptions& options,
     return exit.code;
   } catch (const HostStop& stop) {
     if (options.on_stop) options.on_stop();
-    if (!stop.message.empty()) std::fprintf(messages, "%s\n", stop.message.c_str());
+    // One line, whatever names it echoes.
+    if (!stop.message.empty()) {
+      std::fprintf(messages, "%s\n", VisibleControls(stop.message).c_str());
+    }
     if (options.exit_chain_on_stop) {
       try {
         pc::RunExitChain();

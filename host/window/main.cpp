@@ -16,6 +16,7 @@
 #include "host/launch/card_warning.h"
 #include "host/launch/data_dir.h"
 #include "host/launch/settings.h"
+#include "host/launch/values.h"
 #include "host/launch/window_options.h"
 #include "host/process/host_console.h"
 #include "host/process/interrupt.h"
@@ -152,7 +153,7 @@ void Notice(const std::string& line) {
 }
 
 int Refuse(const std::string& error) {
-  std::fprintf(stderr, "%s: %s\n", kName, error.c_str());
+  std::fprintf(stderr, "%s: %s\n", kName, host::VisibleControls(error).c_str());
   return 2;
 }
 
@@ -231,7 +232,15 @@ int RunShow(const host::WindowOptions& options, const Launch& launch) {
   std::unique_ptr<host::FrameLog> frame_log;
   if (launch.window.frame_log) {
     frame_log = std::make_unique<host::FrameLog>(*launch.window.frame_log);
-    if (!frame_log->ok()) return Refuse(frame_log->error());
+    if (!frame_log->ok()) {
+      // A FIFO waits for its reader when opened: a signal can end the wait.
+      if (const int signal = host::CaughtSignal()) {
+        std::fprintf(stderr, "%s: interrupted; %s not written\n", kName,
+                     host::VisibleControls(*launch.window.frame_log).c_str());
+        return 128 + signal;
+      }
+      return Refuse(frame_log->error());
+    }
     core.AddSound(frame_log.get());
   }
   if (audio.is_open()) core.AddSound(&audio);
