@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #ifdef VECBALLS_HAVE_WINDOW
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -177,6 +181,33 @@ TEST_F(WindowPixelsTest, TheTextScreenShowsInPlaceOfTheFrameAndGivesWayToIt) {
     EXPECT_EQ(Shown(0, 0), 0x123456u);
     EXPECT_EQ(Shown(160, 120), 0x123456u);
   }
+}
+
+// F12's names pass over whatever lies in the folder, a dangling link too (in a folder anyone
+// may write to it may be another user's, which would refuse every picture), and tell each
+// link once.
+TEST(Window, ScreenshotsTakeTheFirstNameUnderWhichNothingLies) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / ("screenshots_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "vecballs-0001.png") << "earlier";
+  fs::create_symlink("nowhere/x.png", dir / "vecballs-0002.png");
+  fs::create_symlink("vecballs-0001.png", dir / "vecballs-0004.png");
+  host::ScreenshotNames names(dir.string());
+  std::vector<std::string> notes;
+  EXPECT_EQ(names.Next(&notes), (dir / "vecballs-0003.png").string());
+  EXPECT_EQ(notes, std::vector<std::string>{(dir / "vecballs-0002.png").string() +
+                                            " is a link; pictures go to the next free name"});
+  std::ofstream(dir / "vecballs-0003.png") << "written";
+  notes.clear();
+  EXPECT_EQ(names.Next(&notes), (dir / "vecballs-0005.png").string());
+  EXPECT_EQ(notes, std::vector<std::string>{(dir / "vecballs-0004.png").string() +
+                                            " is a link; pictures go to the next free name"});
+  notes.clear();
+  EXPECT_EQ(names.Next(&notes), (dir / "vecballs-0005.png").string());
+  EXPECT_TRUE(notes.empty());
+  fs::remove_all(dir);
 }
 
 }  // namespace

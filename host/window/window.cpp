@@ -1,11 +1,12 @@
 #include "host/window/window.h"
 
 #include <SDL_opengl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
 
 #include "host/capture/png_writer.h"
 #include "host/window/scaler.h"
@@ -297,24 +298,45 @@ void Window::ToggleFullscreen() {
 
 void Window::Screenshot() {
   if (!shown_) return;
-  std::string name = FreeScreenshotName(".");
-  std::string error;
-  if (WritePng(name, *shown_, &error)) {
-    std::fprintf(stderr, "vecballs: wrote %s\n", name.c_str());
-  } else {
-    std::fprintf(stderr, "vecballs: %s\n", error.c_str());
-  }
+  screenshots_.Save([this](const std::string& name, std::string* error) {
+    return WritePng(name, *shown_, error);
+  });
 }
 
-std::string FreeScreenshotName(const std::string& folder) {
-  namespace fs = std::filesystem;
+std::string ScreenshotNames::Next(std::vector<std::string>* notes) {
   for (int n = 1;; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "vecballs-%04d.png", n);
-    fs::path path = fs::path(folder) / name;
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return folder == "." ? std::string(name) : path.string();
+    const std::string path = folder_ == "." ? std::string(name) : folder_ + "/" + name;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) return path;
+    if (S_ISLNK(st.st_mode) && told_.insert(path).second) {
+      notes->push_back(path + " is a link; pictures go to the next free name");
+    }
   }
+}
+
+void ScreenshotNames::Save(
+    const std::function<bool(const std::string& name, std::string* error)>& write) {
+  std::vector<std::string> notes;
+  std::string error;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::string name = Next(&notes);
+    error.clear();
+    const bool written = write(name, &error);
+    for (const std::string& note : notes) std::fprintf(stderr, "vecballs: %s\n", note.c_str());
+    notes.clear();
+    if (written) {
+      std::fprintf(stderr, "vecballs: wrote %s\n", name.c_str());
+      return;
+    }
+    // Refused for what was planted under the name meanwhile: said, and the next one.
+    struct stat st {};
+    if (lstat(name.c_str(), &st) != 0) break;
+    std::fprintf(stderr, "vecballs: %s\n", error.c_str());
+    error.clear();
+  }
+  if (!error.empty()) std::fprintf(stderr, "vecballs: %s\n", error.c_str());
 }
 
 }  // namespace host

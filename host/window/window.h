@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/window/keymap.h"
@@ -23,6 +25,25 @@ enum class Presentation { kRenderer, kWindowPixels };
 struct TextKey {
   enum Kind { kChars, kBackspace, kEnter, kEscape, kOther } kind = kOther;
   std::string chars;  // kChars: printable ASCII as typed
+};
+
+// The names F12 writes its pictures under in a folder: the first of vecballs-0001.png,
+// vecballs-0002.png, ... under which nothing lies, not even a link (another user's dangling
+// link, in a folder anyone may write to, would refuse the picture at every press). Each
+// link passed over is told once.
+class ScreenshotNames {
+ public:
+  explicit ScreenshotNames(std::string folder) : folder_(std::move(folder)) {}
+  // The next free name; a line for each link passed over the first time goes to *notes.
+  std::string Next(std::vector<std::string>* notes);
+  // Writes a picture under the next free name with `write` (false with a message), and
+  // under the one after it when something took that name meanwhile; one line on standard
+  // error says where it went or why not.
+  void Save(const std::function<bool(const std::string& name, std::string* error)>& write);
+
+ private:
+  std::string folder_;
+  std::set<std::string> told_;
 };
 
 class Window {
@@ -105,12 +126,10 @@ class Window {
   std::vector<uint32_t> text_pixels_;  // the text screen's picture, while it shows
   SDL_Texture* text_texture_ = nullptr;
   bool showing_text_ = false;
+  ScreenshotNames screenshots_{"."};
 };
 
 // Whether an OpenGL renderer string names a rasteriser that runs on the processor.
 bool IsSoftwareRasterizer(const std::string& gl_renderer);
-
-// The first name vecballs-0001.png, vecballs-0002.png, ... that no file in the folder has.
-std::string FreeScreenshotName(const std::string& folder);
 
 }  // namespace host

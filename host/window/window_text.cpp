@@ -77,13 +77,9 @@ void Window::PresentText() {
 }
 
 void Window::ScreenshotText() {
-  const std::string name = FreeScreenshotName(".");
-  std::string error;
-  if (WritePng(name, kTextPictureWidth, kTextPictureHeight, text_pixels_.data(), &error)) {
-    std::fprintf(stderr, "vecballs: wrote %s\n", name.c_str());
-  } else {
-    std::fprintf(stderr, "vecballs: %s\n", error.c_str());
-  }
+  screenshots_.Save([this](const std::string& name, std::string* error) {
+    return WritePng(name, kTextPictureWidth, kTextPictureHeight, text_pixels_.data(), error);
+  });
 }
 
 void Window::LeaveText() {
