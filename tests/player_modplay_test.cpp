@@ -59,7 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "--seconds wants a positive decimal number of seconds, not 0x10"},
         ArgsCase{{"a.mod", "--machine", "pentium"},
                  "unknown machine \"pentium\"; the machines are " + pc::MachineClassNames()},
-        ArgsCase{{"a.mod", "--out", ""}, "--out needs a file name"}),
+        ArgsCase{{"a.mod", "--out", ""}, "--out needs a file name"},
+        // The trace would go into the WAV bytes.
+        ArgsCase{{"a.mod", "--out", "-", "--trace"},
+                 "--out - and --trace are one stream: standard output"}),
     [](const ::testing::TestParamInfo<ArgsCase>& p) {
       std::string words;
       for (const std::string& arg : p.param.args) words += arg + " ";
@@ -368,4 +371,30 @@ TEST(ModplayStatus, TitleInstrumentsAndALineThatFollowsThePlayer) {
   EXPECT_EQ(
       lines.back(),
       "0:03  ord   1/2   pat   0  row 24  speed  6  tempo 125  [###   |      |#     |      ]");
+}
+
+// At the song's restart the line shows the last position heard, not the one-cell row of
+// the restart (position 0 to the sequencer, heard never): here the second pattern's last row.
+TEST(ModplayStatus, TheLastLineAtTheRestartIsTheLastPositionHeard) {
+  ModuleFile mod = TwoPatternSong();
+  mod.order = {1, 0};
+  mod.SetCell(1, 0, 1, 428, 1);
+  CaptureSink sink;
+  modplay::Session session;
+  session.module = WriteModule(mod);
+  session.card = pc::BlasterSettings{0x220, 7, 1, 3};
+  session.open_sink = [&sink](std::string*) { return &sink; };
+  std::optional<modplay::ModuleFile> file = modplay::ReadModuleFile(session.module);
+  ASSERT_TRUE(file);
+  const modplay::SongMap map = modplay::MapSong(*file);
+  session.map = &map;
+  std::vector<std::string> lines;
+  session.on_progress = [&lines](const modplay::Progress& p) {
+    lines.push_back(modplay::StatusText(p));
+  };
+  modplay::Outcome outcome;
+  RunTraced(session, &outcome);
+  EXPECT_TRUE(outcome.restarted);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().substr(0, 40), "0:15/0:15  ord   2/2   pat   0  row 63  ");
 }

@@ -11,17 +11,20 @@
 #include <utility>
 #include <vector>
 
+#include "host/capture/output_checks.h"
 #include "host/capture/output_file.h"
 #include "host/capture/wav_sink.h"
 #include "host/launch/card_warning.h"
 #include "host/launch/module_signature.h"
 #include "host/launch/settings.h"
+#include "host/launch/values.h"
 #include "host/process/host_console.h"
 #include "host/process/interrupt.h"
 #include "host/process/standard_descriptors.h"
 #include "player/module.h"
 #include "tools/modplay/module_file.h"
 #include "tools/modplay/options.h"
+#include "tools/modplay/play_file.h"
 #include "tools/modplay/session.h"
 #include "tools/modplay/song_map.h"
 #include "tools/modplay/status_line.h"
@@ -35,7 +38,6 @@
 namespace {
 
 constexpr int kUsageError = 2;
-constexpr int kNotAModule = 2;
 constexpr int kOutputError = modplay::kSinkError;
 
 // The player's messages go to the terminal, which its text-mode switch does not clear.
@@ -45,7 +47,7 @@ class ToolConsole : public host::StdConsole {
 };
 
 int Fail(int code, const std::string& message) {
-  std::fprintf(stderr, "modplay: %s\n", message.c_str());
+  std::fprintf(stderr, "modplay: %s\n", host::VisibleControls(message).c_str());
   return code;
 }
 
@@ -140,8 +142,9 @@ int main(int argc, char** argv) {
     modplay::Options unused;  // the table again, for its messages and texts
     const host::CommandLine line = modplay::ModplayCommandLine(&unused);
     if (!parse.error.empty()) return host::RefuseCommandLine(line, parse.error);
-    if (host::AnswerInfoOptions(line, options.help, options.version, options.completion)) {
-      return 0;
+    if (const std::optional<int> answered =
+            host::AnswerInfoOptions(line, options.help, options.version, options.completion)) {
+      return *answered;
     }
   }
 
@@ -185,9 +188,12 @@ int main(int argc, char** argv) {
   ToolConsole console;
   session.console = &console;
   if (options.trace) session.trace = stdout;
+  // Played as it is heard, the trace is read as it comes (| grep): a line at a time.
+  if (options.trace && options.out.empty()) std::setvbuf(stdout, nullptr, _IOLBF, 0);
   // On a terminal, unless the trace or the sound goes there, what players show as they play.
   std::unique_ptr<modplay::StatusLine> status;
-  if (!options.trace && options.out != "-" && isatty(STDOUT_FILENO)) {
+  if (!options.trace && (options.out.empty() || !host::IsStandardOutput(options.out)) &&
+      isatty(STDOUT_FILENO)) {
     status = std::make_unique<modplay::StatusLine>(stdout);
   }
   modplay::TerminalKeys keys;
@@ -249,29 +255,37 @@ int main(int argc, char** argv) {
   double seconds_played = 0;
   uint64_t bytes_played = 0;
   bool all_to_the_end = true;
+  std::optional<modplay::PlayFile> input;  // standard input, read once
   for (size_t i = 0; i < files.size();) {
     const std::string& file = files[i];
     controls.end = Controls::End::kNone;
     controls.seek = 0;
-    std::optional<modplay::ModuleFile> module = modplay::ReadModuleFile(file);
-    if (module) {
-      const std::string why = modplay::NotAModule(*module);
-      if (!why.empty()) {
-        if (status) status->Finish();
-        std::fprintf(stderr, "modplay: %s: not a four-channel module: %s\n", file.c_str(),
-                     why.c_str());
-        failed(kNotAModule);
-        ++i;
-        continue;
-      }
+    // Judged by the tool before the player's loader is asked (which would wait on a FIFO,
+    // and names no file): one line, and the next file plays.
+    std::string refusal;
+    int refused = 0;
+    std::optional<modplay::PlayFile> opened;
+    if (file != "-" || !input) {
+      opened = modplay::OpenPlayFile(file, files.size() == 1, &refusal, &refused);
+      if (!opened && host::CaughtSignal() != 0) break;
+      if (opened && file == "-") input = std::move(opened);
+    }
+    const modplay::PlayFile* play = file == "-" && input ? &*input : opened ? &*opened : nullptr;
+    std::string why = play ? modplay::NotAModule(play->file()) : refusal;
+    if (!why.empty()) {
+      if (status) status->Finish();
+      if (play) why = "not a four-channel module: " + why;
+      std::fprintf(stderr, "modplay: %s: %s\n", host::VisibleControls(file).c_str(), why.c_str());
+      failed(play ? modplay::kNotAModule : refused);
+      ++i;
+      continue;
     }
     // The player's loader still takes it by its own rule, and plays four channels of it.
-    const std::string many = host::ManyChannelWarning(file, file);
-    if (!many.empty()) std::fprintf(stderr, "modplay: %s\n", many.c_str());
-    const std::optional<modplay::SongMap> map =
-        module ? std::optional(modplay::MapSong(*module)) : std::nullopt;
-    session.module = file;
-    session.map = map ? &*map : nullptr;
+    const std::string many = host::ManyChannelWarning(play->loader_path(), file);
+    if (!many.empty()) std::fprintf(stderr, "modplay: %s\n", host::VisibleControls(many).c_str());
+    const modplay::SongMap map = modplay::MapSong(play->file());
+    session.module = play->loader_path();
+    session.map = &map;
     session.start_order = 0;
     bool shown = false;
     if (status) {
@@ -310,7 +324,9 @@ int main(int argc, char** argv) {
     if (outcome.exit_code == player::kNoSoundCard) return Finish(outcome.exit_code);
     if (outcome.exit_code != 0) {
       // The loader has said why; the other files still play.
-      if (files.size() > 1) std::fprintf(stderr, "modplay: %s skipped\n", file.c_str());
+      if (files.size() > 1) {
+        std::fprintf(stderr, "modplay: %s skipped\n", host::VisibleControls(file).c_str());
+      }
       failed(outcome.exit_code);
       ++i;
       continue;

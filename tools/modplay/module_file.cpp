@@ -1,8 +1,8 @@
 #include "tools/modplay/module_file.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
+
+#include "tools/modplay/play_file.h"
 
 namespace modplay {
 
@@ -39,19 +39,11 @@ int ModuleFile::PatternCount() const {
 }
 
 std::optional<ModuleFile> ReadModuleFile(const std::string& path) {
-  // A pipe or a device would give its bytes to this read instead of to the player.
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  ModuleFile file;
-  file.size = std::filesystem::file_size(path, ec);
-  if (ec) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  file.bytes.resize(static_cast<size_t>(std::min<uint64_t>(file.size, ModuleFile::kMostRead)));
-  in.read(reinterpret_cast<char*>(file.bytes.data()),
-          static_cast<std::streamsize>(file.bytes.size()));
-  file.bytes.resize(static_cast<size_t>(in.gcount()));
-  return file;
+  std::string why;
+  int status = 0;
+  std::optional<PlayFile> play = OpenPlayFile(path, false, &why, &status);
+  if (!play) return std::nullopt;
+  return play->file();
 }
 
 std::string NotAModule(const ModuleFile& file) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "host/capture/output_checks.h"
 #include "host/launch/values.h"
 
 namespace modplay {
@@ -22,17 +23,18 @@ shown while it plays. Keys, when standard input is a terminal:
   Up, Down     volume up, down (also + and -; the sound device only)
   l            loop the song or not
   n, p         the next, the previous file
-A file that cannot be a four-channel module (no tracker's signature, and a header that
-cannot be one) is refused with a message and skipped.
+A file that cannot be played (missing or unreadable, a folder, a FIFO, a device, an empty
+file, or no tracker's signature and a header that cannot be a module's) is refused with a
+message and skipped. FILE - is standard input, when it is the only file.
 
 Environment: BLASTER (the card when there is no --blaster), VECBALLS_MACHINE (the machine
 when there is no --machine).
 
-Exit status: 0 done; 1 no such module file, or standard output not written; 2 too little
-memory for the module, a file that is not a module, or a bad command line or setting; 3 no
-sound card (--blaster none); 4 the WAV file or the sound device failed; 128+N ended by
-signal N (the WAV file then holds what was played). Of several files, the first that failed
-gives the status.
+Exit status: 0 done; 1 no such module file or one that cannot be read, or standard output
+not written; 2 too little memory for the module, a file that is not a module, or a bad
+command line or setting; 3 no sound card (--blaster none); 4 the WAV file or the sound
+device failed; 128+N ended by signal N (the WAV file then holds what was played). Of several
+files, the first that failed gives the status.
 
 )";
 
@@ -83,6 +85,10 @@ Parse ParseArgs(const std::vector<std::string>& args) {
   const Options& o = parse.options;
   if (parse.error.empty() && o.modules.empty() && !o.help && !o.version && !o.completion) {
     parse.error = "no module given";
+  }
+  // The trace and the sound on one stream would mix text into the WAV bytes.
+  if (parse.error.empty() && o.trace && !o.out.empty()) {
+    parse.error = host::SharedOutput({{"--out " + o.out, o.out}, {"--trace", "-"}});
   }
   return parse;
 }

@@ -59,11 +59,13 @@ void OnRow(uint32_t samples, int order, int row) {
   if (play.trace && samples < play.trace_limit) {
     std::fprintf(play.trace, "%u %d %d\n", samples, order, row);
   }
-  if (play.keep_rows) {
+  // The one-cell row of a restart (position 0 to the sequencer, before the first) is never
+  // heard as a position: the song's last row stays the one shown until the next comes.
+  if (play.keep_rows && order >= 0) {
     // Before this row's notes: the speed the last row ended with.
     if (!play.rows.empty()) play.rows.back().speed = player::Speed;
-    PlayContext::MixedRow next{samples, 0, std::max(order, 0), 0, row, 0};
-    if (order >= 0 && order < player::kOrderEntries) {
+    PlayContext::MixedRow next{samples, 0, order, 0, row, 0};
+    if (order < player::kOrderEntries) {
       next.pattern = player::OrderTable[static_cast<size_t>(order + 1)];
     }
     const auto position = static_cast<size_t>(next.order);
