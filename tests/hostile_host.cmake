@@ -25,3 +25,15 @@ foreach(case shot_parent_is_a_file shot_full_disk shot_through_link shot_size_li
   set_tests_properties(hostile.host.${case} PROPERTIES LABELS hostile TIMEOUT 600
     SKIP_RETURN_CODE 77)
 endforeach()
+
+# Outputs opened without a race, streams as streams, and the front ends' and modplay's
+# smaller edges.
+foreach(case link_race series_folder_through_links record_fifo_without_reader_interrupted
+             standard_output_by_name modplay_trace_into_the_sound modplay_files_that_are_no_modules
+             hash_reader_gone modplay_trace_line_at_a_time info_into_a_full_device
+             refusals_show_control_bytes)
+  add_test(NAME hostile.host.${case}
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/hostile_host.sh $<TARGET_FILE:vecballs-headless> ${case})
+  set_tests_properties(hostile.host.${case} PROPERTIES LABELS hostile TIMEOUT 600
+    SKIP_RETURN_CODE 77)
+endforeach()

@@ -66,6 +66,12 @@ is_wav() {
   [ "$riff" -eq $((size - 8)) ] && [ "$data" -ge $((size - 45)) ] && [ "$data" -le $((size - 44)) ]
 }
 
+# is_stream_wav FILE: a WAV file as a stream gets it, its lengths left open, with sound.
+is_stream_wav() {
+  [ "$(head -c 4 "$1")" = RIFF ] && [ "$(od -An -t x1 -j 40 -N 4 "$1" | tr -d ' ')" = ffffffff ] &&
+    [ "$(stat -c %s "$1")" -ge 10000 ]
+}
+
 # is_png FILE: a PNG file that ends with its IEND chunk.
 is_png() {
   [ "$(head -c 8 "$1" | od -An -t x1 | tr -d ' ')" = 89504e470d0a1a0a ] &&
@@ -124,6 +130,22 @@ have_modplay() {
     echo "hostile $case_name: no modplay beside the program, skipped"
     exit 77
   }
+}
+
+skip() {
+  echo "hostile $case_name: $1, skipped"
+  exit 77
+}
+
+# other_user_or_skip: as root, a second user (nobody) to run commands as, by as_other.
+other_user_or_skip() {
+  [ "$(id -u)" -eq 0 ] || skip "needs root to act as another user"
+  other=$(id -u nobody 2>/dev/null) || skip "no user nobody"
+  command -v setpriv >/dev/null || skip "no setpriv"
+  command -v perl >/dev/null || skip "no perl"
+}
+as_other() {
+  setpriv --reuid="$other" --regid="$(id -g nobody)" --clear-groups "$@"
 }
 
 closing="keep your palette cycling"
@@ -738,6 +760,221 @@ case $case_name in
     ! grep -q $'[\x01\x1b]' err.txt || fail "a control byte of the setting reached standard error"
     run --answers n --limit 5 --blaster $'A220 \x7f'
     expect 2 'BLASTER setting "\^\?"'
+    ;;
+  # --- Outputs opened without a race, streams as streams, and the smaller edges of the
+  # front ends and modplay: each case below failed before its mend.
+  link_race)
+    # Another user flips a name in a folder anyone may write to between nothing and a link
+    # to root's FIFO, as fast as it can, while root writes there again and again: whatever
+    # the name is at each moment, nothing reaches the FIFO through the link.
+    have_modplay
+    other_user_or_skip
+    chmod 755 .
+    mkdir -m 700 private
+    mkfifo private/fifo
+    mkdir -m 1777 pub
+    as_other sh -c 'touch pub/probe && rm pub/probe' 2>/dev/null ||
+      skip "the other user cannot write into the test's folder"
+    # A reader that never sees the end, so that a write into the FIFO never waits.
+    exec 3<>private/fifo
+    cat <&3 >got &
+    reader=$!
+    as_other perl -e 'my ($to, $name) = @ARGV; while (1) { symlink($to, $name); unlink($name) }' \
+      "$PWD/private/fifo" pub/x.wav &
+    flipper=$!
+    trap 'kill "$flipper" "$reader" 2>/dev/null; rm -rf "$work"' EXIT
+    refused=0
+    for _ in $(seq 200); do
+      "$modplay" "$module" --seconds 0.05 --out pub/x.wav >out.txt 2>err.txt
+      status=$?
+      if [ "$status" -eq 4 ]; then
+        expect 4 "pub/x.wav is another user's link in the shared folder pub; not followed$"
+        refused=$((refused + 1))
+      else
+        expect 0
+      fi
+      [ ! -s got ] && [ -p private/fifo ] || fail "$(stat -c %s got) bytes went into the FIFO through the link"
+      rm -f pub/x.wav
+    done
+    kill "$flipper" "$reader"
+    wait "$flipper" "$reader" 2>/dev/null
+    echo "hostile $case_name: 200 writes, $refused of them refused at the link"
+    ;;
+  series_folder_through_links)
+    # The folders of --shots and --xray-shots are made along their path as an output's file
+    # is reached: another user's link in a shared folder is not followed (root's folders
+    # would appear in that user's tree); the user's own link is.
+    [ "$(id -u)" -eq 0 ] || skip "needs root to give a link to another user"
+    mkdir victim mine
+    mkdir -m 1777 pub
+    ln -s ../victim pub/theirs
+    chown -h nobody pub/theirs
+    ln -s ../mine pub/own
+    for option in --shots --xray-shots; do
+      run --answers n --blaster none --limit 1 "$option" pub/theirs/a/b
+      expect 1 "^vecballs-headless: cannot create pub/theirs/a/b: pub/theirs is another user's link in the shared folder pub; not followed$"
+      [ -z "$(ls -A victim)" ] || fail "$option made $(ls -A victim) in the other user's folder"
+      run --answers n --blaster none --limit 1 "$option" pub/own/a/b
+      expect 124
+      is_png mine/a/b/000001.png || fail "$option did not follow the user's own link"
+      rm -r mine/a
+    done
+    ;;
+  record_fifo_without_reader_interrupted)
+    # The window's record waits for a FIFO's reader when it opens it; a signal ends the wait
+    # as it ends the run, with 128 + the signal.
+    window=$(dirname "$headless")/vecballs
+    [ -x "$window" ] || skip "no window program beside the program"
+    mkfifo x.rec
+    VECBALLS_RECORD=x.rec SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+      ASAN_OPTIONS=detect_leaks=0 interrupt TERM 'waiting_for_a_reader $!' -- "$window" --answers n
+    expect 143 "^vecballs: interrupted; x.rec not written$"
+    [ -p x.rec ] || fail "the FIFO x.rec was replaced"
+    nothing_else_left x.rec
+    ;;
+  standard_output_by_name)
+    # /dev/stdout names standard output's pipe or file: written there in place, as "-" is;
+    # a file the shell opened for appending keeps what it held and gets the sound after it.
+    have_modplay
+    "$headless" "${music[@]}" --wav /dev/stdout 2>err.txt | cat >got.wav
+    status=${PIPESTATUS[0]}
+    expect 0 "20MHz"
+    is_stream_wav got.wav || fail "the pipe behind /dev/stdout got no WAV from vecballs-headless"
+    "$modplay" "$module" --seconds 1 --out /dev/stdout 2>err.txt | cat >got.wav
+    status=${PIPESTATUS[0]}
+    expect 0 "bytes played"
+    is_stream_wav got.wav || fail "the pipe behind /dev/stdout got no WAV from modplay"
+    echo earlier >log.txt
+    inode=$(stat -c %i log.txt)
+    "$modplay" "$module" --seconds 1 --out /dev/stdout >>log.txt 2>err.txt
+    status=$?
+    expect 0 "bytes played"
+    [ "$(stat -c %i log.txt)" = "$inode" ] || fail "log.txt was replaced by a new file"
+    [ "$(head -n 1 log.txt)" = earlier ] || fail "what log.txt held before is gone"
+    [ "$(tail -c +9 log.txt | head -c 4)" = RIFF ] || fail "the sound was not appended to log.txt"
+    nothing_else_left got.wav log.txt
+    ;;
+  modplay_trace_into_the_sound)
+    # The trace and a WAV on standard output would mix: refused before anything is played.
+    have_modplay
+    for out in - /dev/stdout; do
+      "$modplay" "$module" --seconds 1 --trace --out "$out" >out.txt 2>err.txt
+      status=$?
+      expect 2 "^modplay: --out $out and --trace are one stream: standard output \(see modplay --help\)$"
+      [ "$(wc -l <err.txt)" -eq 1 ] || fail "not one line for --out $out"
+      [ ! -s out.txt ] || fail "modplay played with --out $out --trace"
+    done
+    nothing_else_left
+    ;;
+  modplay_files_that_are_no_modules)
+    # Each is told in one line naming it, before the player's loader is asked (which waits
+    # for a FIFO's writer); the next file plays; the first refusal gives the status.
+    have_modplay
+    mkdir folder
+    mkfifo fifo
+    : >empty
+    echo secret >unreadable
+    chmod 000 unreadable
+    as=()
+    if [ "$(id -u)" -eq 0 ]; then
+      other=$(id -u nobody 2>/dev/null) && command -v setpriv >/dev/null ||
+        skip "root reads any file, and there is no other user to be"
+      as=(setpriv --reuid="$other" --regid="$(id -g nobody)" --clear-groups)
+      chmod 755 .
+      chmod 644 "$module" 2>/dev/null
+    fi
+    while IFS='|' read -r file want words; do
+      timeout 60 "${as[@]}" "$modplay" "$file" "$module" --seconds 0.5 --out /dev/null \
+        >out.txt 2>err.txt
+      status=$?
+      expect "$want" "^modplay: 0\.5 s, [0-9]+ bytes played$"
+      [ "$(head -n 1 err.txt)" = "modplay: $file: $words" ] ||
+        fail "$file is told as: $(head -n 1 err.txt)"
+      [ "$(wc -l <err.txt)" -eq 2 ] || fail "not one line for $file"
+    done <<'TABLE'
+missing.mod|1|no such file
+folder|2|is a folder, not a module
+fifo|2|is a FIFO, not a module file (- plays standard input)
+/dev/zero|2|is a device, not a module file
+empty|2|is empty, not a module
+unreadable|1|cannot be read: Permission denied
+TABLE
+    # Standard input as "-", the only file: a pipe holds the module.
+    "$modplay" - --seconds 0.5 --out x.wav <"$module" >out.txt 2>err.txt
+    status=$?
+    expect 0 "^modplay: 0\.5 s, [0-9]+ bytes played$"
+    is_wav x.wav || fail "the module on standard input did not play"
+    cat "$module" | "$modplay" - "$module" --seconds 0.5 --out x.wav >out.txt 2>err.txt
+    status=$?
+    expect 2 "^modplay: -: standard input plays only as the only file$"
+    rm -f x.wav
+    nothing_else_left folder fifo empty unreadable
+    ;;
+  hash_reader_gone)
+    # Standard output's reader gone ends the run at once, with SIGPIPE's status; the program
+    # would play on for 1500 virtual seconds.
+    "$headless" "${quiet[@]/20:esc/1500:esc}" --limit 1800 --hash 2>err.txt | head -n 1 >out.txt
+    status=${PIPESTATUS[0]}
+    expect 141 "^vecballs-headless: interrupted$"
+    ! grep -q "cannot write standard output" err.txt || fail "the reader gone is told twice"
+    ;;
+  modplay_trace_line_at_a_time)
+    # Played to the sound device, the trace reaches a pipe a line at a time, as it is heard.
+    have_modplay
+    mkfifo trace
+    SDL_AUDIODRIVER=dummy "$modplay" "$module" --seconds 600 --trace >trace 2>err.txt &
+    pid=$!
+    { read -r first && kill -TERM "$pid" && cat; } <trace >rest.txt
+    wait "$pid"
+    status=$?
+    grep -q "sound device\|without SDL2" err.txt && skip "no sound device to play to"
+    expect 143 "^modplay: interrupted$"
+    [ "$first" = "801 0 0" ] || fail "the first line is \"$first\""
+    # Lines pile up by the block (some 300) where the output is buffered.
+    [ "$(wc -l <rest.txt)" -lt 200 ] || fail "the trace came $(wc -l <rest.txt) lines at once"
+    ;;
+  info_into_a_full_device)
+    # --help, --version and the completion not written are a failure, as for any output.
+    for program in vecballs-headless vecballs modplay compose glyphart; do
+      [ -x "$(dirname "$headless")/$program" ] || continue
+      for option in --help --version --bash-completion; do
+        "$(dirname "$headless")/$program" "$option" >/dev/full 2>err.txt
+        status=$?
+        expect 1 "^$program: cannot write standard output: No space left on device$"
+      done
+    done
+    ;;
+  refusals_show_control_bytes)
+    # A value refused is echoed with its control bytes as ^X: one line, nothing sent to the
+    # terminal.
+    window=$(dirname "$headless")/vecballs
+    while IFS='|' read -r program variable value shown; do
+      value=$(printf '%b' "$value")
+      case $program in
+        headless) command=("$headless" --answers n) ;;
+        window) [ -x "$window" ] || continue; command=("$window") ;;
+        modplay) have_modplay; command=("$modplay" "$module" --out x.wav) ;;
+      esac
+      if [[ $variable == --* ]]; then
+        "${command[@]}" "$variable" "$value" >out.txt 2>err.txt
+      else
+        env "$variable=$value" "${command[@]}" >out.txt 2>err.txt
+      fi
+      status=$?
+      expect 2 "$shown"
+      [ "$(wc -l <err.txt)" -eq 1 ] || fail "not one line for $program $variable"
+      ! grep -q $'[\x01-\x09\x0b-\x1f\x7f]' err.txt || fail "a control byte of $variable reached standard error"
+    done <<'TABLE'
+headless|--limit|1\nx|not 1\^Jx
+headless|--seed|7\033[2J|\^\[\[2J
+headless|--key|3:\001|\^A
+headless|VECBALLS_MACHINE|a\nb|"a\^Jb"
+window|--scale|\n2|"\^J2"
+window|VECBALLS_SCALE|\033c|"\^\[c"
+modplay|--seconds|1\t2|not 1\^I2
+modplay|--machine|x\177|"x\^\?"
+TABLE
+    nothing_else_left
     ;;
   *)
     echo "hostile_host.sh: unknown case $case_name" >&2
