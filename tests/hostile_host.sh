@@ -779,6 +779,7 @@ case $case_name in
     exec 3<>private/fifo
     cat <&3 >got &
     reader=$!
+    # shellcheck disable=SC2016  # perl's variables, not the shell's
     as_other perl -e 'my ($to, $name) = @ARGV; while (1) { symlink($to, $name); unlink($name) }' \
       "$PWD/private/fifo" pub/x.wav &
     flipper=$!
@@ -793,7 +794,8 @@ case $case_name in
       else
         expect 0
       fi
-      [ ! -s got ] && [ -p private/fifo ] || fail "$(stat -c %s got) bytes went into the FIFO through the link"
+      [[ ! -s got && -p private/fifo ]] ||
+        fail "$(stat -c %s got) bytes went into the FIFO through the link"
       rm -f pub/x.wav
     done
     kill "$flipper" "$reader"
@@ -877,8 +879,9 @@ case $case_name in
     chmod 000 unreadable
     as=()
     if [ "$(id -u)" -eq 0 ]; then
-      other=$(id -u nobody 2>/dev/null) && command -v setpriv >/dev/null ||
+      if ! other=$(id -u nobody 2>/dev/null) || ! command -v setpriv >/dev/null; then
         skip "root reads any file, and there is no other user to be"
+      fi
       as=(setpriv --reuid="$other" --regid="$(id -g nobody)" --clear-groups)
       chmod 755 .
       chmod 644 "$module" 2>/dev/null
@@ -904,7 +907,7 @@ TABLE
     status=$?
     expect 0 "^modplay: 0\.5 s, [0-9]+ bytes played$"
     is_wav x.wav || fail "the module on standard input did not play"
-    cat "$module" | "$modplay" - "$module" --seconds 0.5 --out x.wav >out.txt 2>err.txt
+    "$modplay" - "$module" --seconds 0.5 --out x.wav </dev/null >out.txt 2>err.txt
     status=$?
     expect 2 "^modplay: -: standard input plays only as the only file$"
     rm -f x.wav
