@@ -142,10 +142,11 @@ other_user_or_skip() {
   [ "$(id -u)" -eq 0 ] || skip "needs root to act as another user"
   other=$(id -u nobody 2>/dev/null) || skip "no user nobody"
   command -v setpriv >/dev/null || skip "no setpriv"
+  other_ids=(--reuid="$other" --regid="$(id -g nobody)" --clear-groups)
   command -v perl >/dev/null || skip "no perl"
 }
 as_other() {
-  setpriv --reuid="$other" --regid="$(id -g nobody)" --clear-groups "$@"
+  setpriv "${other_ids[@]}" "$@"
 }
 
 closing="keep your palette cycling"
@@ -779,8 +780,11 @@ case $case_name in
     exec 3<>private/fifo
     cat <&3 >got &
     reader=$!
+    # Started as the command itself, so that $! is the flipper; it gives up after two
+    # minutes should it outlive the test.
     # shellcheck disable=SC2016  # perl's variables, not the shell's
-    as_other perl -e 'my ($to, $name) = @ARGV; while (1) { symlink($to, $name); unlink($name) }' \
+    setpriv "${other_ids[@]}" perl -e 'my ($to, $name) = @ARGV; my $end = time + 120;
+      for (my $n = 0; ($n & 4095) || time < $end; $n++) { symlink($to, $name); unlink($name) }' \
       "$PWD/private/fifo" pub/x.wav &
     flipper=$!
     trap 'kill "$flipper" "$reader" 2>/dev/null; rm -rf "$work"' EXIT
