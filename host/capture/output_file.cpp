@@ -151,11 +151,17 @@ bool InProc(int folder) {
   return fstatfs(folder, &fs) == 0 && static_cast<long>(fs.f_type) == kProcFileSystem;
 }
 
-// The text of the link open as `link` (an O_PATH descriptor of the link itself).
+// The text of the link open as `link` (an O_PATH descriptor of the link itself). Its size
+// may be told short (the proc file system's links): a text that fills the buffer is cut.
 bool ReadLink(int link, off_t size, std::string* text) {
-  std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : PATH_MAX) + 1);
+  std::vector<char> buffer(
+      std::max<size_t>(static_cast<size_t>(std::max<off_t>(size, 0)), PATH_MAX) + 1);
   const ssize_t n = readlinkat(link, "", buffer.data(), buffer.size());
   if (n < 0) return false;
+  if (static_cast<size_t>(n) == buffer.size()) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
   text->assign(buffer.data(), static_cast<size_t>(n));
   return true;
 }
