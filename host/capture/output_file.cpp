@@ -209,7 +209,9 @@ int CreateTemporary(int folder, const std::string& folder_path, const std::strin
     const int fd =
         openat(folder, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      *path = shown + "/" + candidate;
+      *path = shown;
+      *path += '/';
+      *path += candidate;
       *leaf_made = candidate;
       Register(folder, candidate, *path);
       return fd;
@@ -414,7 +416,8 @@ bool OutputFile::Open(const std::string& path, const std::string& suffix) {
     Place place;
     std::string why;
     if (!Walk(path, &place, &why)) {
-      error_ = "cannot write " + path + ": " + why;
+      error_ = "cannot write " + path + ": ";
+      error_ += why;
       return false;
     }
     if (place.links)

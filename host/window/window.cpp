@@ -307,7 +307,7 @@ std::string ScreenshotNames::Next(std::vector<std::string>* notes) {
   for (int n = 1;; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "vecballs-%04d.png", n);
-    const std::string path = folder_ == "." ? std::string(name) : folder_ + "/" + name;
+    std::string path = folder_ == "." ? std::string(name) : folder_ + "/" + name;
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) return path;
     if (S_ISLNK(st.st_mode) && told_.insert(path).second) {

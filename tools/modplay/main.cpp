@@ -265,16 +265,23 @@ int main(int argc, char** argv) {
     std::string refusal;
     int refused = 0;
     std::optional<modplay::PlayFile> opened;
-    if (file != "-" || !input) {
+    const modplay::PlayFile* play = nullptr;
+    if (file == "-" && input) {
+      play = &*input;
+    } else {
       opened = modplay::OpenPlayFile(file, files.size() == 1, &refusal, &refused);
       if (!opened && host::CaughtSignal() != 0) break;
-      if (opened && file == "-") input = std::move(opened);
+      if (opened && file == "-") {
+        input = std::move(opened);
+        play = &*input;
+      } else if (opened) {
+        play = &*opened;
+      }
     }
-    const modplay::PlayFile* play = file == "-" && input ? &*input : opened ? &*opened : nullptr;
     std::string why = play ? modplay::NotAModule(play->file()) : refusal;
     if (!why.empty()) {
       if (status) status->Finish();
-      if (play) why = "not a four-channel module: " + why;
+      if (play) why.insert(0, "not a four-channel module: ");
       std::fprintf(stderr, "modplay: %s: %s\n", host::VisibleControls(file).c_str(), why.c_str());
       failed(play ? modplay::kNotAModule : refused);
       ++i;
