@@ -30,7 +30,8 @@ std::string UnescapeAnswers(std::string_view text);
 bool SplitTimed(std::string_view text, pc::Time* at, std::string_view* rest);
 // Text from outside (a value refused, a typed answer, a file's name) as a terminal shows
 // it: control bytes as ^X (ESC as ^[, DEL as ^?), so that none of them acts and a refusal
-// stays one line. Every refusal goes through it.
+// stays one line. Every refusal goes through it (host/process/, below this folder, calls
+// the model's pc::VisibleControls that it forwards to).
 inline std::string VisibleControls(std::string_view text) {
   return pc::VisibleControls(text);
 }

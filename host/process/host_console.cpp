@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "host/launch/values.h"
 #include "host/process/standard_output.h"
+#include "pc/visible_controls.h"
 
 namespace host {
 
@@ -48,7 +48,7 @@ PipeConsole::PipeConsole(std::optional<std::string> answers, std::FILE* out)
 }
 
 void PipeConsole::Echo(std::string_view line) {
-  Write((output_is_terminal_ ? VisibleControls(line) : std::string(line)) + "\n");
+  Write((output_is_terminal_ ? pc::VisibleControls(line) : std::string(line)) + "\n");
 }
 
 void PipeConsole::Write(std::string_view text) {

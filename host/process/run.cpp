@@ -3,8 +3,8 @@
 #include <exception>
 #include <filesystem>
 
-#include "host/launch/values.h"
 #include "pc/dos.h"
+#include "pc/visible_controls.h"
 
 namespace host {
 
@@ -19,7 +19,7 @@ int RunProgram(const std::function<void()>& program, const RunOptions& options,
     if (options.on_stop) options.on_stop();
     // One line, whatever names it echoes.
     if (!stop.message.empty()) {
-      std::fprintf(messages, "%s\n", VisibleControls(stop.message).c_str());
+      std::fprintf(messages, "%s\n", pc::VisibleControls(stop.message).c_str());
     }
     if (options.exit_chain_on_stop) {
       try {
