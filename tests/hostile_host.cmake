@@ -28,7 +28,7 @@ endforeach()
 
 # Outputs opened without a race, streams as streams, and the front ends' and modplay's
 # smaller edges.
-foreach(case link_race series_folder_through_links record_fifo_without_reader_interrupted
+foreach(case link_race series_folder_through_links frame_log_fifo_without_reader_interrupted
              standard_output_by_name modplay_trace_into_the_sound modplay_files_that_are_no_modules
              hash_reader_gone modplay_trace_line_at_a_time info_into_a_full_device
              refusals_show_control_bytes)

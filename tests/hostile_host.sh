@@ -826,17 +826,17 @@ case $case_name in
       rm -r mine/a
     done
     ;;
-  record_fifo_without_reader_interrupted)
-    # The window's record waits for a FIFO's reader when it opens it; a signal ends the wait
-    # as it ends the run, with 128 + the signal.
+  frame_log_fifo_without_reader_interrupted)
+    # The window's frame log waits for a FIFO's reader when it opens it; a signal ends the
+    # wait as it ends the run, with 128 + the signal.
     window=$(dirname "$headless")/vecballs
     [ -x "$window" ] || skip "no window program beside the program"
-    mkfifo x.rec
-    VECBALLS_RECORD=x.rec SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+    mkfifo x.log
+    VECBALLS_FRAME_LOG=x.log SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
       ASAN_OPTIONS=detect_leaks=0 interrupt TERM 'waiting_for_a_reader $!' -- "$window" --answers n
-    expect 143 "^vecballs: interrupted; x.rec not written$"
-    [ -p x.rec ] || fail "the FIFO x.rec was replaced"
-    nothing_else_left x.rec
+    expect 143 "^vecballs: interrupted; x.log not written$"
+    [ -p x.log ] || fail "the FIFO x.log was replaced"
+    nothing_else_left x.log
     ;;
   standard_output_by_name)
     # /dev/stdout names standard output's pipe or file: written there in place, as "-" is;
