@@ -87,6 +87,12 @@ escape_until_ended() {
   ! kill -0 "$pid" 2>/dev/null
 }
 
+# A picture of window $1 into file $2. ImageMagick's import waits for ever once the window
+# has gone (a program that ended while a test looked), so it has 20 s.
+window_picture() {
+  timeout 20 import -window "$1" "$2"
+}
+
 # The processor time (user and system) of a process so far, in clock ticks.
 cpu_ticks() {
   awk '{ print $14 + $15 }' "/proc/$1/stat"

@@ -40,7 +40,7 @@ wait_until() {
 # the whole window, the picture centred at its size in black.
 shows_screen() {
   "$picture_tool" expected.ppm "$1" "${2:-}" || return 1
-  import -window "$window" shot.png 2>/dev/null || return 1
+  window_picture "$window" shot.png 2>/dev/null || return 1
   local size
   size=$(identify -format '%wx%h' shot.png) || return 1
   convert expected.ppm -background black -gravity center -extent "$size" expected.png || return 1
@@ -94,7 +94,7 @@ echo "the answers went in"
 
 # The show follows: its picture, mostly blue bands, in place of the text.
 blue_share() {
-  import -window "$window" show.png 2>/dev/null || return 1
+  window_picture "$window" show.png 2>/dev/null || return 1
   local blue
   blue=$(convert show.png -depth 8 -format %c histogram:info: | awk -F'[(),]' '
     { n = $1 + 0; total += n; if ($2 + 0 <= 16 && $3 + 0 <= 16 && $4 + 0 >= 64) blue += n }

@@ -27,7 +27,7 @@ window=$(wait_for_window 20 "$vecballs") || fail "no vecballs window within 20 s
 # Into the show proper: the logo in place above the balls.
 sleep 8
 kill -0 "$vecballs" 2>/dev/null || fail "the program ended before the screenshot"
-import -window "$window" shot.png || fail "no screenshot"
+window_picture "$window" shot.png || fail "no screenshot"
 
 size=$(identify -format '%wx%h' shot.png)
 [ "$size" = 960x720 ] || fail "the window is $size, not 960x720"

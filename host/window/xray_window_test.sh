@@ -62,7 +62,7 @@ key p
 # shellcheck disable=SC2016  # evaluated by wait_for, at each try
 wait_for eval '[ "$(recorded paused)" = "$(sleep 0.5; recorded paused)" ]' || fail "P did not pause"
 held=$(recorded paused)
-import -window "$view" view.png || fail "no screenshot of the view"
+window_picture "$view" view.png || fail "no screenshot of the view"
 size=$(identify -format '%wx%h' view.png)
 [ "$size" = 968x850 ] || fail "the view is $size, not 968x850"
 colours=$(convert view.png -format %k info:)
