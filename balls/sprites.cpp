@@ -126,6 +126,7 @@ inline void StoreGroup(uint16_t page, uint16_t base) {
   pc::StoreRun es(page, static_cast<uint32_t>(group.size()));
   for (const auto& pixel : group)
     es.pokeb(static_cast<uint16_t>(base + pixel.offset), pixel.colour);
+  es.Flush();
 }
 
 template <int Size, int G>

@@ -73,6 +73,7 @@ void CopyReflection(int16_t source_row, int16_t first_column, int16_t width) {
       copies.Copy(source, dest, static_cast<uint16_t>(width));
       row += band_row > 18 ? 3 : 2;
     }
+    copies.Flush();
   }
   gfx::LatchEnd();
 }
@@ -93,6 +94,7 @@ void RestoreBackground() {
       copies.Copy(static_cast<uint16_t>(gfx::kBackgroundOffset + row),
                   static_cast<uint16_t>(page + row), static_cast<uint16_t>(width));
     }
+    copies.Flush();
   }
   gfx::LatchEnd();
 }

@@ -74,6 +74,7 @@ void ClearTextLine() {
     for (uint16_t i = 0; i < gfx::BytesPerLine; ++i)
       es.pokeb(static_cast<uint16_t>(background + i), 0);
     for (uint16_t i = 0; i < gfx::BytesPerLine; ++i) es.pokeb(static_cast<uint16_t>(target + i), 0);
+    es.Flush();
   }
   gfx::LatchEnd();
 }

@@ -73,6 +73,7 @@ void DrawGlyph(int16_t x, int16_t y, uint8_t glyph) {
   PixelRun run;
   for (const OpaqueCell& c : OpaqueCells(glyph))
     run.Put(static_cast<int16_t>(x + c.dx), static_cast<int16_t>(y + c.dy), c.colour);
+  run.Flush();
 }
 
 }  // namespace

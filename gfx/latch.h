@@ -27,14 +27,15 @@ void LatchBegin();
 void LatchCopy(uint16_t source, uint16_t dest, uint16_t count);
 void LatchEnd();
 // Several LatchCopy calls one after another with nothing in between, bytes in all: the
-// model takes them at once where nothing could come between their accesses. All of them
-// are made when it goes out of scope, which must come before the next access (LatchEnd).
+// model takes them at once where nothing could come between their accesses. Flush ends
+// them (pc/flush_check.h), before the next access (LatchEnd).
 class LatchCopies {
  public:
   explicit LatchCopies(uint32_t bytes) : run_(bytes) {}
   void Copy(uint16_t source, uint16_t dest, uint16_t count) {
     run_.RepMovsb(kVideoSegment, source, kVideoSegment, dest, count);
   }
+  void Flush() { run_.Flush(); }
 
  private:
   pc::MoveRun run_;

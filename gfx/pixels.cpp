@@ -94,6 +94,7 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
     }
     run.Put(x, y, colour);
   }
+  run.Flush();
 }
 
 }  // namespace gfx

@@ -14,6 +14,7 @@
 
 #include "pc/address.h"
 #include "pc/clock.h"
+#include "pc/flush_check.h"
 #include "pc/machine_class.h"
 #include "pc/port_device.h"
 #include "pc/probes.h"
@@ -292,13 +293,14 @@ class MachineBus {
 // mov es:[di+k], al makes them; count is the number of pokeb calls that follow. When all
 // their accesses end before the next due moment and the VGA takes fast writes, no event or
 // interrupt can come between them and nothing reads the planes: they go straight in and
-// the clock moves once at the end. Otherwise each store is an ordinary pokeb.
+// the clock moves once, at Flush, which ends the run (pc/flush_check.h). Otherwise each
+// store is an ordinary pokeb.
 class StoreRun {
  public:
   StoreRun(uint16_t seg, uint32_t count) : bus_(MachineBus::CurrentBus()), seg_(seg), left_(count) {
     if (bus_.EndsBeforeDue(Time{count} * bus_.video_cost_)) run_ = bus_.vga_->BeginWriteRun();
   }
-  ~StoreRun() { Flush(); }
+  ~StoreRun() { check_.AtEnd(stores_ != 0); }
   StoreRun(const StoreRun&) = delete;
   StoreRun& operator=(const StoreRun&) = delete;
 
@@ -320,32 +322,33 @@ class StoreRun {
     bus_.WriteAt(seg_, off, value);
   }
 
- private:
   void Flush() {
     if (stores_ == 0) return;
     bus_.TakeBatch(Time{stores_} * bus_.video_cost_);
     stores_ = 0;
   }
 
+ private:
   MachineBus& bus_;
   uint16_t seg_;
   uint32_t left_;
   uint32_t stores_ = 0;
   Vga::WriteRun run_;
+  [[no_unique_address]] FlushCheck check_;
 };
 
 // A run of rep movsb copies from video memory to video memory, as a loop of row copies makes
 // them; bytes is the total count of the copies that follow. When all their accesses end
 // before the next due moment and no probe watches the reads, nothing can come between them:
-// each copy that MoveString would take in one go goes at once and the clock moves once at
-// the end. Any other copy, and every copy past the total, goes the ordinary way, and so
-// does the rest of the run.
+// each copy that MoveString would take in one go goes at once and the clock moves once, at
+// Flush, which ends the run (pc/flush_check.h). Any other copy, and every copy past the
+// total, goes the ordinary way, and so does the rest of the run.
 class MoveRun {
  public:
   explicit MoveRun(uint32_t bytes) : bus_(MachineBus::CurrentBus()), left_(bytes) {
     fast_ = !bus_.probes.on_read && bus_.EndsBeforeDue(Time{bytes} * 2 * bus_.video_cost_);
   }
-  ~MoveRun() { Flush(); }
+  ~MoveRun() { check_.AtEnd(moved_ != 0); }
   MoveRun(const MoveRun&) = delete;
   MoveRun& operator=(const MoveRun&) = delete;
 
@@ -367,17 +370,18 @@ class MoveRun {
     bus_.MoveString(ds, si, es, di, count);
   }
 
- private:
   void Flush() {
     if (moved_ == 0) return;
     bus_.TakeBatch(Time{moved_} * 2 * bus_.video_cost_);
     moved_ = 0;
   }
 
+ private:
   MachineBus& bus_;
   uint32_t left_;
   uint32_t moved_ = 0;
   bool fast_ = false;
+  [[no_unique_address]] FlushCheck check_;
 };
 
 // A picture that the program draws plane by plane through one segment register: for each

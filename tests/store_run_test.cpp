@@ -45,6 +45,7 @@ Outcome Run(uint16_t seg, const std::vector<Store>& stores, uint32_t announced, 
   if (run) {
     pc::StoreRun es(seg, announced);
     for (const Store& s : stores) es.pokeb(s.off, s.value);
+    es.Flush();
   } else {
     for (const Store& s : stores) pc::pokeb(seg, s.off, s.value);
   }
