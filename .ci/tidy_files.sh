@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The files of a build's compile commands that clang-tidy must look at in this submission:
 # those that the submission's commits changed, and those that include a changed header, at
-# any depth. The submission is the run of commits after the last gap of more than six hours
+# any depth; the tests' and the benchmarks' are left out (they ship nothing, and they are
+# half of clang-tidy's time). The submission is the run of commits after the last gap of more than six hours
 # between two commits (a session's commits come minutes apart). Every file when .clang-tidy
 # changed, when no such gap is found, or with TIDY_ALL=1. Prints one absolute path a line.
 # Usage: .ci/tidy_files.sh BUILD_DIR
@@ -11,7 +12,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 all_files() {
   python3 -c 'import json, sys; print("\n".join(sorted({e["file"] for e in json.load(open(sys.argv[1]))})))' \
-    "$build/compile_commands.json"
+    "$build/compile_commands.json" | grep -v "^$root/\(tests\|bench\)/"
 }
 
 base=$(awk 'NR > 1 && newer - $2 > 21600 { print $1; exit } { newer = $2 }' \
