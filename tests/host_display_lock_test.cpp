@@ -29,10 +29,10 @@ double ShowRetraceHz() {
   return 1e9 / static_cast<double>(machine.vga().FramePeriod());
 }
 
-// Moments on a grid of `period` ns, each moved by up to 1 ms either way.
-std::vector<int64_t> Jittered(double period, int64_t until, uint32_t seed) {
+// Moments on a grid of `period` ns, each moved by up to `most` (1 ms) either way.
+std::vector<int64_t> Jittered(double period, int64_t until, uint32_t seed, int64_t most = kMs) {
   std::mt19937 rng(seed);
-  std::uniform_int_distribution<int64_t> jitter(-kMs, kMs);
+  std::uniform_int_distribution<int64_t> jitter(-most, most);
   std::vector<int64_t> at;
   for (int64_t i = 1; static_cast<double>(i) * period < static_cast<double>(until); ++i) {
     at.push_back(std::llround(static_cast<double>(i) * period) + jitter(rng));
@@ -47,6 +47,8 @@ struct Outcome {
   uint64_t underruns = 0;
   double min_fill = 1e9, max_fill = 0;  // seconds of sound queued, after the first second
   double max_ratio_error = 0;           // the resampling ratio against card rate x scale
+  double refresh_hz = 0;                // the lock's figures at the end
+  double scale = 0;
 };
 
 // The window's loop on virtual clocks: the machine's retraces and the card's 5 ms blocks come
@@ -54,13 +56,13 @@ struct Outcome {
 // device takes 512 frames at 48000 Hz at each callback.
 // The sound's ratio is judged from `ratio_from` on.
 Outcome RunShow(double refresh_hz, double reported_hz, double retrace_hz, int64_t length,
-                int64_t ratio_from) {
+                int64_t ratio_from, int64_t jitter = kMs) {
   constexpr double kCardRate = 8000;
   constexpr double kDeviceRate = 48000;
   constexpr int64_t kBlock = 5 * kMs;
   constexpr double kBlockFrames = kCardRate * 0.005;
   constexpr int64_t kPresentCost = kMs / 5;
-  const std::vector<int64_t> refresh = Jittered(1e9 / refresh_hz, length + 2 * kSecond, 1);
+  const std::vector<int64_t> refresh = Jittered(1e9 / refresh_hz, length + 2 * kSecond, 1, jitter);
   const std::vector<int64_t> callback = Jittered(512 * 1e9 / kDeviceRate, length + 2 * kSecond, 2);
   const double true_scale = host::ChooseLock(retrace_hz, refresh_hz).scale;
 
@@ -128,6 +130,8 @@ Outcome RunShow(double refresh_hz, double reported_hz, double retrace_hz, int64_
   for (size_t i = 1; i < shown_at.size(); ++i) out.runs.push_back(shown_at[i] - shown_at[i - 1]);
   out.locked = lock.locked();
   out.multiple = lock.multiple();
+  out.refresh_hz = lock.refresh_hz();
+  out.scale = lock.nominal_scale();
   return out;
 }
 
@@ -183,6 +187,25 @@ TEST(DisplayLock, EveryFrameReachesTheScreenAndTheSoundNeitherRunsDryNorGrows) {
     EXPECT_EQ(out.underruns, 0u);
     EXPECT_GE(out.min_fill, 0.005);
     EXPECT_LE(out.max_fill, 0.060);
+  }
+}
+
+// The refresh and the clock's scale that VECBALLS_STATS prints are the display's and the
+// clock's own, however much the refresh jitters.
+TEST(DisplayLock, TheRefreshAndTheScaleItGivesAreTheDisplaysAndTheClocks) {
+  const double retrace = ShowRetraceHz();
+  struct Case {
+    double refresh;
+    int64_t jitter;
+  };
+  const Case cases[] = {{60.00, kMs}, {60.00, 2 * kMs}, {59.94, 2 * kMs}, {120, 2 * kMs}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.refresh << " Hz, jitter " << c.jitter / kMs << " ms");
+    const Outcome out =
+        RunShow(c.refresh, std::floor(c.refresh), retrace, 60 * kSecond, kSecond, c.jitter);
+    ASSERT_TRUE(out.locked);
+    EXPECT_NEAR(out.refresh_hz, c.refresh, c.refresh * 2e-5);
+    EXPECT_NEAR(out.scale, host::ChooseLock(retrace, c.refresh).scale, 2e-5);
   }
 }
 

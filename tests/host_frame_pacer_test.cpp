@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #ifdef VECBALLS_HAVE_WINDOW
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "host/window/frame_pacer.h"
@@ -100,6 +102,29 @@ TEST(FramePacer, PresentsThatKeepBlockingStopTheWaitForTheRefresh) {
     }
     EXPECT_EQ(pacer.refresh_wait_too_slow(), c.too_slow);
   }
+}
+
+// A minute of frames at 59.71 Hz, unlocked, on a 60 Hz display whose present blocks until
+// the refresh after it: the refresh's phase drifts through every moment of the frame, and a
+// frame held back by the wait of the one before is not late; only one the host kept busy
+// for longer than `most` after it could go is.
+TEST(FramePacer, AFrameIsLateOnlyWhenTheHostHeldItBack) {
+  constexpr double kRefresh = 1e9 / 60;
+  constexpr pc::Time kMost = 6 * kMs;               // 0.4 of a refresh
+  const std::vector<int> busy = {100, 1234, 2500};  // frames the host keeps 10 ms longer
+  host::FramePacer pacer;
+  pc::Time end = 0;
+  std::vector<int> late;
+  for (int i = 0; i < 3580; ++i) {
+    const pc::Time due = i * kFrame;
+    const pc::Time start = std::max(due, end);
+    pc::Time handed_over = start + kMs / 5;
+    if (std::find(busy.begin(), busy.end(), i) != busy.end()) handed_over += 10 * kMs;
+    if (pacer.HandedOverLate(due, handed_over, kMost)) late.push_back(i);
+    end = static_cast<pc::Time>(std::ceil(static_cast<double>(handed_over) / kRefresh) * kRefresh);
+    pacer.Presented(start, end);
+  }
+  EXPECT_EQ(late, busy);
 }
 
 }  // namespace

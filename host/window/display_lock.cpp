@@ -30,8 +30,31 @@ void RefreshMeter::Reset(double reported_hz) {
 void RefreshMeter::Restart(double period) {
   period_ = period;
   size_ = first_ = 0;
-  span_ = refreshes_ = 0;
   recent_size_ = 0;
+}
+
+double RefreshMeter::Fit() const {
+  // The moments as the sums of the intervals before them, from 0 at refresh 0.
+  double n = 0, t = 0, sum_n = 0, sum_t = 0;
+  for (size_t i = 0; i < size_; ++i) {
+    const size_t slot = (first_ + i) % kKeep;
+    n += static_cast<double>(counts_[slot]);
+    t += static_cast<double>(intervals_[slot]);
+    sum_n += n;
+    sum_t += t;
+  }
+  const double points = static_cast<double>(size_ + 1);
+  const double mean_n = sum_n / points, mean_t = sum_t / points;
+  double nn = mean_n * mean_n, nt = mean_n * mean_t;  // the point at refresh 0
+  n = t = 0;
+  for (size_t i = 0; i < size_; ++i) {
+    const size_t slot = (first_ + i) % kKeep;
+    n += static_cast<double>(counts_[slot]);
+    t += static_cast<double>(intervals_[slot]);
+    nn += (n - mean_n) * (n - mean_n);
+    nt += (n - mean_n) * (t - mean_t);
+  }
+  return nt / nn;
 }
 
 int64_t RefreshMeter::Refreshes(int64_t from, int64_t to) const {
@@ -49,30 +72,30 @@ void RefreshMeter::Shown(int64_t at) {
   last_ = at;
   recent_[recent_size_++] = interval;
   if (recent_size_ == kCheck) {
-    // Unknown, or the presents show another rate: the median of the recent intervals, each
-    // taken as the whole number of refreshes the estimate makes of it, is well off it.
-    std::array<double, kCheck> each{};
+    // Unknown, or the presents show another rate: the span of the recent intervals over the
+    // refreshes the estimate makes of them is well off it. (Each interval alone carries the
+    // jitter of two refreshes; their span, that of its two ends.)
+    int64_t span = 0, refreshes = 0;
     for (size_t i = 0; i < kCheck; ++i) {
       const int64_t n = period_ > 0 ? std::llround(static_cast<double>(recent_[i]) / period_) : 0;
-      each[i] = n >= 1 ? static_cast<double>(recent_[i]) / static_cast<double>(n) : 0;
+      if (n < 1) continue;
+      span += recent_[i];
+      refreshes += n;
     }
-    std::nth_element(each.begin(), each.begin() + kCheck / 2, each.end());
-    const double median = each[kCheck / 2];
     recent_size_ = 0;
-    if (period_ <= 0 || std::abs(median - period_) > kAgree * period_) {
+    if (refreshes == 0 || std::abs(static_cast<double>(span) / static_cast<double>(refreshes) -
+                                   period_) > kAgree * period_) {
       std::nth_element(recent_.begin(), recent_.begin() + kCheck / 2, recent_.end());
       Restart(static_cast<double>(recent_[kCheck / 2]));
       return;
     }
   }
   if (period_ <= 0) return;
-  // The span of a run of presents over the refreshes in it: the jitter of the moments in
-  // between cancels out.
+  // A run of presents: the line through all their moments, where the span over the
+  // count would rest on its first and last moments alone.
   const int64_t count = std::llround(static_cast<double>(interval) / period_);
   if (count < 1 || count > kMaxCount) return;
   if (size_ == kKeep) {
-    span_ -= intervals_[first_];
-    refreshes_ -= counts_[first_];
     first_ = (first_ + 1) % kKeep;
     --size_;
   }
@@ -80,10 +103,8 @@ void RefreshMeter::Shown(int64_t at) {
   intervals_[slot] = interval;
   counts_[slot] = count;
   ++size_;
-  span_ += interval;
-  refreshes_ += count;
   // A short run says little yet: the estimate moves to it as the run grows.
-  if (size_ >= kCheck) period_ = static_cast<double>(span_) / static_cast<double>(refreshes_);
+  if (size_ >= kCheck) period_ = Fit();
 }
 
 void DisplayLock::SetRetraceRate(double hz) {

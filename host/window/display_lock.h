@@ -24,9 +24,10 @@ struct LockChoice {
 LockChoice ChooseLock(double retrace_hz, double refresh_hz);
 
 // The display's refresh from the moments it took presented frames: each interval is a whole
-// number of refreshes, and the estimate is the span over the count of a recent run of them,
-// so the refresh's jitter averages out. Starts from the figure the system reports (whole
-// hertz, or 0 when unknown) and follows a display whose presents show another rate.
+// number of refreshes, and the estimate is the slope of the line through a recent run of
+// those moments against their refresh numbers, so the refresh's jitter averages out. Starts from
+// the figure the system reports (whole hertz, or 0 when unknown) and follows a display whose
+// presents show another rate.
 class RefreshMeter {
  public:
   void Reset(double reported_hz);
@@ -43,12 +44,12 @@ class RefreshMeter {
   static constexpr size_t kKeep = 1200;  // about 20 s of presents
   static constexpr size_t kCheck = 30;   // intervals between looks for another rate
   void Restart(double period);
+  double Fit() const;
   double period_ = 0;
   std::array<int64_t, kKeep> intervals_{};
   std::array<int64_t, kKeep> counts_{};  // refreshes in each
   size_t size_ = 0;
   size_t first_ = 0;
-  int64_t span_ = 0, refreshes_ = 0;
   int64_t last_ = 0;
   bool have_last_ = false;
   std::array<int64_t, kCheck> recent_{};  // the raw intervals since the last look

@@ -82,8 +82,9 @@ DisplayPacing::DisplayPacing(const PacingSettings& settings, pc::Machine& machin
                              AudioOut* audio)
     : settings_(settings), machine_(machine), window_(window), audio_(audio) {
   if (settings_.refresh_hz > 0) {
-    simulated_ =
-        std::make_unique<SimulatedRefresh>(settings_.refresh_hz, settings_.jitter_ms, HostNow());
+    // On a grid of the host's steady clock from its zero, so that a watcher outside the
+    // program can tell which refresh took each picture.
+    simulated_ = std::make_unique<SimulatedRefresh>(settings_.refresh_hz, settings_.jitter_ms, 0);
   }
 }
 
@@ -97,8 +98,11 @@ int64_t DisplayPacing::WaitForRefresh() {
 void DisplayPacing::OnFrame(const pc::Frame& frame) {
   const int64_t start = HostNow();
   last_frame_time_ = frame.time;
+  const bool after_resume = after_resume_left_ > 0;
+  if (after_resume) --after_resume_left_;
   if (!window_.is_visible()) {
     window_.Show(frame, false);
+    if (after_resume) ++unseen_after_resume_;
     return;
   }
   const int64_t retrace = machine_.real_clock().HostTime(frame.time);
@@ -108,6 +112,10 @@ void DisplayPacing::OnFrame(const pc::Frame& frame) {
     if (counting_ && start >= count_from_) {
       lock_.Skipped();
       ++late_;
+    }
+    if (after_resume) {
+      ++unseen_after_resume_;
+      ++late_after_resume_;
     }
     return;
   }
@@ -123,6 +131,9 @@ void DisplayPacing::OnFrame(const pc::Frame& frame) {
   // a real one may block in the present until its refresh.
   const int64_t handed_over = simulated_ ? HostNow() : start;
   const int64_t shown = simulated_ ? WaitForRefresh() : HostNow();
+  const bool late =
+      lock_.locked() && pacer_.HandedOverLate(retrace, handed_over,
+                                              std::llround(kLateShare * 1e9 / lock_.refresh_hz()));
   pacer_.Presented(start, HostNow());
   // Waiting for a refresh that keeps the machine behind is worse than a torn picture.
   if (pacer_.refresh_wait_too_slow() && window_.waits_for_refresh()) {
@@ -134,14 +145,18 @@ void DisplayPacing::OnFrame(const pc::Frame& frame) {
     count_from_ = shown + kSecond;
     lock_.CountFrom(count_from_);
   }
+  if (!presented) {
+    if (shown >= count_from_) ++unchanged_;
+    if (after_resume) ++unchanged_after_resume_;
+  }
   if (!simulated_ && !window_.waits_for_refresh()) return;  // no refresh to lock to
   if (!presented && !simulated_) {
     lock_.Unseen();
     return;
   }
-  if (lock_.locked() && shown >= count_from_ &&
-      static_cast<double>(handed_over - retrace) > kLateShare * 1e9 / lock_.refresh_hz()) {
-    ++late_;
+  if (late) {
+    if (shown >= count_from_) ++late_;
+    if (after_resume) ++late_after_resume_;
   }
   lock_.Presented(retrace, shown);
   Follow();
@@ -153,6 +168,8 @@ void DisplayPacing::ReAnchor(pc::Time next_retrace) {
   if (!settings_.lock) at = now;
   pc::RealClock& clock = machine_.real_clock();
   clock.Shift(at - clock.HostTime(next_retrace));
+  ++resumes_;
+  after_resume_left_ = kAfterResume;
 }
 
 void DisplayPacing::Resume() {
@@ -189,11 +206,22 @@ void DisplayPacing::PrintStats(std::FILE* out, const char* program) const {
   }
   std::fprintf(out,
                "%s: after the first second: %llu frames presented, %llu refreshes repeated a "
-               "frame, %llu frames never presented, %llu frames late (the host busy)\n",
+               "frame, %llu frames never presented, %llu frames late (the host busy), %llu "
+               "frames the same as the one before\n",
                program, static_cast<unsigned long long>(lock_.presented()),
                static_cast<unsigned long long>(lock_.repeated()),
                static_cast<unsigned long long>(lock_.never_presented()),
-               static_cast<unsigned long long>(late_));
+               static_cast<unsigned long long>(late_), static_cast<unsigned long long>(unchanged_));
+  if (resumes_ > 0) {
+    std::fprintf(out,
+                 "%s: in the %d frames after each of %llu resumes: %llu frames never "
+                 "presented, %llu frames late (the host busy), %llu frames the same as the "
+                 "one before\n",
+                 program, kAfterResume, static_cast<unsigned long long>(resumes_),
+                 static_cast<unsigned long long>(unseen_after_resume_),
+                 static_cast<unsigned long long>(late_after_resume_),
+                 static_cast<unsigned long long>(unchanged_after_resume_));
+  }
   if (audio_ && audio_->is_open()) {
     std::fprintf(out,
                  "%s: sound queue %.1f / %.1f / %.1f ms (min / mean / max), %llu underruns "

@@ -44,6 +44,9 @@ class SimulatedRefresh {
 
 class DisplayPacing {
  public:
+  // The frames after each resume whose figures VECBALLS_STATS prints apart.
+  static constexpr int kAfterResume = 120;
+
   DisplayPacing(const PacingSettings& settings, pc::Machine& machine, Window& window,
                 AudioOut* audio);
 
@@ -77,7 +80,13 @@ class DisplayPacing {
   bool counting_ = false;
   int64_t count_from_ = 0;
   uint64_t late_ = 0;
+  uint64_t unchanged_ = 0;  // frames the same as the one before: nothing to hand over
   bool gave_up_refresh_ = false;
+  int after_resume_left_ = 0;
+  uint64_t resumes_ = 0;
+  uint64_t unseen_after_resume_ = 0;
+  uint64_t late_after_resume_ = 0;
+  uint64_t unchanged_after_resume_ = 0;
 };
 
 }  // namespace host

@@ -16,6 +16,7 @@ bool FramePacer::ShouldPresent(pc::Time due, pc::Time host_now) {
 void FramePacer::Presented(pc::Time started, pc::Time ended) {
   presented_any_ = true;
   last_present_start_ = started;
+  last_present_end_ = ended;
   pc::Time took = ended - started;
   slow_in_a_row_ = took > kSlowPresent ? slow_in_a_row_ + 1 : 0;
   if (slow_in_a_row_ >= kSlowPresentsInARow || took > kStuckPresent) too_slow_ = true;

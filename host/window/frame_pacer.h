@@ -38,6 +38,14 @@ class FramePacer {
   bool ShouldPresent(pc::Time due, pc::Time host_now);
   // A present ran from `started` to `ended` on the host's clock.
   void Presented(pc::Time started, pc::Time ended);
+  // Whether a picture handed to the display at `handed_over` came more than `most` after it
+  // could first go, because the host was busy: its retrace's moment `due`, or the end of the
+  // present before it if that was later (a present that blocks until a refresh holds the
+  // next frame back: that is the display's pace, not the host's).
+  bool HandedOverLate(pc::Time due, pc::Time handed_over, pc::Time most) const {
+    const pc::Time ready = presented_any_ && last_present_end_ > due ? last_present_end_ : due;
+    return handed_over - ready > most;
+  }
   // Whether the recent presents blocked long enough to stop waiting for the refresh.
   bool refresh_wait_too_slow() const { return too_slow_; }
 
@@ -51,6 +59,7 @@ class FramePacer {
  private:
   bool presented_any_ = false;
   pc::Time last_present_start_ = 0;
+  pc::Time last_present_end_ = 0;
   int slow_in_a_row_ = 0;
   bool too_slow_ = false;
   uint64_t frames_ = 0;
