@@ -160,13 +160,34 @@ vb_script_test(replay run/replay_test.sh vecballs-headless)
 if(TEST host.e2e.xray_only_reads)
   set_tests_properties(host.e2e.xray_only_reads PROPERTIES TIMEOUT 180)
 endif()
-# A minute of show locked to a simulated 60 Hz display; the gaps in what the sound device
-# played, counted from its file.
+# A minute of show locked to a simulated 60 Hz display, a run with stalls and one with pauses;
+# the gaps in what the sound device played, counted from its file, and the window's pictures
+# as the X server reports them drawn, watched from outside the program (without the xcb
+# libraries to watch with, the tests skip).
 add_executable(sound_gaps ${PROJECT_SOURCE_DIR}/tests/sound_gaps.cpp)
-vb_script_test(window_lock window/lock_test.sh vecballs $<TARGET_FILE:sound_gaps> 60)
-if(TEST host.e2e.window_lock)
-  set_tests_properties(host.e2e.window_lock PROPERTIES TIMEOUT 150)
+find_path(VB_XCB_INCLUDE xcb/damage.h)
+find_path(VB_XCB_COMPOSITE_INCLUDE xcb/composite.h)
+find_library(VB_XCB xcb)
+find_library(VB_XCB_DAMAGE xcb-damage)
+find_library(VB_XCB_COMPOSITE xcb-composite)
+set(vb_x_presents none)
+if(VB_XCB_INCLUDE AND VB_XCB_COMPOSITE_INCLUDE AND VB_XCB AND VB_XCB_DAMAGE AND VB_XCB_COMPOSITE)
+  add_executable(x_presents ${PROJECT_SOURCE_DIR}/tests/x_presents.cpp)
+  target_include_directories(x_presents PRIVATE ${VB_XCB_INCLUDE})
+  target_link_libraries(x_presents PRIVATE ${VB_XCB_DAMAGE} ${VB_XCB_COMPOSITE} ${VB_XCB})
+  set(vb_x_presents $<TARGET_FILE:x_presents>)
 endif()
+foreach(mode plain stall pause)
+  set(name window_lock_${mode})
+  if(mode STREQUAL plain)
+    set(name window_lock)
+  endif()
+  vb_script_test(${name} window/lock_test.sh vecballs $<TARGET_FILE:sound_gaps>
+    ${vb_x_presents} ${mode})
+  if(TEST host.e2e.${name})
+    set_tests_properties(host.e2e.${name} PROPERTIES TIMEOUT 150)
+  endif()
+endforeach()
 # Closing the window in the intro and in the show, by a close request as a window manager sends.
 find_package(X11 QUIET)
 if(X11_FOUND AND TARGET vecballs)
