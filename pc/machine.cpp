@@ -178,6 +178,18 @@ void Machine::RunQueuedEvent() {
   e.fn();
 }
 
+namespace {
+// Sets a flag back when its scope ends, also when a host stop unwinds through it: the
+// program's exit procedures then run on a processor that is in no handler and has the flag
+// a return from the handler would have left (what stays in service at the interrupt
+// controller stays, as on the hardware).
+struct FlagBack {
+  bool& flag;
+  bool value;
+  ~FlagBack() { flag = value; }
+};
+}  // namespace
+
 void Machine::DeliverInterrupts() {
   while (if_) {
     int line = pic_.Deliverable();
@@ -186,8 +198,8 @@ void Machine::DeliverInterrupts() {
     Isr handler = vectors_[vec];
     // The processor clears the interrupt flag on entry; IRET restores it.
     if_ = false;
+    FlagBack iret{if_, true};
     if (handler) handler();
-    if_ = true;
   }
 }
 
@@ -199,9 +211,11 @@ void Machine::ServiceDue() {
     return;
   }
   servicing_ = true;
-  RunEventsUntil(now_);
-  DeliverPending();
-  servicing_ = false;
+  {
+    FlagBack done{servicing_, false};
+    RunEventsUntil(now_);
+    DeliverPending();
+  }
   UpdateDue();
 }
 
@@ -225,21 +239,23 @@ void Machine::AdvanceTo(Time t) {
     int64_t lag = HostNowNs() - real_clock_.HostTime(t);
     if (lag > kMaxRealLag) real_clock_.Shift(lag);
   }
-  bool outer = !servicing_;
-  if (outer) servicing_ = true;
-  if (config_.clock == ClockMode::Virtual) {
-    // Nothing to wait for: the events up to t run in one go, each followed by the
-    // interrupts it makes deliverable, as the loop below would.
-    RunEventsUntil(t);
-  }
-  while (now_ < t) {
-    Time next = std::min(NextEventTime(), t);
-    if (next > now_) SleepUntil(next);
-    RunEventsUntil(next);
-    if (outer) DeliverPending();
+  const bool outer = !servicing_;
+  {
+    servicing_ = true;
+    FlagBack done{servicing_, !outer};
+    if (config_.clock == ClockMode::Virtual) {
+      // Nothing to wait for: the events up to t run in one go, each followed by the
+      // interrupts it makes deliverable, as the loop below would.
+      RunEventsUntil(t);
+    }
+    while (now_ < t) {
+      Time next = std::min(NextEventTime(), t);
+      if (next > now_) SleepUntil(next);
+      RunEventsUntil(next);
+      if (outer) DeliverPending();
+    }
   }
   if (outer) {
-    servicing_ = false;
     DeliverPending();
     UpdateDue();
   }

@@ -89,6 +89,34 @@ TEST(Interrupts, MaskedOrDisabledRequestsWaitForDeliveryPoints) {
   EXPECT_EQ(g_count, 1);
 }
 
+struct Stop {};
+void ThrowingIsr() {
+  throw Stop{};
+}
+
+// A host stop unwinds through the event or the handler it was thrown from; the program's
+// exit procedures run after it, and interrupts must still reach their handlers there.
+TEST(Interrupts, DeliveryGoesOnAfterAStopUnwindsThroughAnEventOrAHandler) {
+  for (const bool from_handler : {false, true}) {
+    SCOPED_TRACE(from_handler ? "thrown by a handler" : "thrown by an event");
+    pc::Machine m;
+    g_count = 0;
+    pc::outp(0x21, 0x00);
+    if (from_handler) {
+      pc::SetIntVec(0x0D, ThrowingIsr);  // IRQ 5
+      m.RaiseIrq(5);
+    } else {
+      m.Schedule(m.Now() + pc::Microseconds(10), [] { throw Stop{}; });
+    }
+    EXPECT_THROW(pc::Spin(pc::Milliseconds(1)), Stop);
+    EXPECT_TRUE(m.interrupt_flag());
+    pc::SetIntVec(0x0B, CountingIsrWithEoi);  // IRQ 3, above the line left in service
+    m.RaiseIrq(3);
+    pc::inp(0x21);
+    EXPECT_EQ(g_count, 1);
+  }
+}
+
 TEST(Timer, TicksAtTheStandardRateAndTheBiosCounts) {
   pc::Machine m;
   pc::Spin(pc::Seconds(10));
