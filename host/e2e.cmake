@@ -176,6 +176,11 @@ if(VB_XCB_INCLUDE AND VB_XCB_COMPOSITE_INCLUDE AND VB_XCB AND VB_XCB_DAMAGE AND 
   target_include_directories(x_presents PRIVATE ${VB_XCB_INCLUDE})
   target_link_libraries(x_presents PRIVATE ${VB_XCB_DAMAGE} ${VB_XCB_COMPOSITE} ${VB_XCB})
   set(vb_x_presents $<TARGET_FILE:x_presents>)
+  add_executable(x_covered_drawings ${PROJECT_SOURCE_DIR}/tests/x_covered_drawings.cpp)
+  target_include_directories(x_covered_drawings PRIVATE ${VB_XCB_INCLUDE})
+  target_link_libraries(x_covered_drawings PRIVATE ${VB_XCB})
+  vb_script_test(x_presents window/x_presents_test.sh x_presents
+    $<TARGET_FILE:x_covered_drawings>)
 endif()
 foreach(mode plain stall pause)
   set(name window_lock_${mode})

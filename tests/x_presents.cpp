@@ -5,7 +5,8 @@
 // WINDOW its id (decimal, as xdotool gives it), SERVER-MS the server's time of the drawing
 // (milliseconds). The windows are redirected (Composite), so a window hidden behind another
 // still reports what is drawn into it. The first line, "watching MOMENT", says when the
-// watch began; it goes on until the server goes away.
+// watch began, and "watch WINDOW" when each window's began; it goes on until the server
+// goes away.
 //   x_presents
 // The display is $DISPLAY. Exit status 1 when it cannot watch (no server, no DAMAGE or
 // Composite).
@@ -29,8 +30,12 @@ int64_t Now() {
   return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// Once the server has taken the watch (a round trip after it), says so: "watch WINDOW".
 void Watch(xcb_connection_t* c, xcb_window_t window) {
   xcb_damage_create(c, xcb_generate_id(c), window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  std::printf("watch %u\n", window);
+  std::fflush(stdout);
 }
 
 int Fail(const char* why) {
@@ -60,15 +65,15 @@ int main(int argc, char**) {
   xcb_composite_redirect_subwindows(c, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
   const uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
   xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &events);
+  xcb_flush(c);
+  std::printf("watching %lld\n", static_cast<long long>(Now()));
+  std::fflush(stdout);
   std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
       xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr), &std::free);
   if (tree) {
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) Watch(c, children[i]);
   }
-  xcb_flush(c);
-  std::printf("watching %lld\n", static_cast<long long>(Now()));
-  std::fflush(stdout);
   while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
     const int64_t at = Now();
     const uint8_t type = event->response_type & 0x7f;
@@ -81,11 +86,10 @@ int main(int argc, char**) {
       }
     } else if (type == XCB_CREATE_NOTIFY) {
       Watch(c, reinterpret_cast<const xcb_create_notify_event_t*>(event)->window);
-      xcb_flush(c);
     } else if (type == 0) {
       const auto* e = reinterpret_cast<const xcb_generic_error_t*>(event);
-      // A window may be gone before its watch is set up.
-      if (e->error_code != XCB_WINDOW && e->error_code != XCB_DRAWABLE) {
+      // A window may be gone before its watch is set up, or take none (input only).
+      if (e->major_code != damage->major_opcode) {
         std::fprintf(stderr, "x_presents: X error %d\n", e->error_code);
         std::free(event);
         return 1;
