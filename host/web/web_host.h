@@ -31,7 +31,8 @@ class PanelConsole : public pc::Console {
   void Clear() override;
 };
 
-// The card's bytes to the page's sound worklet.
+// The card's bytes to the page's sound worklet, as the card plays them: a stereo pair may be
+// split between two calls, and the worklet (page/vecballs-audio.js) alone makes the frames.
 class PageAudio : public pc::AudioSink {
  public:
   void Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,

@@ -2,6 +2,11 @@
 // fed by the page (each message is what the card played since the last one), read at the
 // output's rate through a windowed-sinc interpolator.
 //
+// The card's bytes come as a stream: a message may end inside a stereo pair, and this is the
+// one place that makes frames of them. The rest of a frame waits for the next message, and
+// each message says where in the run's stream its first byte is, so that a gap (sound the
+// page never delivered, a new run) never pairs a right byte as a left one.
+//
 // The page opens its AudioContext at the card's own rate where the browser takes it: then
 // the read runs at about one frame a frame, trimmed by the rate control, and the browser's
 // own resampler takes the sound to the device. Where the context runs at another rate the
@@ -87,16 +92,38 @@ class CardOutput extends AudioWorkletProcessor {
     this.outputTotal = 0;
     this.pace = 0;  // card frames a second of output, as measured
     this.paceStart = {received: 0, output: 0};
-    this.fill = {min: Infinity, max: 0, sum: 0, count: 0};
-    this.stats = {received: 0, nonSilent: 0, underruns: 0, dropped: 0, rate: 0, channels: 0,
-                  outputRate: sampleRate, trim: 0, maxTrim: 0};
+    this.fill = {min: Infinity, max: 0, sum: 0, count: 0, low: Infinity};  // low: since the last report
+    // The start of a frame whose rest is still to come, and the stream's next byte.
+    this.partial = new Float32Array(2);
+    this.partialSize = 0;
+    this.next = 0;
+    // Of the card's bytes: received, never delivered (a gap in the stream) and received
+    // but left out (a frame's rest whose start was missing, a frame cut by a gap).
+    this.stats = {received: 0, bytes: 0, lost: 0, unpaired: 0, nonSilent: 0, underruns: 0,
+                  dropped: 0, rate: 0, channels: 0, outputRate: sampleRate, trim: 0,
+                  maxTrim: 0};
     this.port.onmessage = (event) => this.push(event.data);
   }
 
-  push({samples, rate, channels}) {
-    if (rate !== this.rate) {
+  // The frame (l, r) at the write position.
+  put(l, r) {
+    const at = this.write % kCapacity;
+    this.left[at] = this.left[at + kCapacity] = l;
+    this.right[at] = this.right[at + kCapacity] = r;
+    if (l !== 0 || r !== 0) ++this.stats.nonSilent;
+    ++this.write;
+    ++this.stats.received;
+  }
+
+  // `samples` are the card's bytes from `at` on in the sound's stream, which starts at 0
+  // with each run and each change of the card's rate or channels.
+  push({samples, rate, channels, at}) {
+    if (rate !== this.rate || channels !== this.stats.channels) {
       // A new rate starts a new sound: what is left of the old one would play out of tune.
       this.rate = rate;
+      this.stats.unpaired += this.partialSize;
+      this.partialSize = 0;
+      this.next = 0;
       this.read = this.write;
       this.phase = 0;
       this.playing = false;
@@ -108,17 +135,32 @@ class CardOutput extends AudioWorkletProcessor {
     }
     this.stats.rate = rate;
     this.stats.channels = channels;
-    const frames = Math.floor(samples.length / channels);
-    for (let i = 0; i < frames; ++i) {
-      const l = samples[i * channels];
-      const r = channels > 1 ? samples[i * channels + 1] : l;
-      const at = (this.write + i) % kCapacity;
-      this.left[at] = this.left[at + kCapacity] = l;
-      this.right[at] = this.right[at + kCapacity] = r;
-      if (l !== 0 || r !== 0) ++this.stats.nonSilent;
+    this.stats.bytes += samples.length;
+    let i = 0;
+    if (at !== this.next) {
+      // Not where the stream left off: the frame begun is cut, and the bytes up to the next
+      // frame's start belong to one whose start is missing.
+      if (at > this.next) this.stats.lost += at - this.next;
+      this.stats.unpaired += this.partialSize;
+      this.partialSize = 0;
+      i = Math.min(samples.length, (channels - at % channels) % channels);
+      this.stats.unpaired += i;
     }
-    this.write += frames;
-    this.stats.received += frames;
+    this.next = at + samples.length;
+    if (this.partialSize > 0) {
+      while (this.partialSize < channels && i < samples.length) {
+        this.partial[this.partialSize++] = samples[i++];
+      }
+      if (this.partialSize < channels) return;
+      this.put(this.partial[0], this.partial[1]);
+      this.partialSize = 0;
+    }
+    if (channels > 1) {
+      for (; i + 1 < samples.length; i += 2) this.put(samples[i], samples[i + 1]);
+      if (i < samples.length) this.partial[this.partialSize++] = samples[i];
+    } else {
+      for (; i < samples.length; ++i) this.put(samples[i], samples[i]);
+    }
     const fill = this.write - this.read;
     if (fill > this.rate * (this.cushion + kCeilingMarginSeconds)) {
       const drop = Math.floor(fill - this.rate * (this.cushion + kCeilingMarginSeconds / 2));
@@ -142,6 +184,7 @@ class CardOutput extends AudioWorkletProcessor {
     const buffered = (this.write - this.read) / (this.rate || 1);
     if (this.started) {
       this.fill.min = Math.min(this.fill.min, buffered);
+      this.fill.low = Math.min(this.fill.low, buffered);
       this.fill.max = Math.max(this.fill.max, buffered);
       this.fill.sum += buffered;
       ++this.fill.count;
@@ -220,7 +263,9 @@ class CardOutput extends AudioWorkletProcessor {
       this.port.postMessage({...this.stats, buffered, cushion: this.cushion, consumed: this.read,
                              outputFrames: this.outputFrames,
                              fillMin: f.count ? f.min : 0, fillMax: f.max,
+                             fillLow: f.low === Infinity ? 0 : f.low,
                              fillMean: f.count ? f.sum / f.count : 0});
+      f.low = Infinity;
     }
     return true;
   }

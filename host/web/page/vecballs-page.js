@@ -41,6 +41,7 @@
     audioState: 'none',
     audioRate: 0,        // the AudioContext's rate
     soundGapMs: 0,       // the longest time between two deliveries of sound
+    soundBytes: 0,       // the card's bytes the program handed over, all runs
     latencyMs: null,     // the sound's delay at the worklet's last report
     panelText: () => screenLines().join('\n'),
     // The RGBA bytes of the program's newest picture (null before its first).
@@ -290,18 +291,27 @@
   // The card's sound goes to the worklet in batches: one message for what the program played
   // between two of its waits (an animation frame's worth, while locked), not one for each of
   // the card's 5 ms pieces. The pieces are taken from the program's memory into one buffer.
+  // They are bytes as the card played them, a stereo pair perhaps split between two: the
+  // worklet makes the frames, told where in the sound each batch starts.
   let batch = new Float32Array(4096);
   let batchSize = 0;
-  let batchRate = 0;
-  let batchChannels = 0;
+  let batchAt = 0;
+  // The sound being played: the card's rate and channels, and its bytes so far.
+  let soundRate = 0;
+  let soundChannels = 0;
+  let soundAt = 0;
 
   function playSound(bytes, rate, channels) {
     const now = performance.now();
     if (lastSound > 0) state.soundGapMs = Math.max(state.soundGapMs, now - lastSound);
     lastSound = now;
-    if (batchSize > 0 && (rate !== batchRate || channels !== batchChannels)) flushSound();
-    batchRate = rate;
-    batchChannels = channels;
+    if (rate !== soundRate || channels !== soundChannels) {
+      flushSound();
+      soundRate = rate;
+      soundChannels = channels;
+      soundAt = 0;
+    }
+    if (batchSize === 0) batchAt = soundAt;
     if (batchSize + bytes.length > batch.length) {
       const larger = new Float32Array(2 * (batchSize + bytes.length));
       larger.set(batch.subarray(0, batchSize));
@@ -309,13 +319,21 @@
     }
     for (let i = 0; i < bytes.length; ++i) batch[batchSize + i] = (bytes[i] - 128) / 128;
     batchSize += bytes.length;
+    soundAt += bytes.length;
+    state.soundBytes += bytes.length;
+  }
+
+  // A run's sound starts afresh, whatever the last one's was.
+  function newSound() {
+    flushSound();
+    soundRate = soundChannels = 0;
   }
 
   function flushSound() {
     if (batchSize === 0) return;
     const samples = batch.slice(0, batchSize);
     batchSize = 0;
-    const message = {samples, rate: batchRate, channels: batchChannels};
+    const message = {samples, rate: soundRate, channels: soundChannels, at: batchAt};
     if (worklet) {
       worklet.port.postMessage(message, [samples.buffer]);
     } else if (earlySound.length < 100) {
@@ -480,6 +498,7 @@
       showWarning(message);
     },
     ended(code) {
+      flushSound();
       state.ended = code;
       running = false;
       touch.waiting(null);
@@ -599,6 +618,7 @@
     pendingLines = [];
     keys = [];
     preAnswers = settings.answers.slice();
+    newSound();
     frameNumber = drawnNumber = -1;
     messageBox.hidden = true;
     $('after').hidden = true;

@@ -3,7 +3,11 @@
 // the browser takes it, and 48000 Hz where it does not), in the card's 5 ms pieces as they
 // come due. What the worklet adds (images above the card's band, anything apart from the
 // tone) must stay at least 60 dB below the tone, as the native front end's resampler does.
+// Then a stereo card with one side silent, in pieces of every length from 1 to 97 bytes: the
+// silent side stays silent and every byte the card played is counted in a frame.
 //   node worklet_test.mjs PAGE_DIR
+import {test} from 'node:test';
+import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
@@ -16,7 +20,7 @@ function makeProcessor(sampleRate) {
     sampleRate, Math, Float32Array, Infinity,
     AudioWorkletProcessor: class {
       constructor() {
-        this.port = {postMessage: () => {}, onmessage: null};
+        this.port = {postMessage: (m) => { this.report = m; }, onmessage: null};
       }
     },
     registerProcessor: (name, type) => { Processor = type; },
@@ -75,7 +79,7 @@ function measure(tone, outputRate) {
     while (fed < frames) {
       const samples = new Float32Array(40);
       for (let i = 0; i < 40; ++i) samples[i] = 0.9 * Math.sin(2 * Math.PI * tone * n++ / cardRate);
-      worklet.push({samples, rate: cardRate, channels: 1});
+      worklet.push({samples, rate: cardRate, channels: 1, at: fed});
       fed += 40;
     }
   };
@@ -111,13 +115,86 @@ function measure(tone, outputRate) {
   return 10 * Math.log10(worst / peak);
 }
 
-let failed = false;
-for (const [tone, outputRate] of [[1000, 8000], [3000, 8000], [1000, 48000], [3000, 48000],
-                                  [3000, 44100]]) {
-  const db = measure(tone, outputRate);
-  const ok = db <= -60;
-  failed ||= !ok;
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${tone} Hz to ${outputRate} Hz: ` +
-              `the worklet's additions ${db.toFixed(1)} dB against the tone`);
+test('a tone through the worklet: its additions at least 60 dB below it', () => {
+  for (const [tone, outputRate] of [[1000, 8000], [3000, 8000], [1000, 48000], [3000, 48000],
+                                    [3000, 44100]]) {
+    const db = measure(tone, outputRate);
+    console.log(`${tone} Hz to ${outputRate} Hz: the worklet's additions ${db.toFixed(1)} dB ` +
+                'against the tone');
+    assert.ok(db <= -60, `${tone} Hz to ${outputRate} Hz: ${db.toFixed(1)} dB`);
+  }
+});
+
+// A stereo card (the Pro's 7937 pairs a second, the page's output at that rate) playing a
+// tone on one side only, handed over as pieces of 1, 2, ..., 97, 1, 2, ... bytes, so that
+// pairs split at either byte. `gap` leaves out the piece of that number (sound the page never
+// delivered); `rerun` starts the stream again at the piece of that number (a new run).
+function oneSided({side, gap = -1, rerun = -1}) {
+  const cardRate = 7937;
+  const worklet = makeProcessor(cardRate);
+  const byteAt = (k) => (k % 2 === side ? 0.9 * Math.sin(2 * Math.PI * 440 * (k >> 1) / cardRate) : 0);
+  const kPieces = 2 * 97 * 6;  // about 3.6 s; an even number of bytes in all
+  let card = 0;  // the card's bytes played
+  let at = 0;    // the stream's byte the next piece starts at
+  let pieces = 0;
+  const feedUntil = (frames) => {
+    while (pieces < kPieces && card < 2 * frames) {
+      const size = pieces % 97 + 1;
+      if (pieces === rerun) at = 0;
+      const samples = new Float32Array(size);
+      for (let i = 0; i < size; ++i) samples[i] = byteAt(at + i);
+      if (pieces !== gap) worklet.push({samples, rate: cardRate, channels: 2, at});
+      at += size;
+      card += size;
+      ++pieces;
+    }
+  };
+  const block = 128;
+  const left = new Float32Array(block);
+  const right = new Float32Array(block);
+  const outputs = [left, right];
+  let produced = 0;
+  let toneSquares = 0;
+  let loudestSilent = 0;
+  feedUntil(cardRate * 0.05);
+  while (pieces < kPieces) {
+    feedUntil(cardRate * 0.05 + produced + block);
+    worklet.process([], [outputs]);
+    for (let i = 0; i < block; ++i) {
+      toneSquares += outputs[side][i] * outputs[side][i];
+      loudestSilent = Math.max(loudestSilent, Math.abs(outputs[1 - side][i]));
+    }
+    produced += block;
+  }
+  // The figures the next report would carry; the stream's last frame may wait for its right
+  // byte.
+  return {card, waiting: at % 2, stats: worklet.stats, toneRms: Math.sqrt(toneSquares / produced), loudestSilent};
 }
-process.exit(failed ? 1 : 0);
+
+test('a one-sided stereo card in pieces of every length: the other side silent, every byte counted', () => {
+  const cases = [
+    {name: 'left only', side: 0, lost: 0, unpaired: 0},
+    {name: 'right only', side: 1, lost: 0, unpaired: 0},
+    // Piece 36: 37 bytes from byte 666 on; the frame it cuts at its end loses its left byte.
+    {name: 'left only, 37 bytes never delivered', side: 0, gap: 36, lost: 37, unpaired: 1},
+    // Piece 37: 38 bytes from byte 703 on, cutting a frame at either end.
+    {name: 'right only, 38 bytes never delivered', side: 1, gap: 37, lost: 38, unpaired: 2},
+    // Piece 97 starts at an odd byte (1 + ... + 97 is odd): the old stream's last byte waits
+    // for a pair it never gets.
+    {name: 'right only, a new run after an odd count', side: 1, rerun: 97, lost: 0, unpaired: 1},
+  ];
+  for (const c of cases) {
+    const {card, waiting, stats, toneRms, loudestSilent} = oneSided(c);
+    console.log(`${c.name}: ${card} bytes played, ${stats.received} frames, tone RMS ` +
+                `${toneRms.toFixed(3)}, silent side at most ${loudestSilent}`);
+    assert.equal(loudestSilent, 0, c.name + ': the silent side plays');
+    assert.ok(toneRms > 0.5, c.name + ': the tone side plays ' + toneRms);
+    assert.equal(stats.lost, c.lost, c.name + ': bytes never delivered');
+    assert.equal(stats.unpaired, c.unpaired, c.name + ': bytes without their pair');
+    assert.equal(stats.bytes, card - c.lost, c.name + ': bytes received');
+    assert.equal(2 * stats.received + stats.unpaired + stats.lost + waiting, card,
+                 c.name + ': every byte in a frame');
+    assert.equal(stats.underruns, 0, c.name);
+    assert.equal(stats.dropped, 0, c.name);
+  }
+});
