@@ -55,11 +55,29 @@ window.VecballsMessages = (() => {
 
   // Settings whose every value starts the show.
   const kFreeText = ['answers', 'args'];
+  // The page's own settings (the program's are checked by the program), with the values each
+  // takes.
+  const kChoices = {lock: ['0', '1'], stats: ['0', '1']};
+
+  // The visitor's address with `parameter` set to its example and the settings whose every
+  // value works kept (another setting might be wrong too).
+  function exampleFor(params, parameter) {
+    const fixed = new URLSearchParams();
+    for (const p of kParameters) {
+      if (p === parameter) {
+        fixed.set(p, kExamples[p]);
+      } else if (kFreeText.includes(p) && params.has(p)) {
+        fixed.set(p, params.get(p));
+      }
+    }
+    return address(fixed);
+  }
 
   // {parameter, text, example} for parameters the page does not know. The example is the
   // parameter it seems to mean, alone (the others may be wrong too), with the visitor's
   // value where any value works.
   function unknownParameters(params, unknown) {
+    unknown = [...new Set(unknown)];
     const example = new URLSearchParams();
     const meant = nearest(unknown[0]);
     if (meant) {
@@ -77,6 +95,35 @@ window.VecballsMessages = (() => {
     };
   }
 
+  // {parameter, text, example} for an address the page refuses before the program sees it,
+  // null for one it takes: a parameter it does not know, one given more than once (as a
+  // setting is given once), a value of the page's own settings that they do not take.
+  function checkAddress(params) {
+    const names = [...params.keys()];
+    const unknown = names.filter((k) => !kParameters.includes(k));
+    if (unknown.length > 0) return unknownParameters(params, unknown);
+    const repeated = kParameters.find((p) => params.getAll(p).length > 1);
+    if (repeated) {
+      const given = params.getAll(repeated);
+      return {
+        parameter: repeated,
+        text: given.map((v) => repeated + '=' + v).join(', ') + ': ' + repeated + ' given ' +
+            given.length + ' times; the page takes each setting once',
+        example: exampleFor(params, repeated),
+      };
+    }
+    for (const [p, values] of Object.entries(kChoices)) {
+      const value = params.get(p);
+      if (value === null || values.includes(value)) continue;
+      return {
+        parameter: p,
+        text: p + '=' + value + ': wants ' + values.join(' or ') + (value ? ', not ' + value : ''),
+        example: exampleFor(params, p),
+      };
+    }
+    return null;
+  }
+
   // The same for a setting the program refused: `message` is the program's, about `option`.
   // The example keeps the settings whose every value works (the program stops at the first
   // setting it refuses, so another might be wrong too).
@@ -85,15 +132,8 @@ window.VecballsMessages = (() => {
     if (!parameter) return {parameter: null, text: message, example: null};
     // "--seed wants ...", "--blaster: bad ...": the address's name stands for the option's.
     const what = message.replace(new RegExp('^' + option + ':? '), '');
-    const fixed = new URLSearchParams();
-    for (const p of kParameters) {
-      if (p === parameter) {
-        fixed.set(p, kExamples[p]);
-      } else if (kFreeText.includes(p) && params.has(p)) {
-        fixed.set(p, params.get(p));
-      }
-    }
-    return {parameter, text: parameter + '=' + params.get(parameter) + ': ' + what, example: address(fixed)};
+    return {parameter, text: parameter + '=' + params.get(parameter) + ': ' + what,
+            example: exampleFor(params, parameter)};
   }
 
   function link(label, href) {
@@ -136,5 +176,5 @@ window.VecballsMessages = (() => {
     return text;
   }
 
-  return {parameters: kParameters, unknownParameters, refusedSetting, show};
+  return {parameters: kParameters, checkAddress, refusedSetting, show};
 })();

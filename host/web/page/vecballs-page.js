@@ -7,7 +7,6 @@
 (() => {
   const kColumns = 80;
   const kRows = 25;
-  const kParameters = VecballsMessages.parameters;
   const kTextMode = 0x03;
   // The rate the show's music plays at: a million over the card's time divisor, 126.
   const kCardRate = Math.round(1e6 / 126);
@@ -55,8 +54,8 @@
 
   function readSettings() {
     const params = new URLSearchParams(location.search);
-    const unknown = [...params.keys()].filter((k) => !kParameters.includes(k));
-    if (unknown.length > 0) return {params, error: VecballsMessages.unknownParameters(params, unknown)};
+    const error = VecballsMessages.checkAddress(params);
+    if (error) return {params, error};
     // Each setting as one option and its value: the program names the one it refuses.
     const args = [];
     if (params.has('seed')) args.push('--seed', params.get('seed'));

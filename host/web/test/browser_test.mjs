@@ -227,6 +227,12 @@ test('bad settings in the address get one message naming the setting, with an ex
     {query: '?seed=-1', message: /^seed=-1: wants a number from 0 to 4294967295, not -1/, example: '?seed=1'},
     {query: '?machine=z80&seed=4', message: /^machine=z80: unknown machine "z80"/, example: '?machine=386sx-16'},
     {query: '?keys=5:zz&answers=n', message: /^keys=5:zz: unknown key name "zz"/, example: '?answers=n&keys=20:space,40:esc'},
+    // The page's own settings, and a setting given twice, follow the same rules.
+    {query: '?lock=2', message: /^lock=2: wants 0 or 1, not 2$/, example: '?lock=0'},
+    {query: '?stats=yes&answers=y', message: /^stats=yes: wants 0 or 1, not yes$/, example: '?answers=y&stats=1'},
+    {query: '?stats', message: /^stats=: wants 0 or 1$/, example: '?stats=1'},
+    {query: '?seed=1&args=bps&seed=2', message: /^seed=1, seed=2: seed given 2 times/, example: '?args=bps&seed=1'},
+    {query: '?answers=y&answers=n', message: /^answers=y, answers=n: answers given 2 times/, example: '?answers=n,y,7'},
   ];
   for (const c of cases) {
     const {page, problems} = await open(c.query);
