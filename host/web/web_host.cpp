@@ -38,6 +38,9 @@ EM_JS(void, vb_frame, (const uint32_t* rgba, double number, double period_ms, in
 EM_JS(double, vb_clock_scale, (), {
   return Module.vbHost.clockScale();
 });
+EM_JS(void, vb_frame_due, (double lead_ms), {
+  Module.vbHost.frameDue(lead_ms);
+});
 EM_JS(int, vb_take_key, (char* code, int size), {
   const key = Module.vbHost.takeKey();
   if (key === null) return -1;
@@ -158,6 +161,10 @@ void PumpKeys(const std::function<void(uint8_t)>& push) {
 
 double ClockScale() {
   return vb_clock_scale();
+}
+
+void FrameDue(double lead_ms) {
+  vb_frame_due(lead_ms);
 }
 
 bool StopRequested() {

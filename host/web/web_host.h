@@ -69,6 +69,9 @@ void VideoModeChanged(uint8_t mode);
 // The page's display lock: the real clock's scale while animation frames drive the program,
 // 0 while timers do.
 double ClockScale();
+// The frame just shown is due `lead_ms` from now on the host's clock (before now if negative):
+// while locked, the page wakes the program for its next frame by that.
+void FrameDue(double lead_ms);
 // A message about the option `option` (empty when it is about no one option).
 void ShowError(const std::string& option, const std::string& message);
 void ShowWarning(const std::string& message);

@@ -1,5 +1,7 @@
 #include "host/web/web_pacing.h"
 
+#include <chrono>
+
 #include "host/web/web_host.h"
 #include "pc/vga.h"
 
@@ -8,9 +10,17 @@ namespace host::web {
 void PagePacing::FrameShown() {
   frame_since_wake_ = true;
   const double scale = ClockScale();
-  if (scale == scale_) return;
-  machine_.real_clock().SetScale(scale > 0 ? scale : 1.0, machine_.Now());
-  scale_ = scale;
+  if (scale != scale_) {
+    machine_.real_clock().SetScale(scale > 0 ? scale : 1.0, machine_.Now());
+    scale_ = scale;
+  }
+  // The machine's clock and the host's are the real clock's: a program that ran through
+  // frames at once (computing with nothing new to show) is ahead of its time, and the lock
+  // lets the host catch up before the next frame.
+  const int64_t host = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+  FrameDue(static_cast<double>(machine_.real_clock().HostTime(machine_.Now()) - host) / 1e6);
 }
 
 bool PagePacing::ShouldYield() const {

@@ -92,7 +92,8 @@ class CardOutput extends AudioWorkletProcessor {
     this.outputTotal = 0;
     this.pace = 0;  // card frames a second of output, as measured
     this.paceStart = {received: 0, output: 0};
-    this.fill = {min: Infinity, max: 0, sum: 0, count: 0, low: Infinity};  // low: since the last report
+    // Over the whole sound, and (low, high) since the last report.
+    this.fill = {min: Infinity, max: 0, sum: 0, count: 0, low: Infinity, high: 0};
     // The start of a frame whose rest is still to come, and the stream's next byte.
     this.partial = new Float32Array(2);
     this.partialSize = 0;
@@ -185,6 +186,7 @@ class CardOutput extends AudioWorkletProcessor {
     if (this.started) {
       this.fill.min = Math.min(this.fill.min, buffered);
       this.fill.low = Math.min(this.fill.low, buffered);
+      this.fill.high = Math.max(this.fill.high, buffered);
       this.fill.max = Math.max(this.fill.max, buffered);
       this.fill.sum += buffered;
       ++this.fill.count;
@@ -263,9 +265,10 @@ class CardOutput extends AudioWorkletProcessor {
       this.port.postMessage({...this.stats, buffered, cushion: this.cushion, consumed: this.read,
                              outputFrames: this.outputFrames,
                              fillMin: f.count ? f.min : 0, fillMax: f.max,
-                             fillLow: f.low === Infinity ? 0 : f.low,
+                             fillLow: f.low === Infinity ? 0 : f.low, fillHigh: f.high,
                              fillMean: f.count ? f.sum / f.count : 0});
       f.low = Infinity;
+      f.high = 0;
     }
     return true;
   }

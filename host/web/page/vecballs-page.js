@@ -479,6 +479,9 @@
     clockScale() {
       return pacing.scale();
     },
+    frameDue(leadMs) {
+      pacing.frameDue(leadMs);
+    },
     takeKey() {
       return keys.length > 0 ? keys.shift() : null;
     },
