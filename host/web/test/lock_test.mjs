@@ -181,7 +181,8 @@ async function run(chromium, server, reference, {query, seconds}) {
       ms(fills.reduce((sum, f) => sum + f[1], 0) / fills.length) + ' / ' +
       ms(Math.max(...fills.map((f) => f[2]))) + ' ms, delay ' +
       Math.min(...looks.map((l) => l.delay)).toFixed(1) + '-' +
-      Math.max(...looks.map((l) => l.delay)).toFixed(1) + ' ms');
+      Math.max(...looks.map((l) => l.delay)).toFixed(1) + ' ms (the browser\'s own ' +
+      (last.delay - 1000 * last.fill[1]).toFixed(1) + ' ms of it)');
   const {page: mine, test: theirs} = c;
   // Each program frame was drawn or never drawn; each animation frame drew one or none.
   assert.equal(mine.drawn + mine.never, theirs.programFrames, 'program frames');
