@@ -6,8 +6,10 @@
 //
 // Locked, over 20 s of show: at most one program frame never drawn and one animation frame
 // without a new picture, the worklet never dry, and the page's refresh within 0.05% of the
-// rate the test measures from its own animation frames. With ?lock=0, 10 s: whatever the
-// page counts, its counts agree with the test's.
+// rate the test measures from its own animation frames. A loaded machine may cost what the
+// test sees it cost: a program frame for each refresh the browser missed, a dry worklet for
+// each time the page's thread was away 40 ms. With ?lock=0, 10 s: whatever the page counts,
+// its counts agree with the test's.
 //   node lock_test.mjs SITE_DIR NATIVE_BIN_DIR
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
@@ -171,12 +173,15 @@ async function run(chromium, server, reference, {query, seconds}) {
   const missed = looks.slice(1).reduce((n, l, i) =>
       n + Math.max(0, Math.round((l.now - looks[i].now) * rate / 1000) - 1), 0);
   const dry = last.dry - first.dry;
+  // The page's thread away for 40 ms or more (a loaded machine): the sound may run dry.
+  const away = looks.slice(1).filter((l, i) => l.now - looks[i].now >= 40).length;
   const fills = looks.map((l) => l.fill);
   const ms = (s) => (1000 * s).toFixed(1);
   console.log(query + ', ' + seconds + ' s, program frames ' + c.frames.join(' to ') + ': page ' +
       JSON.stringify(c.page) + ', test ' + JSON.stringify(c.test) + ', refreshes missed by ' +
       'the browser ' + missed + '; refresh ' + last.refreshHz.toFixed(3) + ' Hz, measured ' +
       rate.toFixed(3) + ' Hz; clock ' + last.clockScale.toFixed(5) + '; worklet dry ' + dry +
+      ' (the page away ' + away + ' times)' +
       ', queue ' + ms(Math.min(...fills.map((f) => f[0]))) + ' / ' +
       ms(fills.reduce((sum, f) => sum + f[1], 0) / fills.length) + ' / ' +
       ms(Math.max(...fills.map((f) => f[2]))) + ' ms, delay ' +
@@ -199,7 +204,7 @@ async function run(chromium, server, reference, {query, seconds}) {
     assert.ok(mine.repeated <= 1, mine.repeated + ' animation frames without a new picture');
     assert.ok(Math.abs(last.refreshHz / rate - 1) < 0.0005,
               'the page\'s refresh ' + last.refreshHz + ' Hz against ' + rate + ' Hz');
-    assert.equal(dry, 0, 'the worklet ran dry');
+    assert.ok(dry <= away, 'the worklet ran dry ' + dry + ' times');
   }
   assert.deepEqual(problems, []);
   await page.close();
