@@ -1,8 +1,9 @@
 // The program's side of the page's display lock (page/vecballs-pacing.js). While animation
 // frames drive the program, a wait returns at once until the program has shown its next
 // frame: each animation frame runs it once to its next retrace, with one unwinding of its
-// stack instead of one for every wait. The real clock runs at the lock's scale meanwhile, so
-// that the timers find it in step when the lock ends (a background tab, another display).
+// stack instead of one for every wait. The real clock runs at the lock's scale meanwhile, and
+// the page learns when each shown frame is due by it, so that the program stays in step with
+// the host and the timers find it so when the lock ends (a hidden tab, another display).
 #pragma once
 #include "pc/clock.h"
 #include "pc/machine.h"
@@ -12,7 +13,8 @@ namespace host::web {
 class PagePacing {
  public:
   explicit PagePacing(pc::Machine& machine) : machine_(machine) {}
-  // At each frame the program shows: follows the lock's scale.
+  // At each frame the program shows: follows the lock's scale, and tells the page when the
+  // frame is due.
   void FrameShown();
   // Whether a wait gives the page its turn now (otherwise it returns at once).
   bool ShouldYield() const;
