@@ -189,8 +189,10 @@ foreach(mode plain stall pause)
   endif()
   vb_script_test(${name} window/lock_test.sh vecballs $<TARGET_FILE:sound_gaps>
     ${vb_x_presents} ${mode})
+  # Alone: beside the suite's other tests the host is too busy to judge the pacing, and the
+  # test would only skip.
   if(TEST host.e2e.${name})
-    set_tests_properties(host.e2e.${name} PROPERTIES TIMEOUT 150)
+    set_tests_properties(host.e2e.${name} PROPERTIES TIMEOUT 150 RUN_SERIAL TRUE)
   endif()
 endforeach()
 # Closing the window in the intro and in the show, by a close request as a window manager sends.
