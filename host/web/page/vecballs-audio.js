@@ -20,7 +20,9 @@
 'use strict';
 
 const kCapacity = 1 << 15;  // frames: 4 s at 8000 Hz, far above the ceiling
-// The cushion starts small and grows after each time the buffer ran dry, up to a limit.
+// The cushion starts small and grows after each time the buffer ran dry, up to a limit. It
+// covers a late delivery and the page's switch between animation frames and timers (a tab
+// hidden or shown: about 20 ms of the fill in host/web/test/sound_test.mjs).
 const kCushionSeconds = 0.060;
 const kMaxCushionSeconds = 0.120;
 const kCushionStepSeconds = 0.010;
