@@ -35,6 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!shot.file.empty());
   }
   if (o.program_path) FUZZ_CHECK(!o.program_path->empty());
-  FUZZ_CHECK(o.args.size() < argv.size());
+  FUZZ_CHECK(o.args.size() <= argv.size());  // stray words are the program's command line
   return 0;
 }
