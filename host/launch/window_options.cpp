@@ -86,6 +86,13 @@ CommandLine WindowCommandLine(WindowOptions* o) {
       MachineOption(o),
       BlasterOption(o),
       ProgramPathOption(o, "vecballs.EXE in the folder\nof the shipped module"),
+      Named("record", 0, "FILE",
+            "write the run's recording at its end, however it ends (F9 writes\n"
+            "vecballs-0001.vbr, ... at any moment)",
+            &o->record, "a file name", Completion::kFile),
+      Named("replay", 0, "FILE",
+            "play a recording back in real time; a key pressed takes over from\nthere, live",
+            &o->replay, "a file name", Completion::kFile),
   };
   for (Option& info : InfoOptions(o)) line.options.push_back(std::move(info));
   line.word = ProgramArgument(o);

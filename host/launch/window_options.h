@@ -17,6 +17,8 @@ struct WindowOptions : Settings, InfoRequests {
   bool fullscreen = false;
   std::optional<int> scale;            // nullopt: VECBALLS_SCALE, else kDefaultScale
   std::optional<std::string> console;  // "window" or "terminal"; nullopt: by standard input
+  std::string record;                  // empty: the recording is kept, written only by F9
+  std::string replay;                  // empty: a live run, else this recording played back
 };
 
 using WindowParse = ParsedCommandLine<WindowOptions>;

@@ -373,8 +373,10 @@ void RunCore::OnSleep(std::function<void(pc::Time)> wait) {
 Recording RunCore::RecordingNow() const {
   Recording r = recording_;
   if (!r.end) {
-    if (stopping_ && stopped_at_) r.stop = stopped_at_;
-    r.end = RecordingEnd{stopping_ ? stopped_now_ : machine_->Now(), 0, fingerprint_.print()};
+    // Up to here: a replay stops at the poll that asked for it, where the machine stands.
+    r.stop = stopping_ && stopped_at_ ? *stopped_at_ : last_poll_;
+    r.stop->status = 0;
+    r.end = RecordingEnd{r.stop->at, 0, fingerprint_.print()};
   }
   return r;
 }

@@ -117,7 +117,8 @@ class RunCore {
 
   // The run so far as a recording (with keep_recording or a replay): after Run, with its end.
   const Recording& recording() const { return recording_; }
-  // The recording so far as it would be written now, with an end at this moment.
+  // The recording so far as it would be written now: it stops at the poll that runs (or ran
+  // last), and ends there.
   Recording RecordingNow() const;
   RunPrint print() const { return fingerprint_.print(); }
   // Still following a recording (a live key ends that).

@@ -23,6 +23,7 @@
 #include "host/launch/module_signature.h"
 #include "host/launch/settings.h"
 #include "host/process/host_console.h"
+#include "host/run/recording_file.h"
 #include "host/run/run_core.h"
 #include "host/web/web_host.h"
 #include "host/web/web_pacing.h"
@@ -49,14 +50,17 @@ std::string RefusedOption(const std::vector<std::string>& args) {
 
 // The same steps as vecballs-headless --hash: the polls, the scripted keys and the limit on
 // the virtual clock, the fingerprints on standard output.
-int RunVirtual(const host::HeadlessOptions& o, const std::optional<pc::BlasterSettings>& card) {
-  host::PipeConsole console(o.answers);
+int RunVirtual(const host::HeadlessOptions& o, const std::optional<pc::BlasterSettings>& card,
+               const host::Recording* replay) {
+  // A replay's answers are the recording's, echoed as --answers are.
+  host::PipeConsole console(replay ? std::optional<std::string>("") : o.answers);
   host::RunSetup setup;
   setup.settings = &o;
   setup.clock = pc::ClockMode::Virtual;
   setup.program_path = *o.program_path;
   setup.card = card;
   setup.console = &console;
+  setup.replay = replay;
   host::RunCore core(setup);
   host::RunHash hash(stdout);
   core.AddSound(&hash);
@@ -69,10 +73,15 @@ int RunVirtual(const host::HeadlessOptions& o, const std::optional<pc::BlasterSe
                              host::SecondsText(o.limit) + "; giving up");
   const int status = core.Run([] { driver::ProgramMain(); });
   hash.Finish();
+  if (replay && !core.difference().empty()) {
+    std::fprintf(stderr, "vecballs: %s: %s\n", o.replay.c_str(), core.difference().c_str());
+    return 3;
+  }
   return status;
 }
 
-int RunPage(const host::HeadlessOptions& o, const std::optional<pc::BlasterSettings>& card) {
+int RunPage(const host::HeadlessOptions& o, const std::optional<pc::BlasterSettings>& card,
+            const host::Recording* replay) {
   host::web::PanelConsole console;
   host::RunSetup setup;
   setup.settings = &o;
@@ -81,6 +90,7 @@ int RunPage(const host::HeadlessOptions& o, const std::optional<pc::BlasterSetti
   setup.card = card;
   setup.console = &console;
   setup.keep_recording = true;
+  setup.replay = replay;
   host::RunCore core(setup);
   pc::Machine& machine = core.machine();
   host::web::PageAudio audio;
@@ -134,12 +144,26 @@ int main(int argc, char** argv) {
   host::HeadlessOptions& o = parse.options;
   std::string error = parse.error;
   std::string refused = error.empty() ? "" : RefusedOption({argv + 1, argv + argc});
-  if (error.empty() &&
-      (!o.shots.empty() || !o.shots_dir.empty() || !o.wav.empty() || !o.video.empty() || o.help)) {
+  if (error.empty() && (!o.shots.empty() || !o.shots_dir.empty() || !o.wav.empty() ||
+                        !o.video.empty() || !o.record.empty() || o.help)) {
     error =
-        "the page has no files to write: --shot, --shots, --wav, --video and --help are "
-        "vecballs-headless's";
+        "the page has no files to write: --shot, --shots, --wav, --video, --record and --help "
+        "are vecballs-headless's";
   }
+  // A recording (the page writes the one it opens into its files) runs with the page's own
+  // argument 0: the music file beside it is checked against the recorded one.
+  host::Recording recording;
+  if (error.empty() && !o.replay.empty()) {
+    o.program_path = kProgramPath;
+    if (!o.keys.empty()) {
+      error = "--replay takes its keys from the recording; --key cannot be given with it";
+    } else if (host::LoadRecording(o.replay, &recording, &error) &&
+               host::ApplyRecording(recording, &o, &error)) {
+      error = host::MusicMismatch(recording, kProgramPath);
+    }
+    if (!error.empty()) refused = "--replay";
+  }
+  const host::Recording* replay = o.replay.empty() ? nullptr : &recording;
   std::optional<pc::BlasterSettings> card;
   if (error.empty()) {
     if (!host::CompleteSettings(host::ReadEnvironment(), kProgramPath, &o, &card, &error)) {
@@ -164,8 +188,8 @@ int main(int argc, char** argv) {
     std::string many = host::ManyChannelWarning(kMusicPath, "the music file");
     if (!many.empty()) host::web::ShowWarning(many);
   }
-  if (o.hash) return RunVirtual(o, card);
-  int status = RunPage(o, card);
+  if (o.hash) return RunVirtual(o, card, replay);
+  int status = RunPage(o, card, replay);
   std::fflush(stdout);
   host::web::Ended(status);
   return status;

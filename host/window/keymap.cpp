@@ -29,6 +29,7 @@ KeyAction KeyRouter::Route(const SDL_KeyboardEvent& event) {
   if (sc == SDL_SCANCODE_F11 || (alt && enter)) host = HostKey::kToggleFullscreen;
   if (sc == SDL_SCANCODE_F12) host = HostKey::kScreenshot;
   if (sc == SDL_SCANCODE_F2) host = HostKey::kXray;
+  if (sc == SDL_SCANCODE_F9) host = HostKey::kSaveRecording;
   if (view_keys_ && sc == SDL_SCANCODE_P) host = HostKey::kPause;
   if (view_keys_ && sc == SDL_SCANCODE_N) host = HostKey::kStep;
   if (host != HostKey::kNone) {

@@ -13,10 +13,10 @@ namespace host {
 std::optional<Set1Key> Set1ForScancode(SDL_Scancode scancode);
 
 // What a key event means: bytes for the PC keyboard, or a key the host keeps for itself
-// (F11 or Alt+Enter: fullscreen; F12: screenshot; F2: the X-ray view; while the view is
-// open, P: pause or resume, N: one frame while paused). A host key's release is swallowed
-// too.
-enum class HostKey { kNone, kToggleFullscreen, kScreenshot, kXray, kPause, kStep };
+// (F11 or Alt+Enter: fullscreen; F12: screenshot; F9: the run's recording; F2: the X-ray
+// view; while the view is open, P: pause or resume, N: one frame while paused). A host key's
+// release is swallowed too.
+enum class HostKey { kNone, kToggleFullscreen, kScreenshot, kXray, kPause, kStep, kSaveRecording };
 struct KeyAction {
   ScanBytes scan;
   HostKey host = HostKey::kNone;

@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "driver/program.h"
+#include "host/capture/output_file.h"
 #include "host/input/scan_codes.h"
 #include "host/launch/card_warning.h"
 #include "host/launch/data_dir.h"
@@ -23,6 +25,7 @@
 #include "host/process/run.h"
 #include "host/process/show_stats.h"
 #include "host/process/standard_descriptors.h"
+#include "host/run/recording_file.h"
 #include "host/run/run_core.h"
 #include "host/sound/audio_out.h"
 #include "host/sound/quiet_stderr.h"
@@ -39,6 +42,18 @@ namespace {
 
 // How long the window shows the closing text when no key is pressed.
 constexpr std::chrono::milliseconds kClosingTextTime{5000};
+
+// The first vecballs-NNNN.vbr that names nothing yet, not even a dangling link.
+std::string FreeRecordingName() {
+  for (int n = 1;; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "vecballs-%04d%s", n, host::kRecordingExtension);
+    std::error_code ec;
+    if (std::filesystem::symlink_status(name, ec).type() == std::filesystem::file_type::not_found) {
+      return name;
+    }
+  }
+}
 
 // SDL falls back to drivers that draw nowhere; those count only when asked for by name.
 bool HaveDisplay(std::string* error) {
@@ -79,7 +94,25 @@ class Host {
         pacing_(pacing),
         xray_(machine_) {
     window_.SetEventFilter([this](const SDL_Event& e) { return xray_.TakeEvent(e); });
-    window_.SetViewKeyHandler([this](host::HostKey key) { xray_.OnKey(key); });
+    window_.SetViewKeyHandler([this](host::HostKey key) {
+      if (key == host::HostKey::kSaveRecording) {
+        SaveRecording();
+      } else {
+        xray_.OnKey(key);
+      }
+    });
+  }
+
+  // F9: the recording of the run up to now, as vecballs-0001.vbr, ... in the current folder.
+  void SaveRecording() {
+    const std::string name = FreeRecordingName();
+    const std::string text = host::WriteRecording(core_.RecordingNow());
+    host::OutputFile out;
+    if (out.Open(name) && out.Write(text.data(), text.size()) && out.Commit()) {
+      std::fprintf(stderr, "vecballs: wrote %s\n", name.c_str());
+    } else {
+      std::fprintf(stderr, "vecballs: %s\n", out.error().c_str());
+    }
   }
 
   // Ends the run once the terminal was interrupted or the window closed twice; the first
@@ -159,6 +192,7 @@ int Refuse(const std::string& error) {
 
 // Everything the command line left open, from the environment.
 struct Launch {
+  std::optional<host::Recording> replay;
   host::Environment environment;
   host::WindowEnvironment window;
   host::PacingSettings pacing;
@@ -174,9 +208,24 @@ bool CompleteLaunch(host::WindowOptions* options, Launch* launch, std::string* e
                                  error)) {
     return false;
   }
+  if (!options->replay.empty()) {
+    host::Recording& recording = launch->replay.emplace();
+    if (!host::LoadRecording(options->replay, &recording, error) ||
+        !host::ApplyRecording(recording, options, error)) {
+      return false;
+    }
+  }
   const std::string program_path =
       host::DefaultProgramPath(host::ExecutablePath(), e.data_dir ? e.data_dir->c_str() : nullptr);
-  return host::CompleteSettings(e, program_path, options, &launch->card, error);
+  if (!host::CompleteSettings(e, program_path, options, &launch->card, error)) return false;
+  if (launch->replay) {
+    *error = host::MusicMismatch(*launch->replay, *options->program_path);
+    if (!error->empty()) {
+      *error = options->replay + ": " + *error;
+      return false;
+    }
+  }
+  return true;
 }
 
 void PrintFigures(const host::DisplayPacing& pacing, const host::Window& window,
@@ -219,12 +268,20 @@ int RunShow(const host::WindowOptions& options, const Launch& launch) {
              place != host::ConsolePlace::kTerminal) {
     inner = &window_console.emplace(window, place);
   }
+  // The recording is opened first: a name it cannot have ends the run before the show.
+  host::OutputFile record;
+  if (!options.record.empty() && !record.Open(options.record)) {
+    std::fprintf(stderr, "%s: %s\n", kName, record.error().c_str());
+    return 1;
+  }
   host::RunSetup setup;
   setup.settings = &options;
   setup.clock = pc::ClockMode::Real;
   setup.program_path = *options.program_path;
   setup.card = launch.card;
   setup.console = inner;
+  setup.keep_recording = true;
+  setup.replay = launch.replay ? &*launch.replay : nullptr;
   host::RunCore core(setup);
   pc::Machine& machine = core.machine();
   host::DisplayPacing pacing(launch.pacing, machine, window, audio.is_open() ? &audio : nullptr);
@@ -261,6 +318,14 @@ int RunShow(const host::WindowOptions& options, const Launch& launch) {
   } else {
     status = core.Run([] { driver::ProgramMain(); });
     host.ShowClosingText();
+  }
+  if (record.is_open()) {
+    // However the run ended (Esc, the window closed, a signal), the recording says how.
+    const std::string text = host::WriteRecording(core.recording());
+    if (!record.Write(text.data(), text.size()) || !record.Commit()) {
+      std::fprintf(stderr, "%s: %s\n", kName, record.error().c_str());
+      if (status == 0) status = 1;
+    }
   }
   if (frame_log && !frame_log->Finish()) {
     std::fprintf(stderr, "%s: %s\n", kName, frame_log->error().c_str());

@@ -255,7 +255,7 @@ bool Window::Pump(const std::function<void(uint8_t)>& key) {
         if (action.host == HostKey::kToggleFullscreen) ToggleFullscreen();
         if (action.host == HostKey::kScreenshot) Screenshot();
         if ((action.host == HostKey::kXray || action.host == HostKey::kPause ||
-             action.host == HostKey::kStep) &&
+             action.host == HostKey::kStep || action.host == HostKey::kSaveRecording) &&
             view_key_) {
           view_key_(action.host);
         }

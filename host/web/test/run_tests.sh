@@ -7,6 +7,11 @@ native=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 
 bash "$here/same_show.sh" "$site" "$native"
+# A window run's recording replays in Node as it does natively (skipped without Xvfb).
+status=0
+bash "$here/../../window/replay_window_test.sh" "$native/vecballs" "$site/../web-test/replay" \
+  "$native/vecballs-headless" "$site" || status=$?
+[ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
 
 # puppeteer-core only, from the lock file; it drives the system's chromium and downloads none.
 (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)

@@ -43,5 +43,19 @@ for c in "${cases[@]}"; do
     failed=$((failed + 1))
   fi
 done
+# A recording made natively replays in the web build with the same fingerprints.
+n=$((n + 1))
+"$native/vecballs-headless" --seed 4 --answers n,y,7 --key 8.25:space --key 9.125:space \
+  --key 12.5:esc --record "$out/live.vbr" --hash -- bps >"$out/native$n.txt"
+node --no-experimental-fetch "$here/node_run.cjs" "$site" --recording "$out/live.vbr" -- \
+  --replay /recording.vbr --hash >"$out/web$n.txt" ||
+  echo "case $n: the web build exited with $?" >>"$out/web$n.txt"
+if cmp -s "$out/native$n.txt" "$out/web$n.txt"; then
+  echo "ok   case $n (a native recording replayed): $(grep '^sound ' "$out/native$n.txt")"
+else
+  echo "FAIL case $n (a native recording replayed): the builds differ:"
+  diff "$out/native$n.txt" "$out/web$n.txt" | head -20
+  failed=$((failed + 1))
+fi
 echo "web determinism: $((n - failed)) passed, $failed failed"
 [ "$failed" -eq 0 ]
