@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
   const host::Environment environment = host::ReadEnvironment();
   host::HeadlessRun run;
   std::string error;
+  if (options.open_at) return Refuse("--open-at is the web page's, not vecballs-headless's");
   host::Recording recording;
   if (!options.replay.empty()) {
     if (!options.keys.empty())

@@ -120,6 +120,15 @@ CommandLine HeadlessCommandLine(HeadlessOptions* o) {
             "run a recording (vecballs --record) again, with its settings and\ninputs, and check "
             "its fingerprint: status 3 when the run differs",
             &o->replay, "a file name", Completion::kFile),
+      {"open-at", 0, "T",
+       "the web page's: go to virtual second T at once, then wait there with\nthe X-ray view "
+       "open",
+       [o](const std::string& value) {
+         auto at = ParseSeconds(value);
+         if (!at || *at < 0) return "--open-at wants a decimal number of seconds, not " + value;
+         o->open_at = *at;
+         return std::string();
+       }},
       SeedOption(o),
       {"limit", 'l', "T", "give up with status 124 after virtual second T (default 1800)",
        [o](const std::string& value) {

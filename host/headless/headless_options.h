@@ -24,6 +24,7 @@ struct HeadlessOptions : Settings, InfoRequests {
   std::string video;                 // empty: no video
   std::string replay;                // empty: the run from the options, else this recording
   std::string record;                // empty: no recording of the run
+  std::optional<pc::Time> open_at;   // the page's: go to this moment, then wait there
   pc::Time limit = pc::Seconds(1800);
   bool stats = false;  // print the frame and retrace figures at the end
   bool hash = false;   // a fingerprint line per frame and one for the sound

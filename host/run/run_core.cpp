@@ -106,6 +106,7 @@ class RunCore::SoundChain : public pc::AudioSink {
     if (core_.keep_ && !core_.stopping_) {
       core_.fingerprint_.AddSound(bytes, count, bytes_per_second, channels);
     }
+    if (core_.skipping()) return;
     for (pc::AudioSink* sink : sinks_) sink->Play(bytes, count, bytes_per_second, channels, when);
   }
 
@@ -354,9 +355,22 @@ void RunCore::OnFrame(std::function<void(const pc::Frame&)> step) {
     if (stopping_) return;
     if (keep_) fingerprint_.AddFrame(frame);
     Poll(PollPoint::kFrame);
-    if (on_frame_) on_frame_(frame);
+    if (skipping() && frame.time >= skip_until_) {
+      skip_until_ = -1;
+      machine_->real_clock().SetScale(1.0, machine_->Now());
+      if (on_reached_) on_reached_();
+    }
+    if (on_frame_ && !skipping()) on_frame_(frame);
     Enter(PollPoint::kFrame);
   };
+}
+
+void RunCore::SkipTo(pc::Time at, std::function<void()> reached) {
+  skip_until_ = at;
+  on_reached_ = std::move(reached);
+  // So fast that the machine never waits for the host's clock on the way.
+  machine_->real_clock().SetScale(1e9, machine_->Now());
+  if (!machine_->hooks.frame_shown) OnFrame({});
 }
 
 void RunCore::OnVideoMode(std::function<void(uint8_t)> step) {

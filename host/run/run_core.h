@@ -109,6 +109,12 @@ class RunCore {
   // Runs the program's exit procedures after a host stop, as DOS would at program end.
   void RunExitChainOnStop() { exit_chain_on_stop_ = true; }
 
+  // Goes to virtual moment `at` as fast as the machine runs (the real clock's pace is lifted
+  // meanwhile), without handing the front end its frames or the sinks their sound; at the
+  // first frame at or after it, `reached` runs and the run goes on at the real pace.
+  void SkipTo(pc::Time at, std::function<void()> reached);
+  bool skipping() const { return skip_until_ >= 0; }
+
   // Runs `program` (driver::ProgramMain, or a test's stand-in) to its end and returns the
   // exit status. The hooks are cleared after it: nothing of the front end's runs after this,
   // wherever the program stopped.
@@ -151,6 +157,8 @@ class RunCore {
   bool exit_chain_on_stop_ = false;
   bool stopping_ = false;
   pc::Time stopped_now_ = 0;
+  pc::Time skip_until_ = -1;
+  std::function<void()> on_reached_;
 
   bool keep_ = false;  // a recording and the fingerprint are kept
   RunFingerprint fingerprint_;

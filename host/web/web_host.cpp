@@ -62,6 +62,15 @@ EM_JS(void, vb_warning, (const char* text), {
 EM_JS(void, vb_ended, (int status), {
   Module.vbHost.ended(status);
 });
+EM_JS(int, vb_recording_wanted, (), {
+  return Module.vbHost.recording.wanted() ? 1 : 0;
+});
+EM_JS(void, vb_recording_deliver, (const char* text, int size, int final), {
+  Module.vbHost.recording.deliver(UTF8ToString(text, size), final !== 0);
+});
+EM_JS(void, vb_recording_reached, (), {
+  Module.vbHost.recording.reached();
+});
 // clang-format on
 
 namespace host::web {
@@ -185,6 +194,18 @@ void ShowWarning(const std::string& message) {
 
 void Ended(int status) {
   vb_ended(status);
+}
+
+bool RecordingWanted() {
+  return vb_recording_wanted() != 0;
+}
+
+void DeliverRecording(const std::string& text, bool final) {
+  vb_recording_deliver(text.c_str(), static_cast<int>(text.size()), final ? 1 : 0);
+}
+
+void RecordingReached() {
+  vb_recording_reached();
 }
 
 }  // namespace host::web

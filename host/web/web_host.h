@@ -77,4 +77,11 @@ void ShowError(const std::string& option, const std::string& message);
 void ShowWarning(const std::string& message);
 void Ended(int status);
 
+// The page asked for the run's recording ("Save recording", "Link to this moment").
+bool RecordingWanted();
+// The recording's text; `final` at the run's end.
+void DeliverRecording(const std::string& text, bool final);
+// The run reached the moment a link opens at.
+void RecordingReached();
+
 }  // namespace host::web

@@ -105,11 +105,19 @@ int RunPage(const host::HeadlessOptions& o, const std::optional<pc::BlasterSetti
   core.SetPoll([&core] {
     if (host::web::StopRequested()) throw host::HostStop{0, ""};
     host::web::PumpKeys([&core](uint8_t b) { core.QueueKey(b); });
+    if (host::web::RecordingWanted()) {
+      host::web::DeliverRecording(host::WriteRecording(core.RecordingNow()), false);
+    }
   });
   // The one place the model waits: the page gets its turn (drawing, sound, input) instead;
   // while the page's animation frames drive the program, once a frame.
   host::web::PagePacing pacing(machine);
   core.OnSleep([&](pc::Time how_long) {
+    // On the way to a link's moment the page waits for nothing.
+    if (core.skipping()) {
+      core.PollAside();
+      return;
+    }
     if (pacing.ShouldYield()) {
       host::web::Wait(static_cast<double>(how_long) / 1e6);
       pacing.Woke();
@@ -134,7 +142,10 @@ int RunPage(const host::HeadlessOptions& o, const std::optional<pc::BlasterSetti
   });
   core.ArmPollTimer();
   core.RunExitChainOnStop();
-  return core.Run([] { driver::ProgramMain(); });
+  if (o.open_at) core.SkipTo(*o.open_at, [] { host::web::RecordingReached(); });
+  const int status = core.Run([] { driver::ProgramMain(); });
+  host::web::DeliverRecording(host::WriteRecording(core.recording()), true);
+  return status;
 }
 
 }  // namespace

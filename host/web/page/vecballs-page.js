@@ -434,6 +434,7 @@
 
   const host = {
     xray: window.vecballsXray,  // the X-ray view (vecballs-xray.js)
+    recording: window.vecballsRecording,  // the run's recording (vecballs-recording.js)
     wait(ms) {
       flushSound();
       return new Promise((resolve) => {
@@ -636,8 +637,30 @@
     // The last run ended with its arguments still on the stack.
     p.stackRestore(stackBase);
     ++state.runs;
-    p.callMain(settings.args);
+    p.callMain(replayArgs(p) || settings.args);
     fit();
+  }
+
+  // The program starts again (it may have read its music already, or a recording came).
+  function restart() {
+    if (!settings || settings.error) return;
+    if (running) {
+      restartWanted = true;
+      stopWanted = true;
+      if (wakeConsole) wakeConsole();
+    } else {
+      start();
+    }
+  }
+
+  // A recording to replay (vecballs-recording.js) replaces the address's settings.
+  function replayArgs(p) {
+    const replay = window.vecballsRecording.takeReplay();
+    if (!replay) return null;
+    p.FS.writeFile('/recording.vbr', replay.bytes);
+    const args = ['--replay', '/recording.vbr'];
+    if (replay.openAt !== null) args.push('--open-at', String(replay.openAt));
+    return args;
   }
 
   function useMusic(file) {
@@ -645,14 +668,7 @@
     file.arrayBuffer().then((buffer) => {
       musicFile = new Uint8Array(buffer);
       musicName = file.name;
-      if (running) {
-        // The program may have read its music already: it starts again with the new one.
-        restartWanted = true;
-        stopWanted = true;
-        if (wakeConsole) wakeConsole();
-      } else {
-        start();
-      }
+      restart();
     });
   }
 
@@ -694,7 +710,13 @@
     window.addEventListener('drop', (e) => {
       e.preventDefault();
       drop.hidden = true;
-      if (e.dataTransfer.files.length > 0) useMusic(e.dataTransfer.files[0]);
+      const file = e.dataTransfer.files[0];
+      if (!file) return;
+      if (window.vecballsRecording.isRecording(file)) {
+        window.vecballsRecording.open(file);
+      } else {
+        useMusic(file);
+      }
     });
   }
 
@@ -722,6 +744,7 @@
   }
 
   function main() {
+    window.vecballsRecording.attach(restart);
     wire();
     fit();
     drawPanel();

@@ -67,6 +67,11 @@ window.vecballsXray = (() => {
 
   return {
     info,
+    // Opens the view paused (a link to a moment of a recording arrives there).
+    openPaused() {
+      paused = true;
+      setOpen(true);
+    },
     // The program's questions, at each retrace and while paused.
     state() {
       let flags = 0;

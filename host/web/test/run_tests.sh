@@ -18,6 +18,9 @@ bash "$here/../../window/replay_window_test.sh" "$native/vecballs" "$site/../web
 mkdir -p "$site/../web-test"
 node "$here/browser_test.mjs" "$site" "$site/../web-test/page.png"
 node "$here/xray_test.mjs" "$site" "$site/../web-test/xray.png"
+"$native/vecballs-headless" --seed 6 --answers n,y,7 --key 9.5:space --key 12.25:esc \
+  --record "$site/../web-test/live.vbr" >/dev/null
+node "$here/recording_test.mjs" "$site" "$site/../web-test/live.vbr"
 node "$here/worklet_test.mjs" "$here/../page"
 node "$here/pacing_test.mjs" "$here/../page"
 node "$here/sound_test.mjs" "$site"
