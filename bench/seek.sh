@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# How long a seek to the end of a 10-minute recording takes: a seek runs the recording on the
+# virtual clock from power-on to its moment with no outputs, which is what
+# vecballs-headless --replay does without outputs. Records the show with keys every 7.3 s and
+# Esc at 600 s, then times the replay (the best of RUNS, default 3) at each SIMD level the
+# processor has.
+# Usage: bench/seek.sh [BIN_DIR]   (default: build/release/bin beside this script's folder)
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+bin="${1:-$here/build/release/bin}"
+headless="$bin/vecballs-headless"
+[[ -x "$headless" ]] || { echo "no $headless; build first or pass the bin folder" >&2; exit 1; }
+runs="${RUNS:-3}"
+work="$(mktemp -d "${TMPDIR:-/tmp}/vecballs-seek.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+keys=()
+for ((t = 10; t < 600; t += 7)); do keys+=(--key "$t.3:space"); done
+"$headless" --answers 'n,y,7' --seed 1 "${keys[@]}" --key 600:esc --limit 700 \
+  --record "$work/ten.vbr" >/dev/null
+end=$(awk '$1 == "end" { printf "%.1f", $2 / 1e9 }' "$work/ten.vbr")
+echo "recording: $end virtual seconds, $(wc -c <"$work/ten.vbr") bytes"
+levels=$(VECBALLS_SIMD=none "$headless" --answers n 2>&1 |
+  sed -n 's/.*this processor has \(.*\)$/\1/p' | tr -d ',')
+for level in $levels; do
+  best=""
+  for ((i = 0; i < runs; ++i)); do
+    t0=$(date +%s.%N)
+    VECBALLS_SIMD=$level "$headless" --replay "$work/ten.vbr" >/dev/null
+    t1=$(date +%s.%N)
+    wall=$(echo "$t1 - $t0" | bc -l)
+    if [[ -z "$best" ]] || (($(echo "$wall < $best" | bc -l))); then best=$wall; fi
+  done
+  printf '%-7s seek to %s s: %.3f s\n' "$level" "$end" "$best"
+done
