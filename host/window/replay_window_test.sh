@@ -95,4 +95,30 @@ status=$?
 cut -d' ' -f1-4 back.txt >back_frames.txt
 cmp -s live_frames.txt back_frames.txt ||
   fail "the playback's frames differ: $(diff live_frames.txt back_frames.txt | head -3)"
+echo "the playback in the window shows the same frames"
+
+# A key pressed during the playback takes over: the recording's Esc never comes, the run goes
+# on live until an Esc of its own, and its recording holds the keys played back before the
+# one pressed, then the live ones.
+env SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 \
+  "$program" --replay live.vbr --record taken.vbr </dev/null >stdout.txt 2>stderr.txt &
+vecballs=$!
+pids_to_end+=("$vecballs")
+window=$(wait_for_window 20 "$vecballs") || fail "no window for the playback"
+wait_until 30 grep -q 'loading the sound file' stdout.txt || fail "the playback did not start"
+sleep 3
+wait_until 10 timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || fail "the window takes no focus"
+xdotool key a
+recorded_end=$(awk '$1 == "end" { print int($2 / 1e9) + 1 }' live.vbr)
+sleep "$recorded_end"
+kill -0 "$vecballs" 2>/dev/null || fail "the playback ended as recorded after a key took over"
+escape_until_ended "$window" "$vecballs" || fail "the window did not end after Esc"
+wait "$vecballs"
+grep -q '^key [0-9]* \(timer\|frame\) 1e$' taken.vbr || fail "the key that took over is not in the recording"
+live_keys=$(grep -c '^key ' live.vbr)
+taken_keys=$(grep -c '^key ' taken.vbr)
+[ "$taken_keys" -ge 2 ] || fail "the taken-over recording holds $taken_keys keys"
+"$headless" --replay taken.vbr --limit 200 >/dev/null 2>taken.err ||
+  fail "the taken-over recording does not replay: $(cat taken.err)"
+echo "a key took over the playback ($live_keys keys recorded live, $taken_keys after the takeover)"
 echo "PASS: the window's run replayed headless and in the window, $frames frames"
