@@ -20,8 +20,9 @@ for ((t = 10; t < 600; t += 7)); do keys+=(--key "$t.3:space"); done
   --record "$work/ten.vbr" >/dev/null
 end=$(awk '$1 == "end" { printf "%.1f", $2 / 1e9 }' "$work/ten.vbr")
 echo "recording: $end virtual seconds, $(wc -c <"$work/ten.vbr") bytes"
+# The levels this processor has, from the refusal of one it has not.
 levels=$(VECBALLS_SIMD=none "$headless" --answers n 2>&1 |
-  sed -n 's/.*this processor has \(.*\)$/\1/p' | tr -d ',')
+  sed -n 's/.*this processor has \(.*\)$/\1/p' | tr -d ',' || true)
 for level in $levels; do
   best=""
   for ((i = 0; i < runs; ++i)); do
