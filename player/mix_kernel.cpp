@@ -401,22 +401,38 @@ namespace player {
 
 namespace {
 
+// floor(s x volume / 256) for every sample byte s at every volume: one load a sample in the
+// plain loops instead of a multiply and a shift after it. Filled when first used (64 KB the
+// program's image need not hold).
+const uint8_t* ScaledBytes(int volume) {
+  static uint8_t table[256][256];
+  static const bool filled = [] {
+    for (int v = 0; v < 256; ++v) {
+      for (int s = 0; s < 256; ++s)
+        table[v][s] = static_cast<uint8_t>((static_cast<int8_t>(s) * v) >> 8);
+    }
+    return true;
+  }();
+  (void)filled;
+  return table[static_cast<uint8_t>(volume)];
+}
+
 // The plain loops, stepping as the kernels' callers say; the run's fields as constants (the
 // stores into acc could otherwise be taken to change them), and the first channel's
 // storing and the others' adding as two loops.
 template <class Next>
 uint32_t Bytewise(const uint8_t* sample, uint32_t at, int volume, bool first, uint8_t* acc,
                   uint32_t n, Next next) {
+  const uint8_t* scaled = ScaledBytes(volume);
   if (first) {
     for (uint32_t i = 0; i < n; ++i) {
       at = next(at);
-      acc[i] = static_cast<uint8_t>((static_cast<int8_t>(sample[at >> 8]) * volume) >> 8);
+      acc[i] = scaled[sample[at >> 8]];
     }
   } else {
     for (uint32_t i = 0; i < n; ++i) {
       at = next(at);
-      acc[i] =
-          static_cast<uint8_t>(acc[i] + ((static_cast<int8_t>(sample[at >> 8]) * volume) >> 8));
+      acc[i] = static_cast<uint8_t>(acc[i] + scaled[sample[at >> 8]]);
     }
   }
   return at;
@@ -439,6 +455,43 @@ uint32_t AddLoopRunBytewise(const LoopRun& run, uint8_t* acc, uint32_t n) {
   });
 }
 
+// The plain level's loop: each cycle round the loop a straight run, whose position moves by
+// one add a sample (with a wrap's compare and select in every step, each sample would wait
+// for the one before). A wrap from inside the loop leaves a fraction below the step, and the
+// cycle from there takes C or C - 1 samples, C the loop's length in steps rounded up, as the
+// wide loops count them; loops of a few steps go the bytewise way.
+uint32_t AddLoopRunPlain(const LoopRun& run, uint8_t* acc, uint32_t n) {
+  const uint32_t step = run.step;
+  if (run.length <= 0 || step == 0) return AddLoopRunBytewise(run, acc, n);
+  const uint32_t end = static_cast<uint32_t>(run.length) << 8;
+  const uint32_t whole = (end + step - 1) / step;
+  if (whole < 4) return AddLoopRunBytewise(run, acc, n);
+  const uint32_t shorter_from = end - (whole - 1) * step;
+  const int volume = run.volume;
+  const bool first = run.first;
+  const auto straight = [&run, step, volume, first](uint32_t at, uint8_t* out, uint32_t k) {
+    return Bytewise(run.loop, at, volume, first, out, k, [step](uint32_t a) { return a + step; });
+  };
+  // Up to the first wrap, from wherever the position lies.
+  uint32_t at = run.at;
+  uint32_t k = at < end ? std::min(n, (end - 1 - at) / step) : 0;
+  at = straight(at, acc, k);
+  // Every wrap reads the loop's first byte.
+  const uint8_t wrapped = ScaledBytes(volume)[run.loop[0]];
+  for (uint32_t i = k; i < n;) {
+    at = (at + step) & 0xFF;
+    acc[i] = static_cast<uint8_t>(first ? wrapped : acc[i] + wrapped);
+    ++i;
+    // A position that started past the end may wrap to any fraction: that cycle is divided out.
+    const uint32_t cycle =
+        at < step ? (at >= shorter_from ? whole - 1 : whole) : (end - 1 - at) / step + 1;
+    k = std::min(n - i, cycle - 1);
+    at = straight(at, acc + i, k);
+    i += k;
+  }
+  return at;
+}
+
 uint32_t AddChannelRun(const ChannelRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit) {
   // A few samples (a channel in a short loop) go faster the plain way than a vector's set-up.
   if (n < 16) return AddChannelRunBytewise(run, acc, n);
@@ -453,7 +506,7 @@ uint32_t AddLoopRun(const LoopRun& run, uint8_t* acc, uint32_t n, const uint8_t*
   using Kernel = uint32_t (*)(const LoopRun&, uint8_t*, uint32_t, const uint8_t*);
   if (const Kernel wide = VECBALLS_SIMD_PICK(Kernel, AddLoopRunWide, pc::ActiveSimdTarget()))
     return wide(run, acc, n, limit);
-  return AddLoopRunBytewise(run, acc, n);
+  return AddLoopRunPlain(run, acc, n);
 }
 
 }  // namespace player
