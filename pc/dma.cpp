@@ -96,6 +96,15 @@ const uint8_t* Dma::InPlace(int n, uint32_t count) const {
   return machine_.ram() + linear;
 }
 
+uint32_t Dma::RoomInPlace(int channel, const uint8_t** at) const {
+  const int n = channel & 3;
+  const Channel& c = channels_[n];
+  // What InPlace allows: short of the terminal count and of the page's end.
+  const uint32_t room = std::min(uint32_t{c.count}, 0x10000u - c.address);
+  *at = InPlace(n, room);
+  return *at ? room : 0;
+}
+
 const uint8_t* Dma::ReadBlockInPlace(int channel, uint8_t* out, uint32_t count, uint32_t* given) {
   const int n = channel & 3;
   if (const uint8_t* bytes = InPlace(n, count)) {

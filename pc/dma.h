@@ -37,6 +37,14 @@ class Dma : public PortDevice {
   // (the card's usual chunk): returns where the given bytes are, RAM or out, and their
   // number in *given. Valid until the memory next changes.
   const uint8_t* ReadBlockInPlace(int channel, uint8_t* out, uint32_t count, uint32_t* given);
+  // For a device that takes several blocks in a row: how many bytes from the channel's
+  // address ReadBlockInPlace would leave where they lie (*at: the first), and those taken.
+  uint32_t RoomInPlace(int channel, const uint8_t** at) const;
+  void TakeInPlace(int channel, uint32_t count) {
+    Channel& c = channels_[channel & 3];
+    c.address = static_cast<uint16_t>(c.address + count);
+    c.count = static_cast<uint16_t>(c.count - count);
+  }
 
   struct Channel {
     uint16_t base_address = 0, base_count = 0;

@@ -130,18 +130,21 @@ Time Machine::NextEventTime() const {
 
 void Machine::UpdateDue() {
   due_ = NextEventTime();
-  if (if_ && pic_.Deliverable() >= 0) due_ = now_;
+  if (InterruptDeliverable()) due_ = now_;
 }
 
-bool Machine::RunsNextThrough(const DeviceEvent& event, Time at) const {
-  if (at > running_until_) return false;
-  if (!events_.empty() && events_.back().at <= at) return false;
+void Machine::RunThrough::Look() {
+  known_ = true;
+  seq_ = machine_.next_seq_;
+  until_ = machine_.running_until_;
+  if (!machine_.events_.empty()) until_ = std::min(until_, machine_.events_.back().at - 1);
   // Another event at the same moment was armed first and runs first.
-  for (int i = 0; i < device_event_count_; ++i) {
-    const DeviceEvent* other = device_events_[i];
-    if (other != &event && other->at <= at) return false;
+  for (int i = 0; i < machine_.device_event_count_; ++i) {
+    const DeviceEvent* other = machine_.device_events_[i];
+    if (other == &event_ || other->at > until_) continue;
+    if (other->passable && other->passable(other->device)) continue;
+    until_ = other->at - 1;
   }
-  return !(if_ && pic_.Deliverable() >= 0);
 }
 
 void Machine::RunEventsUntil(Time t) {

@@ -121,11 +121,31 @@ class Machine : public MachineBus {
     event.at = kNever;
     if (&event == first_device_) first_known_ = false;
   }
-  // Whether the device event that runs now may go on at once with its next run, due at
-  // `at`, instead of being armed for it: the machine would run that one next anyway, with
-  // nothing between (no other event before or at that moment, no interrupt to deliver, no
-  // return to the program). The event then must not be armed until it stops.
-  bool RunsNextThrough(const DeviceEvent& event, Time at) const;
+  // Whether the device event that runs now may go on at once with its next runs instead of
+  // being armed for each: the machine would run each next anyway, with nothing between (no
+  // other event before or at its moment, no interrupt to deliver, no return to the program).
+  // Made as the event starts; Next(at) says whether its next run, due at `at`, goes on at
+  // once. Something armed or scheduled in the meantime (by a hook) ends the run. The event
+  // must not be armed until it stops.
+  class RunThrough {
+   public:
+    RunThrough(const Machine& machine, const DeviceEvent& event)
+        : machine_(machine), event_(event) {}
+    bool Next(Time at) {
+      // Most runs end at the machine's target: the other events only when they may not.
+      if (at > machine_.running_until_) return false;
+      if (!known_) Look();
+      return at <= until_ && machine_.next_seq_ == seq_ && !machine_.InterruptDeliverable();
+    }
+
+   private:
+    void Look();
+    const Machine& machine_;
+    const DeviceEvent& event_;
+    bool known_ = false;
+    Time until_ = 0;    // the last moment a next run may have
+    uint64_t seq_ = 0;  // nothing armed or scheduled since
+  };
 
   // Moves the clock to t (in real mode also waiting for the host's clock), running events
   // and delivering interrupts on the way.
@@ -179,8 +199,9 @@ class Machine : public MachineBus {
   void RunEventsUntil(Time t);
   [[gnu::noinline]] void RunQueuedEvent();
   [[gnu::noinline]] void DeliverInterrupts();
+  bool InterruptDeliverable() const { return if_ && pic_.Deliverable() >= 0; }
   void DeliverPending() {
-    if (if_ && pic_.Deliverable() >= 0) DeliverInterrupts();
+    if (InterruptDeliverable()) DeliverInterrupts();
   }
   void UpdateDue();
   void SleepUntil(Time t);

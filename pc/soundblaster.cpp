@@ -273,26 +273,41 @@ void SoundBlaster::Step(Time due) {
   // DSPs before the 16's mute their output while the speaker is off.
   const bool muted = !speaker_ && version_major_ < 4;
   if (chunk_.size() < per_chunk) chunk_.resize(per_chunk);
+  // Nothing but the sink runs between the pieces taken here, and it only plays them: the
+  // rate, the channels and the channel's number stay as they are.
+  const double rate = bytes_per_second_;
+  const int channels = stereo() ? 2 : 1;
+  const int dma_channel = settings_.dma;
+  Dma& dma = machine_.dma();
+  Machine::RunThrough through(machine_, step_event_);
+  // The bytes that lie ready where they are, taken chunk by chunk without asking again.
+  const uint8_t* ready = nullptr;
+  uint32_t room = muted ? 0 : dma.RoomInPlace(dma_channel, &ready);
   for (;;) {
     const uint32_t want = std::min(per_chunk, remaining_);
     // The DSP takes bytes until its channel stops giving them, then waits for it.
     uint32_t taken = 0;
     const uint8_t* bytes = chunk_.data();
-    if (muted) {
-      taken = machine_.dma().ReadBlockForDevice(settings_.dma, chunk_.data(), want);
-      std::fill_n(chunk_.begin(), taken, uint8_t{0x80});
-    } else {
+    if (want <= room) {
       // Straight from the memory where the bytes lie there in one run: the sink takes them
       // before anything can change them.
-      bytes = machine_.dma().ReadBlockInPlace(settings_.dma, chunk_.data(), want, &taken);
+      bytes = ready;
+      taken = want;
+      dma.TakeInPlace(dma_channel, want);
+      ready += want;
+      room -= want;
+    } else if (muted) {
+      taken = dma.ReadBlockForDevice(dma_channel, chunk_.data(), want);
+      std::fill_n(chunk_.begin(), taken, uint8_t{0x80});
+    } else {
+      bytes = dma.ReadBlockInPlace(dma_channel, chunk_.data(), want, &taken);
+      room = dma.RoomInPlace(dma_channel, &ready);
     }
     if (taken == 0) {
       Arm(due + static_cast<Time>(per_chunk) * period_);
       return;
     }
-    if (machine_.hooks.sound) {
-      machine_.hooks.sound->Play(bytes, taken, bytes_per_second_, stereo() ? 2 : 1, due);
-    }
+    if (AudioSink* sink = machine_.hooks.sound) sink->Play(bytes, taken, rate, channels, due);
     played_ += taken;
     remaining_ -= taken;
     const Time next = due + static_cast<Time>(taken) * period_;
@@ -301,7 +316,7 @@ void SoundBlaster::Step(Time due) {
       Arm(next);
       return;
     }
-    if (!machine_.RunsNextThrough(step_event_, next)) {
+    if (!through.Next(next)) {
       Arm(next);
       return;
     }

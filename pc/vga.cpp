@@ -10,6 +10,11 @@ namespace pc {
 Vga::Vga(Machine& machine) : machine_(machine) {
   retrace_event_.run = [](void* vga) { static_cast<Vga*>(vga)->OnRetraceStart(); };
   retrace_event_.device = this;
+  // In a text mode a retrace only latches the start address: the sound card's chunks may
+  // go on past it.
+  retrace_event_.passable = [](const void* vga) {
+    return !static_cast<const Vga*>(vga)->GraphicsMode();
+  };
   machine_.AddDeviceEvent(&retrace_event_);
   SetBiosMode(0x03);
 }

@@ -215,6 +215,14 @@ class Vga final : public PortDevice {
   Time anchor_ = 0;  // when scan line 0 of some frame started
   DeviceEvent retrace_event_;
   int64_t retrace_dot_ = 0;  // dots from the anchor to the retrace the event waits for
+  // That retrace's moment, TimeOfDot(retrace_dot_), kept without a division a frame: its
+  // nanoseconds from the anchor times the dot clock exceed its dots times 10^9 by
+  // retrace_excess_ (0 to the clock's rate), and a frame's dots take frame_ns_ plus
+  // frame_rem_ / rate nanoseconds.
+  Time retrace_at_ = 0;
+  int64_t retrace_excess_ = 0;
+  Time frame_ns_ = 0;
+  int64_t frame_rem_ = 0;
   uint16_t latched_start_ = 0;
   uint64_t frames_composed_ = 0;
   Frame frame_;

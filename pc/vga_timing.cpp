@@ -120,14 +120,28 @@ void Vga::ScheduleRetrace(Time now) {
   machine_.Disarm(retrace_event_);
   if (timing_.retrace_lines == 0) return;
   retrace_dot_ = NextRetraceStartDot(now);
-  machine_.Arm(retrace_event_, TimeOfDot(retrace_dot_));
+  retrace_at_ = TimeOfDot(retrace_dot_);
+  const int64_t hz = timing_.dot_hz;
+  retrace_excess_ = (hz - retrace_dot_ % hz * kNsPerSecond % hz) % hz;
+  frame_ns_ = FrameDots() * kNsPerSecond / hz;
+  frame_rem_ = FrameDots() * kNsPerSecond % hz;
+  machine_.Arm(retrace_event_, retrace_at_);
 }
 
 void Vga::OnRetraceStart() {
-  Time at = TimeOfDot(retrace_dot_);
-  // Re-armed from the dot it was due at, so that nothing drifts.
+  const Time at = retrace_at_;
+  // Re-armed from the dot it was due at, so that nothing drifts: the next moment rounded up
+  // as TimeOfDot rounds it.
   retrace_dot_ += FrameDots();
-  machine_.Arm(retrace_event_, TimeOfDot(retrace_dot_));
+  retrace_at_ += frame_ns_;
+  const int64_t over = frame_rem_ - retrace_excess_;
+  if (over > 0) {
+    ++retrace_at_;
+    retrace_excess_ = timing_.dot_hz - over;
+  } else {
+    retrace_excess_ = -over;
+  }
+  machine_.Arm(retrace_event_, retrace_at_);
 
   // The CRTC takes a new start address only here.
   latched_start_ = StartAddress();

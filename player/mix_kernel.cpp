@@ -401,58 +401,58 @@ namespace player {
 
 namespace {
 
-// floor(s x volume / 256) for every sample byte s at every volume: one load a sample in the
-// plain loops instead of a multiply and a shift after it. Filled when first used (64 KB the
-// program's image need not hold).
-const uint8_t* ScaledBytes(int volume) {
-  static uint8_t table[256][256];
-  static const bool filled = [] {
-    for (int v = 0; v < 256; ++v) {
-      for (int s = 0; s < 256; ++s)
-        table[v][s] = static_cast<uint8_t>((static_cast<int8_t>(s) * v) >> 8);
-    }
-    return true;
-  }();
-  (void)filled;
-  return table[static_cast<uint8_t>(volume)];
-}
-
-// The plain loops, stepping as the kernels' callers say; the run's fields as constants (the
-// stores into acc could otherwise be taken to change them), and the first channel's
-// storing and the others' adding as two loops.
-template <class Next>
-uint32_t Bytewise(const uint8_t* sample, uint32_t at, int volume, bool first, uint8_t* acc,
-                  uint32_t n, Next next) {
-  const uint8_t* scaled = ScaledBytes(volume);
+// The plain loops, stepping and scaling as the kernels' callers say; the run's fields as
+// constants (the stores into acc could otherwise be taken to change them), and the first
+// channel's storing and the others' adding as two loops.
+template <class Scale, class Next>
+uint32_t Steps(const uint8_t* sample, uint32_t at, Scale scale, bool first, uint8_t* acc,
+               uint32_t n, Next next) {
   if (first) {
     for (uint32_t i = 0; i < n; ++i) {
       at = next(at);
-      acc[i] = scaled[sample[at >> 8]];
+      acc[i] = scale(sample[at >> 8]);
     }
   } else {
     for (uint32_t i = 0; i < n; ++i) {
       at = next(at);
-      acc[i] = static_cast<uint8_t>(acc[i] + scaled[sample[at >> 8]]);
+      acc[i] = static_cast<uint8_t>(acc[i] + scale(sample[at >> 8]));
     }
   }
   return at;
 }
 
-}  // namespace
+// floor(s x volume / 256).
+struct Multiply {
+  int volume;
+  uint8_t operator()(uint8_t s) const {
+    return static_cast<uint8_t>((static_cast<int8_t>(s) * volume) >> 8);
+  }
+};
 
-uint32_t AddChannelRunBytewise(const ChannelRun& run, uint8_t* acc, uint32_t n) {
-  const uint32_t step = run.step;
-  return Bytewise(run.sample, run.at, run.volume, run.first, acc, n,
-                  [step](uint32_t at) { return at + step; });
-}
+// The same looked up for every byte at the volume: one load a sample instead of a multiply
+// and a shift after it, for the plain level. Filled when first used (64 KB that the
+// program's image need not hold).
+struct LookUp {
+  explicit LookUp(int volume) {
+    static uint8_t table[256][256];
+    static const bool filled = [] {
+      for (int v = 0; v < 256; ++v) {
+        for (int b = 0; b < 256; ++b) table[v][b] = Multiply{v}(static_cast<uint8_t>(b));
+      }
+      return true;
+    }();
+    (void)filled;
+    row = table[static_cast<uint8_t>(volume)];
+  }
+  uint8_t operator()(uint8_t s) const { return row[s]; }
+  const uint8_t* row;
+};
 
-uint32_t AddLoopRunBytewise(const LoopRun& run, uint8_t* acc, uint32_t n) {
-  const uint32_t end = run.length > 0 ? static_cast<uint32_t>(run.length) << 8 : 0;
+// The plain level's straight run (apart, so that the dispatch stays a jump to the wide one).
+[[gnu::noinline]] uint32_t AddChannelRunPlain(const ChannelRun& run, uint8_t* acc, uint32_t n) {
   const uint32_t step = run.step;
-  return Bytewise(run.loop, run.at, run.volume, run.first, acc, n, [step, end](uint32_t at) {
-    const uint32_t next = at + step;
-    return next >= end ? next & 0xFF : next;
-  });
+  return Steps(run.sample, run.at, LookUp(run.volume), run.first, acc, n,
+               [step](uint32_t at) { return at + step; });
 }
 
 // The plain level's loop: each cycle round the loop a straight run, whose position moves by
@@ -460,24 +460,24 @@ uint32_t AddLoopRunBytewise(const LoopRun& run, uint8_t* acc, uint32_t n) {
 // for the one before). A wrap from inside the loop leaves a fraction below the step, and the
 // cycle from there takes C or C - 1 samples, C the loop's length in steps rounded up, as the
 // wide loops count them; loops of a few steps go the bytewise way.
-uint32_t AddLoopRunPlain(const LoopRun& run, uint8_t* acc, uint32_t n) {
+[[gnu::noinline]] uint32_t AddLoopRunPlain(const LoopRun& run, uint8_t* acc, uint32_t n) {
   const uint32_t step = run.step;
   if (run.length <= 0 || step == 0) return AddLoopRunBytewise(run, acc, n);
   const uint32_t end = static_cast<uint32_t>(run.length) << 8;
   const uint32_t whole = (end + step - 1) / step;
   if (whole < 4) return AddLoopRunBytewise(run, acc, n);
   const uint32_t shorter_from = end - (whole - 1) * step;
-  const int volume = run.volume;
+  const LookUp scale(run.volume);
   const bool first = run.first;
-  const auto straight = [&run, step, volume, first](uint32_t at, uint8_t* out, uint32_t k) {
-    return Bytewise(run.loop, at, volume, first, out, k, [step](uint32_t a) { return a + step; });
+  const auto straight = [&run, step, scale, first](uint32_t at, uint8_t* out, uint32_t k) {
+    return Steps(run.loop, at, scale, first, out, k, [step](uint32_t a) { return a + step; });
   };
   // Up to the first wrap, from wherever the position lies.
   uint32_t at = run.at;
   uint32_t k = at < end ? std::min(n, (end - 1 - at) / step) : 0;
   at = straight(at, acc, k);
   // Every wrap reads the loop's first byte.
-  const uint8_t wrapped = ScaledBytes(volume)[run.loop[0]];
+  const uint8_t wrapped = scale(run.loop[0]);
   for (uint32_t i = k; i < n;) {
     at = (at + step) & 0xFF;
     acc[i] = static_cast<uint8_t>(first ? wrapped : acc[i] + wrapped);
@@ -492,13 +492,30 @@ uint32_t AddLoopRunPlain(const LoopRun& run, uint8_t* acc, uint32_t n) {
   return at;
 }
 
+}  // namespace
+
+uint32_t AddChannelRunBytewise(const ChannelRun& run, uint8_t* acc, uint32_t n) {
+  const uint32_t step = run.step;
+  return Steps(run.sample, run.at, Multiply{run.volume}, run.first, acc, n,
+               [step](uint32_t at) { return at + step; });
+}
+
+uint32_t AddLoopRunBytewise(const LoopRun& run, uint8_t* acc, uint32_t n) {
+  const uint32_t end = run.length > 0 ? static_cast<uint32_t>(run.length) << 8 : 0;
+  const uint32_t step = run.step;
+  return Steps(run.loop, run.at, Multiply{run.volume}, run.first, acc, n, [step, end](uint32_t at) {
+    const uint32_t next = at + step;
+    return next >= end ? next & 0xFF : next;
+  });
+}
+
 uint32_t AddChannelRun(const ChannelRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit) {
   // A few samples (a channel in a short loop) go faster the plain way than a vector's set-up.
   if (n < 16) return AddChannelRunBytewise(run, acc, n);
   using Kernel = uint32_t (*)(const ChannelRun&, uint8_t*, uint32_t, const uint8_t*);
   if (const Kernel wide = VECBALLS_SIMD_PICK(Kernel, AddChannelRunWide, pc::ActiveSimdTarget()))
     return wide(run, acc, n, limit);
-  return AddChannelRunBytewise(run, acc, n);
+  return AddChannelRunPlain(run, acc, n);
 }
 
 uint32_t AddLoopRun(const LoopRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit) {

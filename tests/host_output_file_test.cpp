@@ -267,6 +267,8 @@ TEST_F(OutputFileTest, WavStopsAtTheFormatsLimitAndLeavesNothing) {
   host::WavSink wav(Path("x.wav"), 1000);
   std::vector<uint8_t> data(400, 0x80);
   for (int i = 0; i < 3; ++i) wav.Play(data.data(), data.size(), 8000.0, 1, 0);
+  // A piece that would still fit is not taken after the failure.
+  wav.Play(data.data(), 100, 8000.0, 1, 0);
   EXPECT_FALSE(wav.ok());
   EXPECT_EQ(wav.error(),
             "cannot write " + Path("x.wav") + ": a WAV file holds at most 1000 bytes of sound");

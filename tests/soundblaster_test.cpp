@@ -517,8 +517,9 @@ TEST(SoundBlasterOutput, PauseHoldsTheTransfer) {
 }  // namespace
 
 // Pieces that follow one another with nothing between are taken in one go; anything that
-// comes between (an event, an interrupt handler, the program's next access) still sees and
-// changes the memory before the pieces after it are taken, exactly as one piece an event.
+// comes between (an event, an interrupt handler, the program's next access, an event the
+// sink schedules) still sees and changes the memory before the pieces after it are taken,
+// exactly as one piece an event. A retrace in a text mode changes nothing they see.
 struct PiecesSeen {
   std::vector<Chunk> chunks;
   std::vector<Time> irqs;
@@ -543,9 +544,23 @@ struct Writer {
   Time start = 0;
 };
 
+// Schedules, as it takes its tenth piece, an event that writes the buffer 2 ms later.
+class SchedulingSink : public RecordingSink {
+ public:
+  void Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
+            Time when) override {
+    RecordingSink::Play(bytes, count, bytes_per_second, channels, when);
+    if (chunks.size() == 10) {
+      pc::M().Schedule(when + Milliseconds(2), [] {
+        for (uint32_t i = 0; i < 6000; i += 5) pc::M().WriteByte(0x40000 + i, 0x11);
+      });
+    }
+  }
+};
+
 PiecesSeen PlayWithChanges(Time step) {
   pc::Machine m(Card(3));
-  RecordingSink sink;
+  SchedulingSink sink;
   m.hooks.sound = &sink;
   InstallIsr(0x0F);
   pc::SetIntVec(0x08, TimerWritesBuffer);

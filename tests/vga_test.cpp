@@ -270,6 +270,25 @@ TEST(VgaTiming, FramePeriodAndRetraceFollowTheRegisters) {
   }
 }
 
+TEST(VgaTiming, RetracesComeAtTheirDotsRoundedUpFrameAfterFrame) {
+  // The retrace moments as the event meets them (the frames' times) against the formula,
+  // for thousands of frames at both dot clocks, with a change of clock between.
+  pc::Machine m;
+  ModeXTiming();
+  pc::Vga& vga = m.vga();
+  std::vector<pc::Time> shown;
+  m.hooks.frame_shown = [&shown](const pc::Frame& frame) { shown.push_back(frame.time); };
+  for (int misc : {0xE3, 0xE7}) {
+    outp(0x3C2, static_cast<uint8_t>(misc));
+    shown.clear();
+    m.AdvanceTo(m.Now() + 3000 * vga.FramePeriod());
+    ASSERT_GT(shown.size(), 2990u);
+    for (size_t i = 1; i < shown.size(); ++i) {
+      ASSERT_EQ(shown[i], vga.NextRetraceStart(shown[i - 1])) << "frame " << i;
+    }
+  }
+}
+
 TEST(VgaTiming, ModeXRunsNearSixtyHertz) {
   pc::Machine m;
   ModeXTiming();

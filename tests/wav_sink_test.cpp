@@ -45,7 +45,8 @@ std::string Tag(const std::vector<uint8_t>& b, size_t at) {
 
 std::vector<uint8_t> Pattern(size_t n) {
   std::vector<uint8_t> v(n);
-  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i * 13 + 5);
+  // No period that a file's pieces could line up with.
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i * 13 + 5 + (i >> 8) * 3 + (i >> 16));
   return v;
 }
 
@@ -64,6 +65,8 @@ TEST_F(WavSinkTest, HeaderAndDataForEachFormat) {
       // Cut short after a left sample (as by an interrupt): the file ends at a whole pair.
       {"torn_stereo.wav", 1e6 / 63, 2, 1003, 7937},
       {"empty.wav", 0, 1, 0, 8000},
+      // Written in pieces of growing size, the last ones of 1 MB, ended by the close.
+      {"long_torn_stereo.wav", 1e6 / 63, 2, 3000001, 7937},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include "host/capture/wav_sink.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -10,9 +11,12 @@ namespace {
 constexpr size_t kHeaderSize = 44;
 // What a stream's header says of its sizes: not known when it is sent.
 constexpr uint32_t kOpenLength = 0xFFFFFFFFu;
-// Written 64 KB at a time: few system calls, and a failed write (a full disk, a size limit)
-// still ends the run within seconds of sound.
-constexpr size_t kPendingBytes = 65536;
+// A file is written in pieces that each end on a multiple of their size in the file (the
+// kernel then takes whole pages, and a large piece in large ones): 64 KB at first, so that
+// a failed write (a full disk, a size limit) still ends the run within seconds of sound,
+// then twice as much each time up to 1 MB, few system calls for a long recording.
+constexpr uint64_t kFirstPiece = 65536;
+constexpr uint64_t kLargestPiece = uint64_t{1} << 20;
 
 void Put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -25,7 +29,11 @@ void Put32(uint8_t* p, uint32_t v) {
 }  // namespace
 
 WavSink::WavSink(std::string path, uint64_t max_data)
-    : path_(std::move(path)), max_data_(max_data) {
+    : path_(std::move(path)),
+      max_data_(max_data),
+      written_(kHeaderSize),
+      flush_at_(kFirstPiece),
+      piece_(kFirstPiece) {
   if (!out_.Open(path_)) Fail(out_.error());
 }
 
@@ -63,6 +71,15 @@ bool WavSink::WriteHeader() {
 
 void WavSink::Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
                    pc::Time) {
+  if (count <= room_) {
+    // Nearly every piece: into the buffer, with nothing to check.
+    std::memcpy(buffer_.data() + pending_, bytes, count);
+    pending_ += count;
+    data_bytes_ += count;
+    room_ -= count;
+    return;
+  }
+  room_ = 0;
   if (closed_ || !ok() || count == 0) return;
   if (!have_format_) {
     have_format_ = true;
@@ -76,17 +93,33 @@ void WavSink::Play(const uint8_t* bytes, size_t count, double bytes_per_second, 
          " bytes of sound");
     return;
   }
-  pending_.insert(pending_.end(), bytes, bytes + count);
+  if (pending_ + count > buffer_.size()) buffer_.resize(pending_ + count);
+  std::memcpy(buffer_.data() + pending_, bytes, count);
+  pending_ += count;
   data_bytes_ += count;
-  if (!out_.seekable() || pending_.size() >= kPendingBytes) Flush();
+  if (!out_.seekable() || written_ + pending_ >= flush_at_) Flush();
+  // What later pieces may add before the piece's end, the format's limit or the buffer's.
+  if (out_.seekable() && ok() && written_ + pending_ < flush_at_) {
+    buffer_.resize(std::max<size_t>(buffer_.size(), flush_at_ - written_));
+    room_ = std::min<uint64_t>(
+        {flush_at_ - written_ - pending_ - 1, max_data_ - data_bytes_, buffer_.size() - pending_});
+  }
 }
 
 bool WavSink::Flush() {
-  // Whole sample frames only: a left sample waits for its right one.
-  const size_t whole = pending_.size() - pending_.size() % static_cast<size_t>(channels_);
-  if (whole == 0) return ok();
-  const bool written = out_.Write(pending_.data(), whole);
-  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(whole));
+  // Whole sample frames only: a left sample waits for its right one. A file's up to the
+  // next piece's end until it closes.
+  size_t take = pending_ - pending_ % static_cast<size_t>(channels_);
+  if (out_.seekable() && !closed_) take = std::min<uint64_t>(take, flush_at_ - written_);
+  if (take == 0) return ok();
+  const bool written = out_.Write(buffer_.data(), take);
+  written_ += take;
+  pending_ -= take;
+  std::memmove(buffer_.data(), buffer_.data() + take, pending_);
+  if (written_ >= flush_at_) {
+    piece_ = std::min(2 * piece_, kLargestPiece);
+    flush_at_ = (written_ / piece_ + 1) * piece_;
+  }
   if (!written) Fail(out_.error());
   return written;
 }
@@ -94,9 +127,10 @@ bool WavSink::Flush() {
 bool WavSink::Close() {
   if (closed_) return ok();
   closed_ = true;
+  room_ = 0;
   if (!out_.is_open()) return false;
   // A play cut short (by an interrupt) may end inside a frame: the file ends before it.
-  data_bytes_ -= pending_.size() % static_cast<size_t>(channels_);
+  data_bytes_ -= pending_ % static_cast<size_t>(channels_);
   if (ok()) Flush();
   if (ok()) {
     // RIFF chunks are padded to an even size.
@@ -111,7 +145,8 @@ bool WavSink::Close() {
 
 void WavSink::Abandon() {
   closed_ = true;
-  pending_.clear();
+  room_ = 0;
+  pending_ = 0;
   out_.Abandon();
 }
 

@@ -59,7 +59,13 @@ class WavSink : public pc::AudioSink {
   // Sound not yet written to a file's temporary: the card hands over a few milliseconds at
   // a time, too little for a system call each. A stream gets every piece at once. Either
   // way, a sample frame's first half waits here for the rest.
-  std::vector<uint8_t> pending_;
+  std::vector<uint8_t> buffer_;
+  size_t pending_ = 0;  // the bytes of buffer_ that hold sound
+  // Where in the file the pending bytes go, and where the piece being gathered ends.
+  uint64_t written_;
+  uint64_t flush_at_;
+  uint64_t piece_;
+  size_t room_ = 0;  // what a piece may add to the buffer at once, nothing else to do
   std::string error_;
 };
 
