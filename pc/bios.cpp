@@ -1,5 +1,7 @@
 #include "pc/bios.h"
 
+#include <cstring>
+
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/port_names.h"
@@ -23,12 +25,22 @@ uint8_t AsciiFor(uint8_t code) {
 }  // namespace
 
 void TimerInterrupt() {
-  uint32_t ticks = peekd(kBiosDataSegment, kTickCountOffset) + 1;
+  Machine& m = M();
+  // The count lies in RAM, whose accesses cost nothing: where no one watches the reads, it
+  // is counted where it lies.
+  uint8_t* count = m.ram() + Linear(kBiosDataSegment, kTickCountOffset);
+  uint32_t ticks;
+  if (m.probes.on_read) {
+    ticks = peekd(kBiosDataSegment, kTickCountOffset);
+  } else {
+    std::memcpy(&ticks, count, sizeof ticks);
+  }
+  ++ticks;
   if (ticks >= kTicksPerDay) {
     ticks = 0;
     pokeb(kBiosDataSegment, 0x70, 1);
   }
-  poked(kBiosDataSegment, kTickCountOffset, ticks);
+  std::memcpy(count, &ticks, sizeof ticks);
   outp(ports::kPicCommand, ports::kEndOfInterrupt);
 }
 

@@ -162,6 +162,163 @@ struct WindowFetch {
   hn::Vec<hn::FixedTag<int16_t, L::kCount>> volume_;
   L::V8 runs_[kRuns];
 };
+
+// Output samples a byte each, sixteen in every 128-bit block: each lane's distance from its
+// block's window is worked out in 16 bits and its top byte kept, the sample byte looked up
+// by the distance's low four bits in each run of 16 bytes and chosen by the next two bits
+// (up to four runs), and scaled in the bytes' own places. Twice the lanes of Lanes for
+// each look-up and each multiply.
+struct ByteLanes {
+  static constexpr uint32_t kCount = 16 * kFetchBlocks;
+  static constexpr hn::FixedTag<uint8_t, kCount> d8{};
+  static constexpr hn::FixedTag<int8_t, kCount> di8{};
+  static constexpr hn::FixedTag<uint16_t, kCount / 2> d16{};
+  static constexpr hn::FixedTag<int16_t, kCount / 2> di16{};
+  static constexpr hn::FixedTag<uint8_t, 16> d8b{};
+  using V8 = hn::Vec<hn::FixedTag<uint8_t, kCount>>;
+  using V16 = hn::Vec<hn::FixedTag<uint16_t, kCount / 2>>;
+  using Volume = hn::Vec<hn::FixedTag<int16_t, kCount / 2>>;
+
+  // One block's bytes, or two blocks' from their own.
+  template <class V>
+  static V8 Blocks(V lo, V hi) {
+    if constexpr (kFetchBlocks == 1) {
+      (void)hi;
+      return lo;
+    } else {
+      return hn::Combine(d8, hi, lo);
+    }
+  }
+
+  // The lanes' distances, the first half's and the second's in 16 bits each, to bytes.
+  static V8 Index(V16 first, V16 second) {
+    return hn::ConcatOdd(d8, hn::BitCast(d8, second), hn::BitCast(d8, first));
+  }
+
+  // The byte at each lane's distance (below 16 x kRuns) in runs run(0), run(1), ...
+  template <int kRuns, class Run>
+  static V8 LookUp(V8 index, const Run& run) {
+    const V8 low = hn::And(index, hn::Set(d8, 0x0F));
+    V8 s = hn::TableLookupBytes(run(0), low);
+    if constexpr (kRuns >= 2) {
+      // Bits 4 and 5 to each byte's sign (what a 16-bit shift brings in from the byte below
+      // lands under it and is not looked at).
+      const auto bit4 = hn::BitCast(di8, hn::ShiftLeft<3>(hn::BitCast(d16, index)));
+      s = Choose(bit4, hn::TableLookupBytes(run(1), low), s);
+      if constexpr (kRuns >= 3) {
+        V8 high = hn::TableLookupBytes(run(2), low);
+        if constexpr (kRuns == 4) high = Choose(bit4, hn::TableLookupBytes(run(3), low), high);
+        const auto bit5 = hn::BitCast(di8, hn::ShiftLeft<2>(hn::BitCast(d16, index)));
+        s = Choose(bit5, high, s);
+      }
+    }
+    return s;
+  }
+  static V8 Choose(hn::Vec<hn::FixedTag<int8_t, kCount>> sign, V8 yes, V8 no) {
+    return hn::BitCast(d8,
+                       hn::IfNegativeThenElse(sign, hn::BitCast(di8, yes), hn::BitCast(di8, no)));
+  }
+
+  // floor(s x volume / 256) of each signed byte, in its place: each 16-bit lane's top byte
+  // times the volume with its bottom cleared, its bottom byte moved to the top and the
+  // same, the two results put back in their bytes.
+  static V8 Scale(V8 s, Volume volume) {
+    const auto w = hn::BitCast(di16, s);
+    const auto high = hn::MulHigh(hn::And(w, hn::Set(di16, static_cast<int16_t>(0xFF00))), volume);
+    const auto low = hn::MulHigh(hn::ShiftLeft<8>(w), volume);
+    return hn::BitCast(d8, hn::Or(hn::ShiftLeft<8>(high), hn::And(low, hn::Set(di16, 0x00FF))));
+  }
+
+  // The 16-bit distances of the lanes of each half, (k + lead) x step for lane k of its
+  // block, from the fractions in `first` and `second` (each half's block's own).
+  struct Steps {
+    V16 first, second;
+  };
+  static Steps StepsFrom(uint32_t step, uint32_t lead) {
+    const auto s = hn::Set(d16, static_cast<uint16_t>(step));
+    const auto k = hn::Iota(d16, static_cast<uint16_t>(lead));
+    if constexpr (kFetchBlocks == 2) {
+      // A half is a block: lanes 0 to 15 of each.
+      const auto steps = hn::Mul(k, s);
+      return {steps, steps};
+    } else {
+      return {hn::Mul(k, s), hn::Mul(hn::Add(k, hn::Set(d16, 8)), s)};
+    }
+  }
+};
+using B = ByteLanes;
+
+// ByteLanes from the sample as it lies, each block's window at the block's own whole
+// position: lane k of block b at (16 b + k + lead) x step past the position given. The
+// distances fit the windows while (15 + lead) x step plus a fraction stays below the runs'
+// bytes (four runs at most).
+template <int kRuns>
+struct ByteBlockFetch {
+  static constexpr uint32_t kLanes = B::kCount;
+  ByteBlockFetch(const uint8_t* sample, uint32_t step, int volume, uint32_t lead)
+      : sample_(sample),
+        block_step_(16 * step),
+        steps_(B::StepsFrom(step, lead)),
+        volume_(hn::Set(B::di16, static_cast<int16_t>(volume))) {}
+
+  // The runs a step needs, more than four for steps of four bytes or so and more.
+  static uint32_t Runs(uint32_t step, uint32_t lead) {
+    return ((0xFF + (15 + lead) * step) >> 12) + 1;
+  }
+  uint32_t last_block() const { return (kFetchBlocks - 1) * block_step_; }
+  static constexpr uint32_t kSpan = 16 * kRuns;
+
+  B::V8 operator()(uint32_t at) const {
+    const uint32_t at_hi = at + last_block();
+    const uint8_t* base = sample_ + (at >> 8);
+    const uint8_t* base_hi = sample_ + (at_hi >> 8);
+    const auto first = hn::Add(hn::Set(B::d16, static_cast<uint16_t>(at & 0xFF)), steps_.first);
+    const auto second =
+        hn::Add(hn::Set(B::d16, static_cast<uint16_t>(at_hi & 0xFF)), steps_.second);
+    const auto s = B::LookUp<kRuns>(B::Index(first, second), [&](int r) {
+      return B::Blocks(hn::LoadU(B::d8b, base + 16 * r), hn::LoadU(B::d8b, base_hi + 16 * r));
+    });
+    return B::Scale(s, volume_);
+  }
+
+ private:
+  const uint8_t* sample_;
+  uint32_t block_step_;
+  B::Steps steps_;
+  B::Volume volume_;
+};
+
+// ByteLanes from a loop of at most 16 x kRuns bytes held whole in registers: lane k at k x
+// step past the position given, which lies in the loop. Lanes past the loop's end are not
+// used, so any step will do (their distances may wrap in 16 bits).
+template <int kRuns>
+struct ByteWindowFetch {
+  static constexpr uint32_t kLanes = B::kCount;
+  ByteWindowFetch(const uint8_t* loop, uint32_t step, int volume)
+      : steps_(StepsOf(step)), volume_(hn::Set(B::di16, static_cast<int16_t>(volume))) {
+    for (int r = 0; r < kRuns; ++r) runs_[r] = hn::LoadDup128(B::d8, loop + 16 * r);
+  }
+
+  B::V8 operator()(uint32_t at) const {
+    const auto from = hn::Set(B::d16, static_cast<uint16_t>(at));
+    const auto s =
+        B::LookUp<kRuns>(B::Index(hn::Add(from, steps_.first), hn::Add(from, steps_.second)),
+                         [this](int r) { return runs_[r]; });
+    return B::Scale(s, volume_);
+  }
+
+ private:
+  // Lane k at k x step, the second half's lanes after the first's.
+  static B::Steps StepsOf(uint32_t step) {
+    const auto s = hn::Set(B::d16, static_cast<uint16_t>(step));
+    const auto k = hn::Iota(B::d16, 0);
+    constexpr auto kHalf = static_cast<uint16_t>(B::kCount / 2);
+    return {hn::Mul(k, s), hn::Mul(hn::Add(k, hn::Set(B::d16, kHalf)), s)};
+  }
+  B::Steps steps_;
+  B::Volume volume_;
+  B::V8 runs_[kRuns];
+};
 #endif
 
 #if HWY_TARGET == HWY_AVX3_DL
@@ -207,45 +364,68 @@ uint32_t AddChannelRunWide(const ChannelRun& run, uint8_t* acc, uint32_t n, cons
   return AddChannelRunBytewise(rest, acc + i, n - i);
 }
 #elif HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128  // the plain loop is the other's
-template <int kRuns>
-uint32_t ChannelRunWithRuns(const ChannelRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit) {
-  constexpr uint32_t kLanes = L::kCount;
+template <class Fetch>
+uint32_t ChannelRunWith(const ChannelRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit) {
+  constexpr uint32_t kLanes = Fetch::kLanes;
   // In locals: the stores into acc could otherwise be taken to change them.
   const uint8_t* const sample = run.sample;
   const uint32_t step = run.step;
   const bool first = run.first;
-  const BlockFetch<kRuns> fetch(sample, step, run.volume, 1);
+  const Fetch fetch(sample, step, run.volume, 1);
   uint32_t at = run.at;
   // The vectors whose last window ends before the limit: their first block's positions up
   // to `most`.
-  uint32_t vectors = n / kLanes;
   const int64_t most =
       (static_cast<int64_t>(limit - sample) - fetch.kSpan) * 256 + 0xFF - fetch.last_block();
+  int64_t fit = n / kLanes + 1;
   if (most < at) {
-    vectors = 0;
+    fit = 0;
   } else if (step != 0) {
-    vectors = static_cast<uint32_t>(
-        std::min<int64_t>(vectors, (most - at) / (int64_t{kLanes} * step) + 1));
+    fit = std::min<int64_t>(fit, (most - at) / (int64_t{kLanes} * step) + 1);
   }
+  const auto vectors = static_cast<uint32_t>(std::min<int64_t>(n / kLanes, fit));
   const uint32_t stride = kLanes * step;
+  using D = hn::DFromV<decltype(fetch(0))>;
+  const D d;
   for (uint32_t v = 0; v < vectors; ++v, acc += kLanes, at += stride) {
     auto bytes = fetch(at);
-    if (!first) bytes = hn::Add(bytes, hn::LoadU(L::d8n, acc));
-    hn::StoreU(bytes, L::d8n, acc);
+    if (!first) bytes = hn::Add(bytes, hn::LoadU(d, acc));
+    hn::StoreU(bytes, d, acc);
+  }
+  const uint32_t left = n - vectors * kLanes;
+  if (left > 0 && left < kLanes && vectors < fit) {
+    // The last samples in one more vector, the lanes past them put back as they were.
+    const auto old = hn::LoadU(d, acc);
+    auto bytes = fetch(at);
+    if (!first) bytes = hn::Add(bytes, old);
+    hn::StoreU(hn::IfThenElse(hn::FirstN(d, left), bytes, old), d, acc);
+    return at + left * step;
   }
   ChannelRun rest = run;
   rest.at = at;
-  return AddChannelRunBytewise(rest, acc, n - vectors * kLanes);
+  return AddChannelRunBytewise(rest, acc, left);
 }
 
 uint32_t AddChannelRunWide(const ChannelRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit) {
+  // Byte lanes while four runs hold a block's window, 16-bit lanes up to three runs beyond.
+  switch (ByteBlockFetch<1>::Runs(run.step, 1)) {
+    case 1:
+      return ChannelRunWith<ByteBlockFetch<1>>(run, acc, n, limit);
+    case 2:
+      return ChannelRunWith<ByteBlockFetch<2>>(run, acc, n, limit);
+    case 3:
+      return ChannelRunWith<ByteBlockFetch<3>>(run, acc, n, limit);
+    case 4:
+      return ChannelRunWith<ByteBlockFetch<4>>(run, acc, n, limit);
+    default:
+      break;
+  }
   switch (BlockFetch<1>::Runs(run.step, 1)) {
     case 1:
-      return ChannelRunWithRuns<1>(run, acc, n, limit);
     case 2:
-      return ChannelRunWithRuns<2>(run, acc, n, limit);
+      return ChannelRunWith<BlockFetch<2>>(run, acc, n, limit);
     case 3:
-      return ChannelRunWithRuns<3>(run, acc, n, limit);
+      return ChannelRunWith<BlockFetch<3>>(run, acc, n, limit);
     default:
       return AddChannelRunBytewise(run, acc, n);
   }
@@ -263,6 +443,11 @@ uint32_t AddChannelRunWide(const ChannelRun& run, uint8_t* acc, uint32_t n, cons
 struct NoFetch {
   static constexpr uint32_t kLanes = L::kCount;
 };
+
+template <class V>
+void Put(V v, uint8_t* to) {
+  hn::StoreU(v, hn::DFromV<V>(), to);
+}
 
 template <bool kSound, class Fetch>
 uint32_t GoRound(const LoopRun& run, uint8_t* acc, uint32_t n, const Fetch& fetch) {
@@ -289,7 +474,7 @@ uint32_t GoRound(const LoopRun& run, uint8_t* acc, uint32_t n, const Fetch& fetc
       // cycle that reaches it; the cycles before that follow one another without a check.
       const uint32_t whole_step = whole * step, shorter_step = whole_step - step;
       for (uint32_t t = 0;;) {
-        if constexpr (kSound) hn::StoreU(fetch(at), L::d8n, row + t);
+        if constexpr (kSound) Put(fetch(at), row + t);
         const uint32_t room = piece - t;
         if (left >= room) {
           last = at + (room - 1) * step;
@@ -304,7 +489,7 @@ uint32_t GoRound(const LoopRun& run, uint8_t* acc, uint32_t n, const Fetch& fetc
         t += left;
         at = (at + left * step) & 0xFF;
         while (t + whole < piece) {
-          if constexpr (kSound) hn::StoreU(fetch(at), L::d8n, row + t);
+          if constexpr (kSound) Put(fetch(at), row + t);
           const bool shorter = at >= shorter_from;
           t += shorter ? whole - 1 : whole;
           at = (at + (shorter ? shorter_step : whole_step)) & 0xFF;
@@ -317,7 +502,7 @@ uint32_t GoRound(const LoopRun& run, uint8_t* acc, uint32_t n, const Fetch& fetc
         const uint32_t take = std::min(left, room);
         if constexpr (kSound) {
           for (uint32_t m = 0; m < take; m += kLanes) {
-            hn::StoreU(fetch(at + m * step), L::d8n, row + t + m);
+            Put(fetch(at + m * step), row + t + m);
           }
         }
         last = at + (take - 1) * step;
@@ -353,6 +538,21 @@ uint32_t GoRound(const LoopRun& run, uint8_t* acc, uint32_t n, const Fetch& fetc
   return last;
 }
 
+// A loop held in registers, in `runs` runs of 16 bytes (1 to 4).
+template <template <int> class Fetch>
+uint32_t InRegisters(uint32_t runs, const LoopRun& run, uint8_t* acc, uint32_t n) {
+  switch (runs) {
+    case 1:
+      return GoRound<true>(run, acc, n, Fetch<1>(run.loop, run.step, run.volume));
+    case 2:
+      return GoRound<true>(run, acc, n, Fetch<2>(run.loop, run.step, run.volume));
+    case 3:
+      return GoRound<true>(run, acc, n, Fetch<3>(run.loop, run.step, run.volume));
+    default:
+      return GoRound<true>(run, acc, n, Fetch<4>(run.loop, run.step, run.volume));
+  }
+}
+
 uint32_t AddLoopRunWide(const LoopRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit) {
   const uint32_t step = run.step;
   if (run.length <= 0 || step == 0) return AddLoopRunBytewise(run, acc, n);
@@ -360,22 +560,33 @@ uint32_t AddLoopRunWide(const LoopRun& run, uint8_t* acc, uint32_t n, const uint
   if (run.volume == 0) return GoRound<false>(run, acc, n, NoFetch());
   const auto length = static_cast<uint32_t>(run.length);
   const ptrdiff_t room = limit - run.loop;
+  // A cycle round the loop of up to L::kCount samples takes one fetch of 16-bit lanes, a
+  // longer one fewer fetches of byte lanes, twice as many a fetch.
+  const bool bytes = ((length << 8) + step - 1) / step > L::kCount;
   // A loop of up to four runs of 16 bytes stays in registers.
   const uint32_t runs = (length + 15) / 16;
   if (runs <= 4 && room >= static_cast<ptrdiff_t>(16 * runs)) {
-    switch (runs) {
-      case 1:
-        return GoRound<true>(run, acc, n, WindowFetch<1>(run.loop, step, run.volume));
-      case 2:
-        return GoRound<true>(run, acc, n, WindowFetch<2>(run.loop, step, run.volume));
-      case 3:
-        return GoRound<true>(run, acc, n, WindowFetch<3>(run.loop, step, run.volume));
-      default:
-        return GoRound<true>(run, acc, n, WindowFetch<4>(run.loop, step, run.volume));
-    }
+    return bytes ? InRegisters<ByteWindowFetch>(runs, run, acc, n)
+                 : InRegisters<WindowFetch>(runs, run, acc, n);
   }
   // Longer ones from the sample: a fetch starts below the end, its second block a block's
   // steps further on.
+  if (bytes) {
+    const uint32_t reach = ((length << 8) - 1 + (kFetchBlocks - 1) * 16 * step) >> 8;
+    const uint32_t byte_runs = ByteBlockFetch<1>::Runs(step, 0);
+    if (byte_runs <= 4 && room >= static_cast<ptrdiff_t>(reach + 16 * byte_runs)) {
+      switch (byte_runs) {
+        case 1:
+          return GoRound<true>(run, acc, n, ByteBlockFetch<1>(run.loop, step, run.volume, 0));
+        case 2:
+          return GoRound<true>(run, acc, n, ByteBlockFetch<2>(run.loop, step, run.volume, 0));
+        case 3:
+          return GoRound<true>(run, acc, n, ByteBlockFetch<3>(run.loop, step, run.volume, 0));
+        default:
+          return GoRound<true>(run, acc, n, ByteBlockFetch<4>(run.loop, step, run.volume, 0));
+      }
+    }
+  }
   const uint32_t reach = ((length << 8) - 1 + (kFetchBlocks - 1) * 8 * step) >> 8;
   if (room < static_cast<ptrdiff_t>(reach + 48)) return AddLoopRunBytewise(run, acc, n);
   switch (BlockFetch<1>::Runs(step, 0)) {

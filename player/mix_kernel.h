@@ -15,8 +15,11 @@ struct ChannelRun {
 
 // Adds floor(s x volume / 256) of the bytes s at positions at + step, at + 2 step, ... into
 // acc[0..n-1], modulo 256 (or stores them, for the first channel), and returns the position after
-// the n steps. Reads may look at bytes up to 128 past the last position, but never at `limit` or
-// beyond. A whole vector of samples at a time at the active level (pc/simd.h), or the plain way.
+// the n steps. Reads may look at bytes up to 192 past the last position, but never at `limit` or
+// beyond. A whole vector of samples at a time at the active level (pc/simd.h), or the plain way;
+// the last, part of a vector, may read acc[n] to acc[n + kRunSlack - 1] and write them back as
+// they were, so acc must have them.
+inline constexpr uint32_t kRunSlack = 64;
 uint32_t AddChannelRun(const ChannelRun& run, uint8_t* acc, uint32_t n, const uint8_t* limit);
 // The plain way: one sample at a time, on any processor.
 uint32_t AddChannelRunBytewise(const ChannelRun& run, uint8_t* acc, uint32_t n);

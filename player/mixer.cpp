@@ -208,7 +208,7 @@ bool MixRun(pc::Machine& m, uint32_t n) {
   const uint8_t* limit = ram + pc::kMemorySize;
   uint8_t* dst = ram + out.first;
   constexpr uint32_t kPiece = 1024;
-  uint8_t sums[2][kPiece];
+  uint8_t sums[2][kPiece + kRunSlack];
   for (uint32_t done = 0; done < n;) {
     const uint32_t piece = std::min(kPiece, n - done);
     bool started[2] = {false, false};  // a side's sums hold a channel's contributions

@@ -1,8 +1,9 @@
 // The mixers' inner loop at every level of wide loops the processor has gives the plain
-// loop's bytes and end position: steps slow and fast (past what a vector's span of bytes
-// holds), runs shorter than a vector and with a tail, the first channel storing and the
-// others adding, and a sample that ends right after the run's last position (the wide loop
-// must not read past the limit: the sanitizer build catches a read beyond).
+// loop's bytes and end position: steps slow and fast (windows of one to four runs of 16
+// bytes, and past what a vector's span of bytes holds), runs shorter than a vector and with a tail,
+// the first channel storing and the others adding, and a sample that ends right after the run's
+// last position (the wide loop must not read past the limit: the sanitizer build catches a read
+// beyond).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +17,8 @@
 namespace {
 
 TEST(PlayerMixKernel, EveryLevelGivesThePlainBytes) {
-  const uint32_t steps[] = {0x001, 0x0C1, 0x100, 0x173, 0x3F4, 0x3F9, 0x801, 0x2345};
+  const uint32_t steps[] = {0x001, 0x0C1, 0x100, 0x173, 0x250, 0x350,
+                            0x3EF, 0x3F4, 0x3F9, 0x801, 0x2345};
   const uint32_t lengths[] = {1, 7, 8, 15, 16, 17, 31, 33, 64, 1000};
   const uint8_t fractions[] = {0x00, 0xF0};
   const int volumes[] = {1, 40, 64, 255};
@@ -29,14 +31,18 @@ TEST(PlayerMixKernel, EveryLevelGivesThePlainBytes) {
         for (uint8_t fraction : fractions) {
           const int volume = volumes[rng() % std::size(volumes)];
           const uint32_t start = static_cast<uint32_t>(rng() % 64) << 8 | fraction;
-          // The sample holds exactly the bytes up to the run's last position.
-          std::vector<uint8_t> sample(((start + n * step) >> 8) + 1);
+          // The sample holds exactly the bytes up to the run's last position, or goes on
+          // (which lets the wide loop take the last samples in a vector too).
+          const uint32_t more = rng() % 2 == 0 ? 0 : 256;
+          std::vector<uint8_t> sample(((start + n * step) >> 8) + 1 + more);
           for (uint8_t& b : sample) b = static_cast<uint8_t>(rng());
-          std::vector<uint8_t> before(n);
+          // With the room past the run that the wide loop may rewrite as it was.
+          std::vector<uint8_t> before(n + player::kRunSlack);
           for (uint8_t& b : before) b = static_cast<uint8_t>(rng());
           for (bool first : {true, false}) {
-            SCOPED_TRACE(testing::Message() << "step " << step << " n " << n << " start " << start
-                                            << " volume " << volume << " first " << first);
+            SCOPED_TRACE(testing::Message()
+                         << "step " << step << " n " << n << " start " << start << " volume "
+                         << volume << " first " << first << " more " << more);
             const player::ChannelRun run{sample.data(), start, step, volume, first};
             std::vector<uint8_t> plain = before, wide = before;
             const uint32_t plain_end = player::AddChannelRunBytewise(run, plain.data(), n);

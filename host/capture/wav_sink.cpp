@@ -79,6 +79,10 @@ void WavSink::Play(const uint8_t* bytes, size_t count, double bytes_per_second, 
     room_ -= count;
     return;
   }
+  Take(bytes, count, bytes_per_second, channels);
+}
+
+void WavSink::Take(const uint8_t* bytes, size_t count, double bytes_per_second, int channels) {
   room_ = 0;
   if (closed_ || !ok() || count == 0) return;
   if (!have_format_) {

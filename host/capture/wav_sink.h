@@ -43,6 +43,9 @@ class WavSink : public pc::AudioSink {
   uint32_t sample_rate() const { return sample_rate_; }
 
  private:
+  // Play's way when the piece does not go straight into the buffer.
+  [[gnu::noinline]] void Take(const uint8_t* bytes, size_t count, double bytes_per_second,
+                              int channels);
   bool WriteHeader();
   bool Flush();
   void Fail(const std::string& what);
