@@ -359,13 +359,20 @@ case $case_name in
     nothing_else_left
     ;;
   video_encoder_stuck_interrupted)
-    # An ffmpeg that takes no frame: the pipe fills and the write waits; one signal ends it.
+    # An ffmpeg that takes no frame: the pipe fills and the write waits; one signal ends it,
+    # and the program stops its encoder. The stand-in writes its own pid (other runs of this
+    # case beside this one have a sleep 600 of their own).
     mkdir bin
-    printf '#!/bin/sh\nexec sleep 600\n' >bin/ffmpeg
+    # shellcheck disable=SC2016  # $$ and $0 are the stand-in's own
+    printf '#!/bin/sh\necho $$ >"$0.pid"\nexec sleep 600\n' >bin/ffmpeg
     chmod +x bin/ffmpeg
-    PATH=$PWD/bin:$PATH interrupt TERM 'pgrep -f "sleep 600" >/dev/null' -- "$headless" \
+    PATH=$PWD/bin:$PATH interrupt TERM '[ -s bin/ffmpeg.pid ]' -- "$headless" \
       "${music[@]/20:esc/1500:esc}" --limit 1800 --video x.mp4
-    pkill -f "sleep 600" 2>/dev/null
+    encoder=$(cat bin/ffmpeg.pid)
+    if [ "$(ps -o args= -p "$encoder")" = "sleep 600" ]; then
+      kill "$encoder"
+      fail "the encoder was left running"
+    fi
     expect 143 "^vecballs-headless: interrupted; x.mp4 not written$"
     nothing_else_left bin
     ;;
