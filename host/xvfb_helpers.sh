@@ -8,10 +8,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/script_helpers.sh"
 pids_to_end=()
 
 # The start of a test script, once it has set $work: skips (status 77) unless the commands
-# named (Xvfb and xdotool among them) are there, ends the processes it starts when it exits,
-# makes $work anew and enters it, and starts the X server.
+# named (Xvfb and xdotool among them) and xprop are there, ends the processes it starts when
+# it exits, makes $work anew and enters it, and starts the X server.
 xvfb_test_start() {
-  require_tools "$@"
+  require_tools xprop "$@"
   trap cleanup_all EXIT
   enter_fresh_work
   start_xvfb "$work" || fail "no X server"
@@ -58,15 +58,19 @@ start_xvfb() {
   export DISPLAY=":$number"
 }
 
-# Waits up to $1 seconds for a window named vecballs while process $2 runs; prints its id.
+# Waits (up to $1 seconds' worth of looks) for the window named vecballs while process $2
+# runs; prints its id. SDL may make the window anew while the program opens it (to draw with
+# OpenGL), so the first one seen can go a moment later: the program's window is the one with
+# its minimum size set, which the program sets once the window is open.
 wait_for_window() {
-  local limit=$1 pid=$2 waited=0 id=""
+  local limit=$1 pid=$2 waited=0 id
   while [ "$waited" -lt $((limit * 5)) ] && kill -0 "$pid" 2>/dev/null; do
-    id=$(xdotool search --name '^vecballs$' 2>/dev/null | head -n 1)
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
+    for id in $(xdotool search --name '^vecballs$' 2>/dev/null); do
+      if xprop -id "$id" WM_NORMAL_HINTS 2>/dev/null | grep -q 'minimum size: 320 by 240$'; then
+        echo "$id"
+        return 0
+      fi
+    done
     sleep 0.2
     waited=$((waited + 1))
   done

@@ -14,7 +14,9 @@ seconds=${2:-30}
 # shellcheck source=../xvfb_helpers.sh
 source "$here/../xvfb_helpers.sh"
 
-command -v xdotool >/dev/null || { echo "cpu_usage: xdotool is not installed" >&2; exit 2; }
+for tool in xdotool xprop; do
+  command -v "$tool" >/dev/null || { echo "cpu_usage: $tool is not installed" >&2; exit 2; }
+done
 [ -x "$program" ] || { echo "cpu_usage: no program at $program" >&2; exit 2; }
 
 work=$(mktemp -d)

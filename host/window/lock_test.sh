@@ -22,7 +22,7 @@
 #          after the window's present, and once more as it resumes: a drawing of the view
 #          with no present before it (other than that one) is a frame never presented.
 #   lock_test.sh VECBALLS WORKDIR SOUND_GAPS X_PRESENTS MODE
-# Exit status 77 (skipped) when Xvfb, xdotool or X_PRESENTS is missing, or the host was too
+# Exit status 77 (skipped) when Xvfb, xdotool, xprop or X_PRESENTS is missing, or the host was too
 # busy.
 set -u
 program=$(realpath "$1")

@@ -4,7 +4,7 @@
 # exit procedures, without the closing text. In the show the first close stands for Esc: the
 # show ends as after Esc, with its closing text.
 #   window_close_test.sh VECBALLS WORKDIR X_CLOSE_REQUEST
-# Exit status 77 (skipped) when Xvfb or xdotool is missing.
+# Exit status 77 (skipped) when Xvfb, xdotool or xprop is missing.
 set -u
 program=$(realpath "$1")
 work=$2

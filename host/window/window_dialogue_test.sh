@@ -6,7 +6,7 @@
 # font from the program's text (which standard output logs); the answers typed lead into the
 # show, Esc ends it, and a key takes the closing text away.
 #   window_dialogue_test.sh VECBALLS WORKDIR TEXT_SCREEN_PICTURE [default|opengl|software]
-# Exit status 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
+# Exit status 77 (skipped) when Xvfb, xdotool, xprop or ImageMagick is missing.
 set -u
 program=$(realpath "$1")
 work=$2

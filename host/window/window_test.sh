@@ -5,7 +5,7 @@
 # wrote.
 #   window_test.sh VECBALLS WORKDIR [default|opengl|software]
 # default lets the program choose how to present; the others name SDL's renderer.
-# Exit status 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
+# Exit status 77 (skipped) when Xvfb, xdotool, xprop or ImageMagick is missing.
 set -u
 program=$(realpath "$1")
 work=$2

@@ -5,7 +5,7 @@
 # later: VECBALLS_FRAME_LOG writes each frame's fingerprint with that of the sound so far, and
 # every frame both runs reached must agree. Ctrl+C ends both runs.
 #   xray_window_test.sh VECBALLS WORKDIR
-# Exit status 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
+# Exit status 77 (skipped) when Xvfb, xdotool, xprop or ImageMagick is missing.
 set -u
 program=$(realpath "$1")
 work=$2
