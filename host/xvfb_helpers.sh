@@ -77,6 +77,32 @@ wait_for_window() {
   return 1
 }
 
+# The lines of the frame log that the program writes to file $1 (VECBALLS_FRAME_LOG): a
+# temporary beside it while the program runs, then the file itself.
+frame_log() {
+  cat "$(dirname "$1")/.$(basename "$1")".* "$1" 2>/dev/null
+}
+
+# Whether the show proper has begun by the frame log $1: a frame with sound, as the music
+# starts when the intro is over, with the program's keyboard handler in place.
+show_begun() {
+  frame_log "$1" | awk '$6 > 0 { begun = 1; exit } END { exit !begun }'
+}
+
+# Waits while process $1 runs until the show proper has begun by its frame log $2. Bounded
+# by the program's progress, however slow a loaded machine makes it: status 1 once it has
+# shown 1200 frames without it (the intro takes about 400), or after two minutes of looks.
+wait_for_show() {
+  local pid=$1 log=$2 i
+  for ((i = 0; i < 600; i++)); do
+    show_begun "$log" && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    [ "$(frame_log "$log" | wc -l)" -lt 1200 ] || return 1
+    sleep 0.2
+  done
+  return 1
+}
+
 # Focuses window $1 and presses Esc every 2 s while process $2 runs, for up to 20 s: a
 # loaded machine lets the show fall behind the wall clock, and an Esc that comes while the
 # intro still runs is not the program's to see. Status 1 when the process still runs.

@@ -17,16 +17,15 @@ xvfb_test_start Xvfb xdotool import convert
 
 printf 'n\ny\n7\n' >answers.txt
 env_args=(SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" VECBALLS_STATS=1
-          ASAN_OPTIONS=detect_leaks=0)
+          VECBALLS_FRAME_LOG="$work/frames.txt" ASAN_OPTIONS=detect_leaks=0)
 [ "$presenter" != default ] && env_args+=(SDL_RENDER_DRIVER="$presenter")
 env "${env_args[@]}" "$program" <answers.txt >stdout.txt 2>stderr.txt &
 vecballs=$!
 pids_to_end+=("$vecballs")
 
 window=$(wait_for_window 20 "$vecballs") || fail "no vecballs window within 20 s"
-# Into the show proper: the logo in place above the balls.
-sleep 8
-kill -0 "$vecballs" 2>/dev/null || fail "the program ended before the screenshot"
+# Into the show proper, by the frame log: the logo in place.
+wait_for_show "$vecballs" frames.txt || fail "the show did not begin"
 window_picture "$window" shot.png || fail "no screenshot"
 
 size=$(identify -format '%wx%h' shot.png)
