@@ -17,7 +17,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../xvfb_helpers.sh"
 xvfb_test_start Xvfb xdotool import convert compare
 
-env_args=(SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" ASAN_OPTIONS=detect_leaks=0)
+env_args=(SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" VECBALLS_FRAME_LOG="$work/frames.txt"
+          ASAN_OPTIONS=detect_leaks=0)
 [ "$presenter" != default ] && env_args+=(SDL_RENDER_DRIVER="$presenter")
 env "${env_args[@]}" "$program" </dev/null >stdout.txt 2>stderr.txt &
 vecballs=$!
@@ -39,17 +40,25 @@ wait_until() {
 # Whether the window shows the text screen for the text in file $1 with $2 typed after it:
 # the whole window, the picture centred at its size in black.
 shows_screen() {
-  "$picture_tool" expected.ppm "$1" "${2:-}" || return 1
   window_picture "$window" shot.png 2>/dev/null || return 1
+  shows_picture "$@"
+}
+
+# Whether the last look (shot.png) is the text screen for the text in file $1 with $2 typed.
+shows_picture() {
+  rm -f expected.png
+  "$picture_tool" expected.ppm "$1" "${2:-}" || return 1
   local size
   size=$(identify -format '%wx%h' shot.png) || return 1
   convert expected.ppm -background black -gravity center -extent "$size" expected.png || return 1
-  [ "$(compare -metric AE shot.png expected.png null: 2>&1)" = 0 ]
+  [ "$(differing_pixels)" = 0 ]
 }
+
+differing_pixels() { compare -metric AE shot.png expected.png null: 2>&1; }
 
 # How many pixels of the last look differed from the text screen expected.
 differing() {
-  echo "$(compare -metric AE shot.png expected.png null: 2>&1) pixels differ from the text screen"
+  echo "$(differing_pixels) pixels differ from the text screen"
 }
 
 # The text screen after the program's text so far, as standard output logs it.
@@ -92,7 +101,8 @@ xdotool type --delay 30 '7'
 xdotool key Return
 echo "the answers went in"
 
-# The show follows: its picture, mostly blue bands, in place of the text.
+# The show follows: its picture, mostly blue bands, in place of the text, once the show
+# proper has begun by the frame log (however slow a loaded machine makes the intro).
 blue_share() {
   window_picture "$window" show.png 2>/dev/null || return 1
   local blue
@@ -101,37 +111,44 @@ blue_share() {
     END { if (total == 0) total = 1; printf "%d\n", 1000 * blue / total }')
   [ "$blue" -ge 100 ]
 }
-wait_until 40 blue_share || fail "the show's picture did not follow the dialogue"
+wait_for_show "$vecballs" frames.txt || fail "the show did not begin after the dialogue"
+wait_until 10 blue_share || fail "the show's picture did not follow the dialogue"
 echo "the show follows"
 
-# Esc ends the show (again every 2 s, while the intro cannot see it); the closing text takes
-# the window's text screen.
-closing_written() { grep -q -- '-\{79\}' stdout.txt; }
-for ((i = 0; i < 100; i++)); do
-  closing_written && break
-  [ $((i % 10)) -eq 0 ] && xdotool key Escape
-  kill -0 "$vecballs" 2>/dev/null || break
-  sleep 0.2
-done
-closing_written || fail "no closing text within 20 s of Esc"
-wait_until 10 grep -q 'keep your palette cycling!$' stdout.txt || fail "the closing text stopped short"
-sed '1,/^Please wait while loading the sound file\.$/d' stdout.txt >closing.txt
-# The closing text stays a few seconds only: the program is held still while each look is
-# taken, so a loaded machine's slow looks do not run out its time.
-closing_shown() {
-  kill -STOP "$vecballs"
-  shows_screen closing.txt
-  local shown=$?
+# Esc ends the show (its keyboard handler is in place once the show has begun); the closing
+# text takes the window's text screen.
+xdotool key Escape
+closing_written() { grep -q 'keep your palette cycling!$' stdout.txt; }
+wait_until 30 closing_written || fail "no closing text within 30 s of Esc"
+# The closing text stays five seconds of the wall clock, however loaded the machine: each
+# look takes its picture while the program is held still, with the text standard output has
+# at that moment (the window draws each piece of text just after standard output gets it),
+# and compares them after. A look that misses a piece just written is taken again while the
+# program runs; once a look was taken, the program's end does not undo it.
+closing_look() {
+  kill -STOP "$vecballs" 2>/dev/null || return 2
+  sed '1,/^Please wait while loading the sound file\.$/d' stdout.txt >closing.txt
+  window_picture "$window" shot.png 2>/dev/null
+  local taken=$?
   kill -CONT "$vecballs"
-  return $shown
+  [ "$taken" -eq 0 ] || return 1
+  closing_looks=$((closing_looks + 1))
+  shows_picture closing.txt
 }
-wait_until 10 closing_shown || fail "the window does not show the closing text ($(differing))"
+closing_shown="" closing_looks=0
+for ((i = 0; i < 50; i++)); do
+  closing_look && { closing_shown=1; break; }
+  kill -0 "$vecballs" 2>/dev/null || break
+  sleep 0.1
+done
+[ "$closing_looks" -gt 0 ] || fail "the closing text went before a look at it"
+[ -n "$closing_shown" ] || fail "the window does not show the closing text ($(differing))"
 echo "the window shows the closing text"
 
-# A key takes it away (or, should the program's moments between the looks have added up to
-# the closing text's few seconds, it has gone already).
+# A key takes it away (or, should the looks have taken the closing text's five seconds, it
+# has gone already).
 sleep 0.6
-xdotool key space
+xdotool key space 2>/dev/null
 for ((i = 0; i < 75; i++)); do
   kill -0 "$vecballs" 2>/dev/null || break
   sleep 0.2
