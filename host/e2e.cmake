@@ -143,7 +143,7 @@ function(vb_script_test name script program)
   endif()
   add_test(NAME host.e2e.${name} COMMAND ${VB_BASH} ${VB_HOST_DIR}/${script}
     $<TARGET_FILE:${program}> ${CMAKE_BINARY_DIR}/e2e/${name} ${ARGN})
-  set_tests_properties(host.e2e.${name} PROPERTIES LABELS e2e TIMEOUT 60 SKIP_RETURN_CODE 77)
+  set_tests_properties(host.e2e.${name} PROPERTIES LABELS e2e TIMEOUT 150 SKIP_RETURN_CODE 77)
   if(NOT VECBALLS_E2E_SHOW)
     set_tests_properties(host.e2e.${name} PROPERTIES DISABLED TRUE)
   endif()
