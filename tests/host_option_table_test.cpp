@@ -26,7 +26,8 @@ host::CommandLine Table(Seen* seen, bool words_before_dashes = true) {
   line.usage = "demo [OPTION...] [WORD...]";
   line.summary = "Does nothing, well.";
   line.options = {
-      {"out", 'o', "FILE", "where it goes", record("out"), host::Completion::kFile},
+      host::WithSecondShort(
+          {"out", 'o', "FILE", "where it goes", record("out"), host::Completion::kFile}, 'w'),
       {"quiet", 'q', "", "says less", record("quiet")},
       {"shot", 0, "T", "one", record("shot")},
       {"shots", 0, "DIR", "many,\nand a second line", record("shots")},
@@ -52,6 +53,7 @@ TEST(OptionTable, TakesEveryFormInOrder) {
       {{"--out="}, {"out="}},
       {{"-qo", "x"}, {"quiet=", "out=x"}},  // clustered short forms
       {{"-qox"}, {"quiet=", "out=x"}},
+      {{"-w", "e", "-wf", "-qwg"}, {"out=e", "out=f", "quiet=", "out=g"}},  // the second form
       {{"w1", "-q", "w2"}, {"word w1", "quiet=", "word w2"}},  // words keep their place
       {{"-", ""}, {"word -", "word "}},
       {{"--out", "--quiet"}, {"out=--quiet"}},  // a value, even one that looks like an option
@@ -82,6 +84,7 @@ TEST(OptionTable, RefusesWithOneLine) {
       {{"--out"}, true, "--out needs a value"},
       {{"-o"}, true, "-o needs a value"},
       {{"-q", "-o"}, true, "-o needs a value"},
+      {{"-qw"}, true, "-w needs a value"},  // the short form typed
       {{"--quiet=yes"}, true, "--quiet takes no value"},
       {{"--qui=yes"}, true, "--quiet takes no value"},
       {{"--sh", "1"}, true, "--sh is ambiguous (--shot, --shots)"},
@@ -117,12 +120,12 @@ TEST(OptionTable, HelpIsMadeFromTheTable) {
             "usage: demo [OPTION...] [WORD...]\n"
             "Does nothing, well.\n"
             "\n"
-            "  -o, --out FILE   where it goes\n"
-            "  -q, --quiet      says less\n"
-            "      --shot T     one\n"
-            "      --shots DIR  many,\n"
-            "                   and a second line\n"
-            "  -h, --help       this text\n"
+            "  -o, -w, --out FILE  where it goes\n"
+            "  -q, --quiet         says less\n"
+            "      --shot T        one\n"
+            "      --shots DIR     many,\n"
+            "                      and a second line\n"
+            "  -h, --help          this text\n"
             "Exit status: 0.\n");
 }
 

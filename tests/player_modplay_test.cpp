@@ -48,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{{"--seconds=0.5", "-oa.wav", "-lr", "-t", "3", "-m", "386sx-16", "a.mod"}, ""},
         ArgsCase{{"--", "-odd.mod"}, ""}, ArgsCase{{"a.mod", "--loud"}, "unknown option --loud"},
         ArgsCase{{"a.mod", "--seconds"}, "--seconds needs a value"},
+        ArgsCase{{"a.mod", "-w"}, "-w needs a value"},
         ArgsCase{{"a.mod", "--seconds", "0"},
                  "--seconds wants a positive decimal number of seconds, not 0"},
         ArgsCase{{"a.mod", "--seconds", "1x"},
@@ -79,6 +80,23 @@ TEST(ModplayArgs, FilesAndValues) {
   EXPECT_EQ(parse.options.out, "x.wav");
   EXPECT_TRUE(parse.options.loop);
   EXPECT_FALSE(parse.options.shuffle);
+}
+
+// The WAV file by any of its names: -w as the other programs have it, -o as module players.
+TEST(ModplayArgs, OutByEveryName) {
+  const std::vector<std::vector<std::string>> lines = {{"a.mod", "--out", "x.wav"},
+                                                       {"a.mod", "-o", "x.wav"},
+                                                       {"a.mod", "-w", "x.wav"},
+                                                       {"-wx.wav", "a.mod"},
+                                                       {"-lw", "x.wav", "a.mod"}};
+  for (const std::vector<std::string>& args : lines) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const modplay::Parse parse = modplay::ParseArgs(args);
+    ASSERT_EQ(parse.error, "");
+    EXPECT_EQ(parse.options.out, "x.wav");
+  }
+  EXPECT_NE(modplay::Usage().find("\n  -o, -w, --out FILE.wav"), std::string::npos)
+      << modplay::Usage();
 }
 
 // Runs a session with the trace in a temporary file; returns the trace lines.

@@ -24,9 +24,21 @@ int CodeOf(const CommandLine& line, size_t i) {
 
 const Option* ByCode(const CommandLine& line, int code) {
   for (size_t i = 0; i < line.options.size(); ++i) {
-    if (CodeOf(line, i) == code) return &line.options[i];
+    const char second = line.options[i].second_short;
+    if (CodeOf(line, i) == code || (second && static_cast<unsigned char>(second) == code)) {
+      return &line.options[i];
+    }
   }
   return nullptr;
+}
+
+// "-o, -w, " for an option's short forms; empty without one.
+std::string ShortForms(const Option& o) {
+  std::string forms;
+  for (char s : {o.short_name, o.second_short}) {
+    if (s) forms += std::string("-") + s + ", ";
+  }
+  return forms;
 }
 
 // Why getopt_long refused the word: it names no option, more than one, or gives a value to
@@ -112,8 +124,9 @@ std::string ParseCommandLine(const CommandLine& line, const std::vector<std::str
   std::vector<option> long_forms;
   for (size_t i = 0; i < line.options.size(); ++i) {
     const Option& o = line.options[i];
-    if (o.short_name) {
-      short_forms += o.short_name;
+    for (char s : {o.short_name, o.second_short}) {
+      if (!s) continue;
+      short_forms += s;
       if (!o.value.empty()) short_forms += ':';
     }
     long_forms.push_back({o.name.c_str(), o.value.empty() ? no_argument : required_argument,
@@ -141,8 +154,9 @@ std::string ParseCommandLine(const CommandLine& line, const std::vector<std::str
     } else if (code == ':') {
       const Option* o = ByCode(line, optopt);
       if (!o) return "an option needs a value";
-      std::string name = word.starts_with("--") ? "--" + o->name : std::string("-");
-      if (!word.starts_with("--")) name += o->short_name;
+      // The short form as typed: optopt is its letter.
+      const std::string name =
+          word.starts_with("--") ? "--" + o->name : std::string("-") + static_cast<char>(optopt);
       return name + " needs a value";
     } else if (const Option* o = ByCode(line, code)) {
       error = o->set(optarg ? optarg : "");
@@ -163,9 +177,7 @@ std::string CommandLineUsage(const CommandLine& line) {
   bool any_short = false;
   for (const Option& o : line.options) any_short |= o.short_name != 0;
   for (const Option& o : line.options) {
-    std::string left = o.short_name ? std::string("-") + o.short_name + ", "
-                       : any_short  ? "    "
-                                    : "";
+    std::string left = o.short_name ? ShortForms(o) : any_short ? "    " : "";
     left += "--" + o.name;
     if (!o.value.empty()) left += " " + o.value;
     lefts.push_back(left);
@@ -205,7 +217,9 @@ std::string BashCompletion(const CommandLine& line) {
     names += (names.empty() ? "--" : " --") + o.name;
     if (o.value.empty()) continue;
     std::string pattern = "--" + o.name;
-    if (o.short_name) pattern += std::string("|-") + o.short_name;
+    for (char s : {o.short_name, o.second_short}) {
+      if (s) pattern += std::string("|-") + s;
+    }
     cases += "        " + pattern + ")\n            " + CompgenFor(o.completion, o.words) +
              "\n            return ;;\n";
   }
@@ -244,6 +258,11 @@ std::string BashCompletion(const CommandLine& line) {
          "}\n"
          "complete -F " +
          function + " " + line.program + "\n";
+}
+
+Option WithSecondShort(Option option, char second_short) {
+  option.second_short = second_short;
+  return option;
 }
 
 Option Flag(std::string name, char short_name, std::string help, bool* into) {

@@ -29,15 +29,19 @@ struct Option {
         completion(completion_),
         words(std::move(words_)) {}
 
-  std::string name;     // the long name, without its dashes
-  char short_name = 0;  // 0: no short form
-  std::string value;    // the value's name in --help (FILE, T:NAME); empty: takes none
-  std::string help;     // one or more lines, without indentation
-  OptionSetter set;     // given "" for an option without a value
+  std::string name;       // the long name, without its dashes
+  char short_name = 0;    // 0: no short form
+  char second_short = 0;  // a second short form of the same option (0: none)
+  std::string value;      // the value's name in --help (FILE, T:NAME); empty: takes none
+  std::string help;       // one or more lines, without indentation
+  OptionSetter set;       // given "" for an option without a value
   Completion completion = Completion::kNothing;
   std::vector<std::string> words;  // the values offered with Completion::kWords
 };
 
+// The option with a second short form beside its first, where programs differ in the
+// letter they give it.
+Option WithSecondShort(Option option, char second_short);
 // An option without a value that sets *into.
 Option Flag(std::string name, char short_name, std::string help, bool* into);
 // An option whose value is a name that must not be empty ("--NAME needs WANTS").

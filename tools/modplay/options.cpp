@@ -46,9 +46,12 @@ host::CommandLine ModplayCommandLine(Options* o) {
   line.usage = "modplay [OPTION...] FILE...";
   line.summary = kSummary;
   line.options = {
-      host::Named("out", 'o', "FILE.wav",
-                  "write what the card plays to a WAV file instead of the sound device", &o->out,
-                  "a file name", host::Completion::kFile),
+      // -w as the other programs' WAV file, -o as module players have it.
+      host::WithSecondShort(
+          host::Named("out", 'o', "FILE.wav",
+                      "write what the card plays to a WAV file instead of the sound device",
+                      &o->out, "a file name", host::Completion::kFile),
+          'w'),
       {"seconds", 't', "S",
        "play S seconds of each file (default: until the song ends, at most\n600)",
        [o](const std::string& value) {
