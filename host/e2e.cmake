@@ -213,14 +213,24 @@ if(X11_FOUND AND TARGET vecballs)
 endif()
 # The dialogue on the window's text screen when standard input gives nothing, checked
 # against the text screen drawn by the same font; by the default presentation and through
-# SDL's renderer.
+# SDL's renderer. The X server's record of the events sent meanwhile (without the xcb
+# library to record with, that check is left out).
+find_path(VB_XCB_RECORD_INCLUDE xcb/record.h)
+find_library(VB_XCB_RECORD xcb-record)
+set(vb_x_send_events none)
+if(VB_XCB_RECORD_INCLUDE AND VB_XCB_RECORD AND VB_XCB)
+  add_executable(x_send_events ${PROJECT_SOURCE_DIR}/tests/x_send_events.cpp)
+  target_include_directories(x_send_events PRIVATE ${VB_XCB_RECORD_INCLUDE})
+  target_link_libraries(x_send_events PRIVATE ${VB_XCB_RECORD} ${VB_XCB})
+  set(vb_x_send_events $<TARGET_FILE:x_send_events>)
+endif()
 if(TARGET vbwindow)
   add_executable(text_screen_picture ${PROJECT_SOURCE_DIR}/tests/text_screen_picture.cpp)
   target_link_libraries(text_screen_picture PRIVATE vbwindow)
   vb_script_test(window_dialogue window/window_dialogue_test.sh vecballs
-    $<TARGET_FILE:text_screen_picture> default)
+    $<TARGET_FILE:text_screen_picture> default ${vb_x_send_events})
   vb_script_test(window_dialogue_software window/window_dialogue_test.sh vecballs
-    $<TARGET_FILE:text_screen_picture> software)
+    $<TARGET_FILE:text_screen_picture> software ${vb_x_send_events})
 endif()
 vb_e2e(video_without_ffmpeg STATUS 2 STDERR "^vecballs-headless: --video needs the ffmpeg program"
   NOT_STDOUT "." ENV PATH=/nonexistent ARGS --answers n --video x.mp4)

@@ -11,8 +11,11 @@
 namespace host {
 
 namespace {
-// How long the answer's wait sleeps between looks at the window and the signals.
-constexpr int kWaitSliceMs = 20;
+// How long the answer's wait sleeps between looks at the window and the signals. A sleep,
+// not SDL's wait for an event: on X that wakes itself by sending its window an event through
+// a second connection, which the server may take after the window is gone (a key that ends
+// the closing text): an X error that ends the program with status 1.
+constexpr int kWaitSliceMs = 10;
 constexpr std::chrono::milliseconds kKeysIgnoredAtFirst{500};
 }  // namespace
 
@@ -124,7 +127,7 @@ std::optional<std::string> WindowConsole::ReadLine() {
     if (int signal = CaughtSignal()) throw HostStop{128 + signal, "vecballs: interrupted"};
     // The program cannot see a close while it waits for its answer: the run ends.
     if (Pump()) throw HostStop{0, ""};
-    if (lines_.empty()) SDL_WaitEventTimeout(nullptr, kWaitSliceMs);
+    if (lines_.empty()) SDL_Delay(kWaitSliceMs);
   }
   // Echoed as the DOS line input echoes it, after the question: a line typed ahead, too.
   std::string line = std::move(lines_.front());
@@ -143,7 +146,7 @@ void WindowConsole::WaitForKey(std::chrono::milliseconds limit) {
     // Keys pressed as the text appears were meant for the show (the Esc that ended it,
     // pressed twice): they do not take the text away.
     if (any_key_ && std::chrono::steady_clock::now() >= start + kKeysIgnoredAtFirst) return;
-    SDL_WaitEventTimeout(nullptr, kWaitSliceMs);
+    SDL_Delay(kWaitSliceMs);
   }
 }
 

@@ -4,18 +4,34 @@
 # first question, an answer being typed and corrected, the next question, the closing text)
 # must be what the window shows, pixel for pixel, against the text screen drawn by the same
 # font from the program's text (which standard output logs); the answers typed lead into the
-# show, Esc ends it, and a key takes the closing text away.
+# show, Esc ends it, and a key takes the closing text away. Meanwhile no client sends an
+# event to the window (X_SEND_EVENTS records them; the test types through XTEST): SDL's
+# wait for events sends its own window a wake-up through a second connection, which the
+# server may take after the window is gone, ending the program with an X error.
 #   window_dialogue_test.sh VECBALLS WORKDIR TEXT_SCREEN_PICTURE [default|opengl|software]
+#     [X_SEND_EVENTS|none]
 # Exit status 77 (skipped) when Xvfb, xdotool, xprop or ImageMagick is missing.
 set -u
 program=$(realpath "$1")
 work=$2
 picture_tool=$(realpath "$3")
 presenter=${4:-default}
+send_events=${5:-none}
+[ "$send_events" = none ] || send_events=$(realpath "$send_events")
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../xvfb_helpers.sh
 source "$here/../xvfb_helpers.sh"
 xvfb_test_start Xvfb xdotool import convert compare
+
+if [ "$send_events" != none ]; then
+  "$send_events" >sent.txt 2>record.txt &
+  pids_to_end+=("$!")
+  for _ in $(seq 1 50); do
+    [ -s sent.txt ] && break
+    sleep 0.1
+  done
+  [ -s sent.txt ] || fail "x_send_events did not begin to record: $(cat record.txt)"
+fi
 
 env_args=(SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" VECBALLS_FRAME_LOG="$work/frames.txt"
           ASAN_OPTIONS=detect_leaks=0)
@@ -157,4 +173,11 @@ kill -0 "$vecballs" 2>/dev/null && fail "the program did not end after a key"
 wait "$vecballs"
 status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"
+if [ "$send_events" != none ]; then
+  sent=$(grep -c "^$window " sent.txt)
+  [ "$sent" -eq 0 ] || fail "$sent events were sent to the window: $(grep "^$window " sent.txt | head -3)"
+  echo "no event was sent to the window"
+else
+  echo "the events sent to the window not checked: no x_send_events"
+fi
 echo "PASS ($presenter)"
