@@ -17,7 +17,7 @@ work=$2
 picture_tool=$(realpath "$3")
 presenter=${4:-default}
 send_events=${5:-none}
-[ "$send_events" = none ] || send_events=$(realpath "$send_events")
+if [ -x "$send_events" ]; then send_events=$(realpath "$send_events"); else send_events=none; fi
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../xvfb_helpers.sh
 source "$here/../xvfb_helpers.sh"
