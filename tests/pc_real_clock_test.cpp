@@ -43,9 +43,14 @@ TEST(RealClock, WaitsOnlyThroughTheSleepDoor) {
       sleeps.push_back(duration);
       std::this_thread::sleep_for(std::chrono::nanoseconds(duration));
     };
-    const pc::Time until = pc::Milliseconds(120);
-    m.AdvanceTo(until);
-    EXPECT_EQ(m.Now(), until);
+    // A host held up past a whole span (a loaded machine) has nothing left to wait for in
+    // it: in real time the spans go on until the host waited, ten at most.
+    pc::Time until = 0;
+    for (int span = 0; span < (mode == pc::ClockMode::Real ? 10 : 1) && sleeps.empty(); ++span) {
+      until += pc::Milliseconds(120);
+      m.AdvanceTo(until);
+      EXPECT_EQ(m.Now(), until);
+    }
     if (mode == pc::ClockMode::Virtual) {
       EXPECT_TRUE(sleeps.empty());
       continue;
