@@ -3,6 +3,7 @@
 #include "gfx/latch.h"
 
 #include <array>
+#include <vector>
 
 #include "gfx/modex.h"
 #include "gfx/pixels.h"
@@ -27,56 +28,67 @@ constexpr pc::Cycles kBlockCopy = {45, 25};       // the offsets, the call, rep'
 constexpr pc::Cycles kMaskPosition = {400, 220};  // about eight pixel reads and two masks
 
 // The copies of one call, decoded from the stream before any of them is made (the decoding
-// touches no hardware), so that the model can take them in one go. The overlay copies the
-// same stream between the same offsets every other frame: the last few decodings are kept
-// and used again while the stream's bytes, the offsets and the count are the same.
+// touches no hardware), so that the model can take them in one go. A skip moves the source
+// and the destination alike, so each copy is a position from both; the positions' plane
+// masks side by side make the copies one run. The intro and the overlay copy the same
+// stream to another place each frame: the last few decodings are kept and used again while
+// the stream's bytes and the count are the same.
+struct PlacedCopy {
+  uint8_t mask;
+  uint32_t position;
+};
 struct DecodedCall {
   const MaskStream* stream = nullptr;
   MaskStream bytes{};
-  uint16_t source = 0, dest = 0, count = 0;
+  uint16_t count = 0;
   uint16_t records = 0;  // records read: what the call charges for
   uint32_t copies = 0;
-  std::array<pc::Vga::MaskedCopy, kMaskStreamSize> decoded;
+  std::array<PlacedCopy, kMaskStreamSize> decoded;
+  // The plane masks of positions 0 to the last copy's; empty when the copies reach past
+  // the planes' size (they cannot then lie apart from themselves).
+  std::vector<uint32_t> run;
 };
 constexpr int kKeptCalls = 4;
 std::array<DecodedCall, kKeptCalls> kept_calls;
 int next_kept = 0;
+// The copies at their offsets, for the copies that do not go as a run.
+std::array<pc::Vga::MaskedCopy, kMaskStreamSize> placed;
 
-const DecodedCall& Decode(const MaskStream& stream, uint16_t source, uint16_t dest,
-                          uint16_t count) {
+const DecodedCall& Decode(const MaskStream& stream, uint16_t count) {
   for (const DecodedCall& call : kept_calls) {
-    if (call.stream == &stream && call.source == source && call.dest == dest &&
-        call.count == count && call.bytes == stream)
-      return call;
+    if (call.stream == &stream && call.count == count && call.bytes == stream) return call;
   }
   DecodedCall& call = kept_calls[next_kept];
   next_kept = (next_kept + 1) % kKeptCalls;
   call.stream = &stream;
   call.bytes = stream;
-  call.source = source;
-  call.dest = dest;
   call.count = count;
-  uint16_t s = source, d = dest, left = count;
+  uint32_t position = 0;
+  uint16_t left = count;
   uint32_t copies = 0;
   size_t i = 0;
   // A stream without an end record stops at the end of its array.
   while (i < stream.size()) {
     uint8_t b = stream[i++];
     if (!(b & kSkipFlag)) {
-      call.decoded[copies++] = {b, s, d};
-      ++s;
-      ++d;
+      call.decoded[copies++] = {b, position};
+      ++position;
     } else {
       if (i >= stream.size()) break;
       uint8_t n = stream[i++];
       if (n == 0) break;
-      s = static_cast<uint16_t>(s + n);
-      d = static_cast<uint16_t>(d + n);
+      position += n;
     }
     if (--left == 0) break;
   }
   call.copies = copies;
   call.records = static_cast<uint16_t>(count - left);
+  call.run.clear();
+  if (copies > 0 && call.decoded[copies - 1].position < 0x10000) {
+    call.run.assign(call.decoded[copies - 1].position + 1, 0);
+    for (uint32_t c = 0; c < copies; ++c)
+      call.run[call.decoded[c].position] = pc::vga_detail::kPlaneMask[call.decoded[c].mask & 0x0F];
+  }
   return call;
 }
 
@@ -84,16 +96,25 @@ void LatchCopyMasked(const MaskStream& stream, uint16_t source, uint16_t dest, u
   pc::outpw(pc::ports::kGraphicsIndex, pc::ports::kGcBitMask);
   // The index stays on the Map Mask, so each copy record costs one data port write.
   pc::outp(pc::ports::kSequencerIndex, pc::ports::kSeqMapMask);
-  const DecodedCall& call = Decode(stream, source, dest, count);
-  const pc::Vga::MaskedCopy* decoded_copies = call.decoded.data();
+  const DecodedCall& call = Decode(stream, count);
   const uint32_t copies = call.copies;
-  if (!pc::LatchThroughMasks(decoded_copies, copies)) {
+  const PlacedCopy* last = copies > 0 ? &call.decoded[copies - 1] : nullptr;
+  if (call.run.empty() || !pc::LatchThroughMaskRun(source, dest, call.run.data(),
+                                                   static_cast<uint32_t>(call.run.size()),
+                                                   last->position, last->mask, copies)) {
     for (uint32_t c = 0; c < copies; ++c) {
-      const pc::Vga::MaskedCopy& copy = decoded_copies[c];
-      if (!pc::LatchThroughMask(copy.mask, copy.source, copy.dest)) {
-        pc::outp(pc::ports::kSequencerData, copy.mask);
-        uint8_t ignored = pc::peekb(kVideoSegment, copy.source);
-        pc::pokeb(kVideoSegment, copy.dest, ignored);
+      const PlacedCopy& copy = call.decoded[c];
+      placed[c] = {copy.mask, static_cast<uint16_t>(source + copy.position),
+                   static_cast<uint16_t>(dest + copy.position)};
+    }
+    if (!pc::LatchThroughMasks(placed.data(), copies)) {
+      for (uint32_t c = 0; c < copies; ++c) {
+        const pc::Vga::MaskedCopy& copy = placed[c];
+        if (!pc::LatchThroughMask(copy.mask, copy.source, copy.dest)) {
+          pc::outp(pc::ports::kSequencerData, copy.mask);
+          uint8_t ignored = pc::peekb(kVideoSegment, copy.source);
+          pc::pokeb(kVideoSegment, copy.dest, ignored);
+        }
       }
     }
   }

@@ -24,8 +24,10 @@ class PixelRun {
   void Put(int16_t x, int16_t y, uint8_t colour);
   void Flush();
 
- private:
+  // The pixels gathered before the bus is asked to take them.
   static constexpr uint32_t kPiece = 512;
+
+ private:
   std::array<pc::Vga::PlaneWord, kPiece> pixels_;
   uint32_t count_ = 0;
   uint16_t highest_ = 0;

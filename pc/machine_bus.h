@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -99,15 +100,22 @@ class MachineBus {
   // See pc::PutPlanePixels below.
   bool PutPlanePixels(uint16_t seg, const Vga::PlaneWord* pixels, uint32_t count,
                       uint16_t highest) {
-    const Time cost = Time{count} * (2 * vga_port_cost_ + video_cost_);
-    if (count == 0 || probes.trace_ports || !vga_->TakesPlaneWords() || !EndsBeforeDue(cost))
+    if (count == 0) return false;
+    const int last_plane = std::countr_zero(pixels[count - 1].planes) / 8;
+    return PutPlaneWords(seg, 0, pixels, count, count, static_cast<uint8_t>(1u << last_plane),
+                         highest);
+  }
+  // See pc::PutPlaneWords below.
+  bool PutPlaneWords(uint16_t seg, uint16_t base, const Vga::PlaneWord* words, uint32_t count,
+                     uint32_t pixels, uint8_t last_map_mask, uint16_t highest) {
+    const Time cost = Time{pixels} * (2 * vga_port_cost_ + video_cost_);
+    if (pixels == 0 || probes.trace_ports || !vga_->TakesPlaneWords() || !EndsBeforeDue(cost))
       return false;
     const uint32_t window = ((uint32_t{seg} << 4) - kVideoWindow) & (kMemorySize - 1);
-    if (window + highest >= kVideoWindowSize) return false;
-    vga_->StorePlaneWords(static_cast<uint16_t>(window), pixels, count);
+    if (window + base + highest >= kVideoWindowSize) return false;
+    vga_->StorePlaneWords(static_cast<uint16_t>(window + base), words, count);
     vga_->Out(ports::kSequencerIndex, ports::kSeqMapMask, now_);
-    const int last_plane = std::countr_zero(pixels[count - 1].planes) / 8;
-    vga_->Out(ports::kSequencerData, static_cast<uint8_t>(1u << last_plane), now_);
+    vga_->Out(ports::kSequencerData, last_map_mask, now_);
     TakeBatch(cost);
     return true;
   }
@@ -144,6 +152,18 @@ class MachineBus {
         !vga_->TakesMaskedLatchCopies())
       return false;
     vga_->CopyThroughMasks(copies, count);
+    TakeBatch(cost);
+    return true;
+  }
+
+  // See pc::LatchThroughMaskRun below.
+  bool LatchThroughMaskRun(uint16_t source, uint16_t dest, const uint32_t* masks, uint32_t span,
+                           uint32_t last, uint8_t last_mask, uint32_t copies) {
+    const Time cost = Time{copies} * (vga_port_cost_ + 2 * video_cost_);
+    if (copies == 0 || !EndsBeforeDue(cost) || probes.trace_ports || probes.on_read ||
+        !vga_->TakesMaskedLatchCopies() ||
+        !vga_->CopyMaskedRun(source, dest, masks, span, last, last_mask))
+      return false;
     TakeBatch(cost);
     return true;
   }
@@ -347,6 +367,8 @@ class MoveRun {
  public:
   explicit MoveRun(uint32_t bytes) : bus_(MachineBus::CurrentBus()), left_(bytes) {
     fast_ = !bus_.probes.on_read && bus_.EndsBeforeDue(Time{bytes} * 2 * bus_.video_cost_);
+    // Nothing but the run's copies reaches the VGA until it ends, so its registers stay.
+    if (fast_) words_ = bus_.vga_->BeginMoveRun();
   }
   ~MoveRun() { check_.AtEnd(moved_ != 0); }
   MoveRun(const MoveRun&) = delete;
@@ -360,7 +382,13 @@ class MoveRun {
     if (fast_ && count <= left_ && source < kVideoWindowSize && dest < kVideoWindowSize &&
         count <= kVideoWindowSize - std::max(source, dest) && count <= 0x10000u - std::max(si, di))
         [[likely]] {
-      bus_.vga_->MoveLatched(static_cast<uint16_t>(source), static_cast<uint16_t>(dest), count);
+      if (words_.planes && (dest <= source || dest >= source + count)) [[likely]] {
+        // Vga::MoveLatched's move of whole words, its state already checked for the run.
+        *words_.latches = words_.planes[source + count - 1];
+        std::memmove(words_.planes + dest, words_.planes + source, count * sizeof(uint32_t));
+      } else {
+        bus_.vga_->MoveLatched(static_cast<uint16_t>(source), static_cast<uint16_t>(dest), count);
+      }
       left_ -= count;
       moved_ += count;
       return;
@@ -381,6 +409,7 @@ class MoveRun {
   uint32_t left_;
   uint32_t moved_ = 0;
   bool fast_ = false;
+  Vga::MoveRun words_;
   [[no_unique_address]] FlushCheck check_;
 };
 
@@ -409,6 +438,16 @@ inline bool PutPlanePixels(uint16_t seg, const Vga::PlaneWord* pixels, uint32_t 
   return MachineBus::CurrentBus().PutPlanePixels(seg, pixels, count, highest);
 }
 
+// The same pixels gathered into plane words (no two of them on one plane of one byte), the
+// words at base + offset, pixels of them in all and the last one's plane in last_map_mask;
+// every word at most highest past base, which the caller keeps inside 64 KB. As for
+// PutPlanePixels: at once, or false and nothing done.
+inline bool PutPlaneWords(uint16_t seg, uint16_t base, const Vga::PlaneWord* words, uint32_t count,
+                          uint32_t pixels, uint8_t last_map_mask, uint16_t highest) {
+  return MachineBus::CurrentBus().PutPlaneWords(seg, base, words, count, pixels, last_map_mask,
+                                                highest);
+}
+
 // One latched copy through its own Map Mask, as the program makes it with the sequencer
 // index on the Map Mask: outp(3C5h, mask), a read of A000:source that loads the latches and
 // a write of A000:dest that stores them (or their mix with the value, by the Bit Mask). When
@@ -422,6 +461,16 @@ inline bool PutPlanePixels(uint16_t seg, const Vga::PlaneWord* pixels, uint32_t 
 // due moment (and the rest as for one). Otherwise false, and nothing done.
 inline bool LatchThroughMasks(const Vga::MaskedCopy* copies, uint32_t count) {
   return MachineBus::CurrentBus().LatchThroughMasks(copies, count);
+}
+
+// The same copies given as one run (Vga::CopyMaskedRun), copies of them in all: at once when
+// all their accesses end before the next due moment, no probe watches, the VGA takes the
+// fast paths, the Bit Mask is 0 and the two areas lie apart. Otherwise false, and nothing
+// done.
+inline bool LatchThroughMaskRun(uint16_t source, uint16_t dest, const uint32_t* masks,
+                                uint32_t span, uint32_t last, uint8_t last_mask, uint32_t copies) {
+  return MachineBus::CurrentBus().LatchThroughMaskRun(source, dest, masks, span, last, last_mask,
+                                                      copies);
 }
 
 }  // namespace pc

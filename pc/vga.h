@@ -39,6 +39,17 @@ class Vga final : public PortDevice {
     if (!fast_write_) return {};
     return {vram_.data(), keep_mask32_, from_data32_, latch_ & from_latch32_};
   }
+  // The same for a run of latched copies (MoveLatched) that nothing comes between: planes is
+  // null unless every plane takes the latches as they were read (the fast read and write
+  // paths, the Map Mask on all planes, the Bit Mask 0), so that a copy is a move of words.
+  struct MoveRun {
+    uint32_t* planes = nullptr;
+    uint32_t* latches = nullptr;
+  };
+  MoveRun BeginMoveRun() {
+    if (!fast_read_ || !fast_write_ || map_mask32_ != 0xFFFFFFFFu || bit_mask32_ != 0) return {};
+    return {vram_.data(), &latch_};
+  }
   // A picture drawn plane by plane, each plane's byte stores made with the Map Mask on that
   // plane alone, as whole words: the bytes of `planes` take those of `colour` (through the
   // Bit Mask and the latches, as the stores would), the others stay. Fast write path only.
@@ -60,6 +71,12 @@ class Vga final : public PortDevice {
     uint16_t source, dest;
   };
   void CopyThroughMasks(const MaskedCopy* copies, uint32_t count);
+  // The same copies as one run: position k < span copies source + k to dest + k through
+  // masks[k] (the planes of its Map Mask; 0 where no copy is, or one that copies nothing),
+  // the last copy at position last through last_mask. Only with the Bit Mask 0 and the two
+  // areas apart inside the planes (no wrap): otherwise false, and nothing done.
+  bool CopyMaskedRun(uint16_t source, uint16_t dest, const uint32_t* masks, uint32_t span,
+                     uint32_t last, uint8_t last_mask);
   // The same picture as rows of kPlaneRowWords words, row r at base + r * stride (planes 0
   // in a word the row leaves alone); the last row must end inside the planes.
   static constexpr uint32_t kPlaneRowWords = 8;

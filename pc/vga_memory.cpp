@@ -1,6 +1,7 @@
 // The processor's path into the four planes for the cases the inline fast path leaves out:
 // chained addressing, set/reset, rotation, logical functions, write modes 1-3, read mode 1;
 // and pictures stored as whole rows of plane words.
+#include "pc/masked_copy_kernel.h"
 #include "pc/plane_rows_kernel.h"
 #include "pc/vga.h"
 
@@ -53,6 +54,20 @@ void Vga::MoveLatchedSlow(uint16_t source, uint16_t dest, uint32_t count) {
     word = (word & ~map_mask) | (data & map_mask);
   }
   latch_ = latch;
+}
+
+bool Vga::CopyMaskedRun(uint16_t source, uint16_t dest, const uint32_t* masks, uint32_t span,
+                        uint32_t last, uint8_t last_mask) {
+  if (bit_mask32_ != 0 || last >= span || uint32_t{source} + span > vram_.size() ||
+      uint32_t{dest} + span > vram_.size() || (dest < source + span && source < dest + span))
+    return false;
+  // Every copy's data is its latches, and no copy reads a word another one writes.
+  CopyMaskedWords(&vram_[dest], &vram_[source], masks, span);
+  latch_ = vram_[source + last];
+  seq_[2] = last_mask & 0x0F;
+  map_mask32_ = kPlaneMask[seq_[2]];
+  FoldWriteMasks();
+  return true;
 }
 
 void Vga::StorePlaneRows(uint16_t base, uint16_t stride, const PlaneRow* rows, uint32_t count) {

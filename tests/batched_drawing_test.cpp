@@ -1,9 +1,9 @@
-// Glyphs, lines, palette uploads, runs of latched copies and the text line's clearing go to
-// the VGA at once when nothing can come between their accesses; they must leave every plane
-// byte, the DAC, the clock, the registers and any event that falls due (with what it sees
-// of the planes) exactly as the single accesses do. Tracing the ports and watching the
-// reads makes the drawing take the single way, so each case runs both ways on fresh
-// machines and compares.
+// Glyphs, lines, palette uploads, runs of latched copies, masked copies and the text line's
+// clearing go to the VGA at once when nothing can come between their accesses; they must
+// leave every plane byte, the DAC, the clock, the registers and any event that falls due
+// (with what it sees of the planes) exactly as the single accesses do. Tracing the ports and
+// watching the reads makes the drawing take the single way, so each case runs both ways on
+// fresh machines and compares.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -15,12 +15,14 @@
 #include "driver/palette.h"
 #include "driver/typing.h"
 #include "gfx/glyphs.h"
+#include "gfx/latch.h"
 #include "gfx/modex.h"
 #include "gfx/pixels.h"
 #include "pc/bios.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
+#include "pc/simd.h"
 #include "pc/vga.h"
 
 namespace {
@@ -31,6 +33,7 @@ struct Outcome {
   pc::Time now = 0;
   uint8_t map_mask = 0;
   uint8_t sequencer_index = 0;
+  uint32_t latches = 0;
   pc::Time event_seen_at = -1;
   uint64_t planes_seen_by_event = 0;
 };
@@ -81,6 +84,7 @@ Outcome Draw(const DrawCase& c, bool single_accesses) {
   m.probes.on_read = nullptr;
   out.now = m.Now();
   out.map_mask = m.vga().SequencerReg(2);
+  out.latches = m.vga().Latches();
   out.sequencer_index = pc::inp(pc::ports::kSequencerIndex);
   for (int plane = 0; plane < 4; ++plane)
     for (uint32_t off = 0; off < 0x10000; ++off)
@@ -98,16 +102,22 @@ void PrintTo(const DrawCase& c, std::ostream* os) {
 
 class BatchedDrawing : public ::testing::TestWithParam<DrawCase> {};
 
+// At every level of the wide loops (the masked copies run through one).
 TEST_P(BatchedDrawing, SameAsSingleAccesses) {
-  const Outcome batched = Draw(GetParam(), false);
   const Outcome single = Draw(GetParam(), true);
-  EXPECT_TRUE(batched.planes == single.planes);
-  EXPECT_TRUE(batched.dac == single.dac);
-  EXPECT_EQ(batched.now, single.now);
-  EXPECT_EQ(batched.map_mask, single.map_mask);
-  EXPECT_EQ(batched.sequencer_index, single.sequencer_index);
-  EXPECT_EQ(batched.event_seen_at, single.event_seen_at);
-  EXPECT_EQ(batched.planes_seen_by_event, single.planes_seen_by_event);
+  for (pc::SimdLevel level : pc::AvailableSimdLevels()) {
+    SCOPED_TRACE(pc::SimdLevelName(level));
+    pc::ScopedSimdLevel at(level);
+    const Outcome batched = Draw(GetParam(), false);
+    EXPECT_TRUE(batched.planes == single.planes);
+    EXPECT_TRUE(batched.dac == single.dac);
+    EXPECT_EQ(batched.now, single.now);
+    EXPECT_EQ(batched.map_mask, single.map_mask);
+    EXPECT_EQ(batched.sequencer_index, single.sequencer_index);
+    EXPECT_EQ(batched.latches, single.latches);
+    EXPECT_EQ(batched.event_seen_at, single.event_seen_at);
+    EXPECT_EQ(batched.planes_seen_by_event, single.planes_seen_by_event);
+  }
 }
 
 void Text() {
@@ -122,6 +132,11 @@ void Logo() {
 void TextPastTheWindow() {
   gfx::DrawPage = gfx::kPictureArea;
   gfx::DrawText(0, 54, "Wrap");
+}
+// Every column phase, the same glyphs again elsewhere, and columns left of the page.
+void TextPhases() {
+  for (int16_t x = 1; x <= 3; ++x) gfx::DrawText(x, static_cast<int16_t>(20 * x), "Mode X!");
+  gfx::DrawText(-6, 90, "Mode");
 }
 void Line() {
   gfx::DrawLine(0, 0, 319, 239, 9);
@@ -142,6 +157,28 @@ void Reflection() {
 void ClearText() {
   driver::ClearTextLine();
 }
+// Rows that overlap the rows they are copied to, forwards and backwards, among others.
+void OverlappingRows() {
+  gfx::LatchBegin();
+  gfx::LatchCopies copies(3 * 60);
+  copies.Copy(1000, 2000, 60);
+  copies.Copy(3000, 3020, 60);
+  copies.Copy(5020, 5000, 60);
+  copies.Flush();
+  gfx::LatchEnd();
+}
+// The title's masks as the intro makes them; its trail and picture copied as the intro's
+// roll copies them, to two places (the decoding used again), then onto an area the picture
+// overlaps, which must go copy by copy.
+void MaskedCopies() {
+  gfx::DrawGlyphString(5, gfx::kPictureAreaRow, "\x01");
+  gfx::BuildPlaneMasks(gfx::kPictureAreaRow);
+  gfx::LatchCopyTrail(gfx::kBackgroundOffset + 8000, 8000, 4480);
+  gfx::LatchCopyPicture(gfx::kPictureAreaOffset, 7920, 4480);
+  gfx::LatchCopyPicture(gfx::kPictureAreaOffset, 27120, 1500);
+  gfx::LatchCopyPicture(gfx::kPictureAreaOffset, 27200, 1500);
+  gfx::LatchCopyPicture(gfx::kPictureAreaOffset, gfx::kPictureAreaOffset - 40, 4480);
+}
 
 struct Drawing {
   const char* name;
@@ -156,6 +193,9 @@ constexpr Drawing kDrawings[] = {
     {"restore", Restore},
     {"reflection", Reflection},
     {"clear_text", ClearText},
+    {"text_phases", TextPhases},
+    {"overlapping_rows", OverlappingRows},
+    {"masked_copies", MaskedCopies},
 };
 
 std::vector<DrawCase> Cases() {

@@ -10,6 +10,7 @@
 #include "gfx/modex.h"
 #include "gfx/pixels.h"
 #include "pc/machine.h"
+#include "pc/simd.h"
 #include "pc/vga.h"
 
 namespace {
@@ -349,11 +350,15 @@ TEST(LatchMaskedRuns, SameAsRecordByRecord) {
   };
   for (pc::Time event_after : {pc::Time{-1}, pc::Microseconds(700), pc::Microseconds(2001)}) {
     SCOPED_TRACE(event_after);
-    const Outcome runs = copy(event_after, false);
     const Outcome records = copy(event_after, true);
-    EXPECT_TRUE(runs.planes == records.planes);
-    EXPECT_EQ(runs.now, records.now);
-    EXPECT_EQ(runs.map_mask, records.map_mask);
-    EXPECT_EQ(runs.event_seen_at, records.event_seen_at);
+    for (pc::SimdLevel level : pc::AvailableSimdLevels()) {
+      SCOPED_TRACE(pc::SimdLevelName(level));
+      pc::ScopedSimdLevel at(level);
+      const Outcome runs = copy(event_after, false);
+      EXPECT_TRUE(runs.planes == records.planes);
+      EXPECT_EQ(runs.now, records.now);
+      EXPECT_EQ(runs.map_mask, records.map_mask);
+      EXPECT_EQ(runs.event_seen_at, records.event_seen_at);
+    }
   }
 }
