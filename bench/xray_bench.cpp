@@ -1,8 +1,12 @@
-// The X-ray view's costs while it is open: a snapshot of the machine and the program, and
-// the picture drawn from it (the window and the page do both at each retrace they show it).
+// The X-ray view's costs while it is open: a snapshot of the machine and the program, the
+// picture drawn from it (the window and the page do both for each picture they show), and
+// the window's fitting of it to a laptop's screen.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "host/xray/capture.h"
+#include "host/xray/fit.h"
 #include "host/xray/render.h"
 #include "pc/machine.h"
 
@@ -33,5 +37,19 @@ void BM_XrayRender(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(host::xray::Render(snapshot));
 }
 BENCHMARK(BM_XrayRender)->Unit(benchmark::kMicrosecond);
+
+// Averaged down to the room a 1366x768 screen leaves beside a 320x240 picture.
+void BM_XrayFit(benchmark::State& state) {
+  pc::Machine m;
+  FillVideoMemory(m);
+  const host::xray::Picture picture = host::xray::Render(host::xray::Recorder().Take(m));
+  const host::xray::Fit fit = host::xray::FitView(picture.width(), picture.height(), 1046, 768);
+  std::vector<uint32_t> out(static_cast<size_t>(fit.width) * fit.height);
+  for (auto _ : state) {
+    host::xray::DrawFitted(picture, fit, out.data(), static_cast<size_t>(fit.width));
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_XrayFit)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -152,7 +152,15 @@ endfunction()
 vb_script_test(window_show window/window_test.sh vecballs default)
 vb_script_test(window_show_opengl window/window_test.sh vecballs opengl)
 vb_script_test(window_show_software window/window_test.sh vecballs software)
-vb_script_test(window_xray window/xray_window_test.sh vecballs)
+# The view beside the show on a laptop's screen and a large one, through both ways of
+# presenting.
+vb_script_test(window_xray_1366 window/xray_window_test.sh vecballs 1366x768)
+vb_script_test(window_xray_1920 window/xray_window_test.sh vecballs 1920x1080 software)
+foreach(t host.e2e.window_xray_1366 host.e2e.window_xray_1920)
+  if(TEST ${t})
+    set_tests_properties(${t} PROPERTIES TIMEOUT 150)
+  endif()
+endforeach()
 # A window run typed by xdotool, replayed headless and played back in the window.
 if(TARGET vecballs)
   vb_script_test(window_replay window/replay_window_test.sh vecballs

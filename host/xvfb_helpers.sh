@@ -9,12 +9,13 @@ pids_to_end=()
 
 # The start of a test script, once it has set $work: skips (status 77) unless the commands
 # named (Xvfb and xdotool among them) and xprop are there, ends the processes it starts when
-# it exits, makes $work anew and enters it, and starts the X server.
+# it exits, makes $work anew and enters it, and starts the X server ($xvfb_screen sets its
+# size).
 xvfb_test_start() {
   require_tools xprop "$@"
   trap cleanup_all EXIT
   enter_fresh_work
-  start_xvfb "$work" || fail "no X server"
+  start_xvfb "$work" "${xvfb_screen:-1280x1024}" || fail "no X server"
 }
 
 # Ends the processes this script started, by their ids, newest first.
@@ -38,13 +39,14 @@ cleanup_all() {
 # Starts Xvfb on a display number nobody uses (it picks one itself and says which once it
 # takes connections) and exports DISPLAY. $1: folder for its log. -noreset: by default the
 # server starts over when its last client leaves, and a client connecting just then (SDL
-# probes the display with a connection of its own first) is refused.
+# probes the display with a connection of its own first) is refused. $2: the screen's size
+# (default 1280x1024).
 start_xvfb() {
-  local dir=$1
+  local dir=$1 size=${2:-1280x1024}
   local fifo="$dir/.displayfd"
   rm -f "$fifo"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >"$dir/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fifo" >"$dir/xvfb.log" 2>&1 &
   pids_to_end+=("$!")
   local number=""
   # The read ends when Xvfb writes its number, or gets end of file if Xvfb fails.

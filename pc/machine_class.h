@@ -73,7 +73,17 @@ class Processor {
     spent_[group_] += now - group_since_;
     group_since_ = now;
     group_ = group & (kGroups - 1);
+    moves_[move_count_++ % kMoveLog] = {now, group_};
   }
+  // The latest moves between groups, for a view of when in a frame each group's work ran:
+  // move n of those since power-on, for n from move_count() - kMoveLog (or 0) up.
+  struct GroupMove {
+    Time at = 0;
+    int group = 0;
+  };
+  static constexpr int kMoveLog = 64;
+  uint64_t move_count() const { return move_count_; }
+  const GroupMove& move(uint64_t n) const { return moves_[n % kMoveLog]; }
   int group() const { return group_; }
   Time charged(int group) const { return charged_[group & (kGroups - 1)]; }
   // Up to `now` for the group the work is in.
@@ -92,6 +102,8 @@ class Processor {
   Time group_since_ = 0;
   std::array<Time, kGroups> charged_{};
   std::array<Time, kGroups> spent_{};
+  uint64_t move_count_ = 0;
+  std::array<GroupMove, kMoveLog> moves_{};
 };
 
 }  // namespace pc

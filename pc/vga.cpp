@@ -185,6 +185,7 @@ void Vga::WriteDacData(uint8_t value) {
   dac_pending_[dac_write_step_] = value & 0x3F;
   if (++dac_write_step_ == 3) {
     dac_[dac_write_index_] = Rgb{dac_pending_[0], dac_pending_[1], dac_pending_[2]};
+    dac_writes_.Note(dac_write_index_);
     ++dac_write_index_;
     dac_write_step_ = 0;
     rgb_dirty_ = true;
@@ -196,6 +197,10 @@ void Vga::WriteDacBytes(const uint8_t* bytes, uint32_t count) {
   while (i < count && dac_write_step_ != 0) WriteDacData(bytes[i++]);
   // Whole entries, each as its three writes leave it.
   if (count - i >= 3) {
+    const uint32_t entries = (count - i) / 3;
+    dac_writes_.Note(dac_write_index_);
+    dac_writes_.entries += entries - 1;
+    dac_writes_.last = static_cast<uint8_t>(dac_write_index_ + entries - 1);
     for (; count - i >= 3; i += 3) {
       dac_pending_ = {static_cast<uint8_t>(bytes[i] & 0x3F),
                       static_cast<uint8_t>(bytes[i + 1] & 0x3F),

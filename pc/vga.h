@@ -151,6 +151,17 @@ class Vga final : public PortDevice {
   // The first moment after now at which a vertical retrace starts (kNever if none).
   Time NextRetraceStart(Time now) const;
   uint64_t frames_composed() const { return frames_composed_; }
+  // The DAC entries written through its data port in the last whole retrace period (from
+  // one vertical retrace's start to the next): how many, the first index and the last.
+  struct DacWrites {
+    uint32_t entries = 0;
+    uint8_t first = 0, last = 0;
+    void Note(uint8_t index) {
+      if (entries++ == 0) first = index;
+      last = index;
+    }
+  };
+  const DacWrites& dac_writes() const { return dac_writes_last_; }
 
  private:
   struct Timing {
@@ -225,6 +236,7 @@ class Vga final : public PortDevice {
   uint8_t dac_write_step_ = 0, dac_read_step_ = 0;
   bool dac_reading_ = false;
   uint8_t pel_mask_ = 0xFF;
+  DacWrites dac_writes_, dac_writes_last_;
   std::array<uint32_t, 256> rgb_{};  // DAC entries as 0xRRGGBB
   bool rgb_dirty_ = true;
 

@@ -151,6 +151,8 @@ void Vga::OnRetraceStart() {
     if (flips_since_retrace_ > 1) ++counts_.with_several_flips;
   }
   flips_since_retrace_ = 0;
+  dac_writes_last_ = dac_writes_;
+  dac_writes_ = {};
   const auto& frame_shown = machine_.hooks.frame_shown;
   if (frame_shown && GraphicsMode() && ShowsPicture()) {
     Compose(frame_, &shown_rows_);

@@ -55,6 +55,8 @@ std::array<ChannelView, kChannels> InspectChannels() {
     v.effect = r.effect;
     v.param = r.param;
     v.playing = r.segment != 0;
+    v.segment = r.segment;
+    v.step = static_cast<uint16_t>(r.stepWhole << 8 | r.stepFraction);
     v.start = r.startOffset;
     v.end = r.endOffset;
     v.position = r.position;

@@ -41,7 +41,9 @@ struct ChannelView {
   uint8_t effect = 0, param = 0;
   bool playing = false;  // a sample is set
   // Offsets in the sample's segment.
+  uint16_t segment = 0;  // 0: silent
   uint16_t start = 0, end = 0, position = 0;
+  uint16_t step = 0;  // bytes of the sample an output sample, in 8.8 fixed point
   uint16_t loop_start = 0, loop_end = 0;  // loop_start 0: no loop
 };
 std::array<ChannelView, kChannels> InspectChannels();

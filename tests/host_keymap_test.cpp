@@ -152,7 +152,14 @@ TEST(SdlKeyRouter, TheViewsKeys) {
       // Closed while N is held: its release is still the host's.
       {false, Key(SDL_KEYUP, SDL_SCANCODE_N), {}, HostKey::kNone},
       {false, Key(SDL_KEYDOWN, SDL_SCANCODE_N), {0x31}, HostKey::kNone},
+      {false, Key(SDL_KEYDOWN, SDL_SCANCODE_V), {0x2F}, HostKey::kNone},
+      {false, Key(SDL_KEYDOWN, SDL_SCANCODE_E), {0x12}, HostKey::kNone},
       {false, Key(SDL_KEYDOWN, SDL_SCANCODE_F2), {}, HostKey::kXray},
+      {true, Key(SDL_KEYDOWN, SDL_SCANCODE_V), {}, HostKey::kPlanes},
+      {true, Key(SDL_KEYDOWN, SDL_SCANCODE_E), {}, HostKey::kExplain},
+      // The show's own keys stay the show's while the view is open.
+      {true, Key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE), {0x01}, HostKey::kNone},
+      {true, Key(SDL_KEYDOWN, SDL_SCANCODE_SPACE), {0x39}, HostKey::kNone},
   };
   host::KeyRouter router;
   for (size_t i = 0; i < std::size(steps); ++i) {

@@ -218,3 +218,33 @@ TEST(DrawText, PaletteIndicesAndWholeCells) {
 }
 
 }  // namespace
+
+namespace {
+
+// The VGA text mode's ninth dot: the eighth again for C0h-DFh, blank for the rest, drawn
+// with a font whose every glyph (the stand-in for these bytes included) has ink in its
+// eighth column on its first row only.
+TEST(DrawText, TextModeCellsAreNineDotsTheLineCharactersJoined) {
+  std::vector<uint8_t> rows((BitmapFont::kCount + 1) * 2, 0);
+  for (size_t g = 0; g <= BitmapFont::kCount; ++g) rows[2 * g] = 0x01;
+  const BitmapFont font{8, 2, rows.data()};
+  EXPECT_EQ(host::text::kTextModeCellWidth, 9);
+  struct Case {
+    unsigned char c;
+    bool ninth;
+  };
+  for (const Case& k : {Case{'A', false}, Case{0xB3, false}, Case{0xBF, false}, Case{0xC0, true},
+                        Case{0xC4, true}, Case{0xDF, true}, Case{0xE0, false}, Case{0xFF, false}}) {
+    SCOPED_TRACE(static_cast<int>(k.c));
+    std::vector<uint32_t> pixels(12 * 2, 7);
+    const Canvas<uint32_t> canvas{pixels.data(), 12, 2, 12};
+    host::text::DrawTextModeCell(canvas, font, 1, 0, k.c, 1, 0);
+    EXPECT_EQ(pixels[0], 7u) << "left of the cell";
+    EXPECT_EQ(pixels[1 + 7], 1u) << "the eighth dot";
+    EXPECT_EQ(pixels[1 + 8], k.ninth ? 1u : 0u) << "the ninth dot";
+    EXPECT_EQ(pixels[12 + 1 + 8], 0u) << "the ninth dot follows the eighth row by row";
+    EXPECT_EQ(pixels[1 + 9], 7u) << "right of the cell";
+  }
+}
+
+}  // namespace

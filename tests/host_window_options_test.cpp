@@ -198,3 +198,16 @@ TEST(ProgramPath, DataFolderThenBuildTreeThenInstalledData) {
 }
 
 }  // namespace
+
+namespace {
+
+// --help names every key of the show and of the X-ray view, each at the start of its line.
+TEST(WindowOptions, HelpListsTheKeysOfTheShowAndOfTheView) {
+  host::WindowOptions o;
+  const std::string help = host::CommandLineUsage(host::WindowCommandLine(&o));
+  for (const char* key : {"Esc", "Space", "F11", "F12", "F9", "F2", "P", "N", "V", "E"}) {
+    EXPECT_NE(help.find(std::string("\n  ") + key + " "), std::string::npos) << key;
+  }
+}
+
+}  // namespace

@@ -144,7 +144,7 @@ TEST_F(WindowPixelsTest, AReopenedWindowShowsTheWholePictureAgain) {
 TEST_F(WindowPixelsTest, TheTextScreenShowsInPlaceOfTheFrameAndGivesWayToIt) {
   constexpr int kW = host::kTextPictureWidth, kH = host::kTextPictureHeight;
   std::vector<uint32_t> text(static_cast<size_t>(kW * kH), 0x555555);
-  // Marks of 2x2 pixels in two corners, which a picture shown at half size keeps too.
+  // Marks of 2x2 pixels in two corners, which a picture shown smaller keeps too.
   for (int i = 0; i < 4; ++i) {
     text[static_cast<size_t>((i / 2) * kW + i % 2)] = 0xFF0000;
     text[static_cast<size_t>((kH - 1 - i / 2) * kW + kW - 1 - i % 2)] = 0x00FF00;
@@ -155,14 +155,16 @@ TEST_F(WindowPixelsTest, TheTextScreenShowsInPlaceOfTheFrameAndGivesWayToIt) {
     return static_cast<const uint32_t*>(s->pixels)[static_cast<size_t>(y) * (s->pitch / 4) + x] &
            0xFFFFFF;
   };
+  // In the monitor's 4:3 shape: the box a 320x240 picture would take, the largest whole
+  // multiple that fits, centred.
   struct Case {
     int width, height;  // of the window
-    int x, y, scale;    // where the picture's top left goes, and how large; 0: smaller
+    int x, y, w, h;     // where the picture goes, stretched
   };
   const Case cases[] = {
-      {640, 480, 0, 40, 1},
-      {1400, 900, 60, 50, 2},
-      {320, 240, 0, 20, 0},  // 320x200: half the picture's size
+      {640, 480, 0, 0, 640, 480},
+      {1400, 900, 220, 90, 960, 720},
+      {320, 240, 0, 0, 320, 240},
   };
   window_.Show(Filled(0x123456), true);
   for (const Case& c : cases) {
@@ -170,11 +172,13 @@ TEST_F(WindowPixelsTest, TheTextScreenShowsInPlaceOfTheFrameAndGivesWayToIt) {
     SDL_SetWindowSize(window_.handle(), c.width, c.height);
     window_.ShowText(text);
     ASSERT_TRUE(window_.showing_text());
-    const int w = c.scale ? kW * c.scale : kW / 2, h = c.scale ? kH * c.scale : kH / 2;
     EXPECT_EQ(window_pixel(c.x, c.y), 0xFF0000u);
-    EXPECT_EQ(window_pixel(c.x + w - 1, c.y + h - 1), 0x00FF00u);
-    EXPECT_EQ(window_pixel(c.x + w / 2, c.y + h / 2), 0x555555u);
-    EXPECT_EQ(window_pixel(c.x + w / 2, c.y - 1), 0u) << "the border above";
+    EXPECT_EQ(window_pixel(c.x + c.w - 1, c.y + c.h - 1), 0x00FF00u);
+    EXPECT_EQ(window_pixel(c.x + c.w / 2, c.y + c.h / 2), 0x555555u);
+    if (c.y > 0) {
+      EXPECT_EQ(window_pixel(c.x + c.w / 2, c.y - 1), 0u) << "the border above";
+      EXPECT_EQ(window_pixel(c.x - 1, c.y + c.h / 2), 0u) << "the border left";
+    }
     // The next frame takes the whole window back, though it did not change.
     window_.Show(Filled(0x123456), true);
     EXPECT_FALSE(window_.showing_text());

@@ -1,6 +1,7 @@
-// text_screen_picture OUT.ppm TEXT-FILE [TYPED]: the window's text screen after the program
-// wrote the file's text, with TYPED typed after it, as a binary PPM picture; for the window
-// tests to compare what the window shows against.
+// text_screen_picture OUT.ppm TEXT-FILE [TYPED [WIDTHxHEIGHT]]: the window's text screen after
+// the program wrote the file's text, with TYPED typed after it, as a binary PPM picture at its
+// own size, or stretched to WIDTHxHEIGHT as the window shows it; for the window tests to
+// compare what the window shows against.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -12,8 +13,13 @@
 #include "host/window/text_screen_view.h"
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: text_screen_picture OUT.ppm TEXT-FILE [TYPED]\n");
+  if (argc < 3 || argc > 5) {
+    std::fprintf(stderr, "usage: text_screen_picture OUT.ppm TEXT-FILE [TYPED [WIDTHxHEIGHT]]\n");
+    return 2;
+  }
+  int width = host::kTextPictureWidth, height = host::kTextPictureHeight;
+  if (argc == 5 && std::sscanf(argv[4], "%dx%d", &width, &height) != 2) {
+    std::fprintf(stderr, "text_screen_picture: WIDTHxHEIGHT, not %s\n", argv[4]);
     return 2;
   }
   std::ifstream in(argv[2], std::ios::binary);
@@ -23,12 +29,13 @@ int main(int argc, char** argv) {
   }
   host::TextScreen screen;
   screen.Write(std::string(std::istreambuf_iterator<char>(in), {}));
-  if (argc == 4) screen.Type(argv[3]);
+  if (argc >= 4) screen.Type(argv[3]);
   std::vector<uint32_t> pixels;
   host::DrawTextScreen(screen, true, &pixels);
-  std::string ppm = "P6\n" + std::to_string(host::kTextPictureWidth) + " " +
-                    std::to_string(host::kTextPictureHeight) + "\n255\n";
-  for (uint32_t p : pixels) {
+  std::vector<uint32_t> shown(static_cast<size_t>(width) * height);
+  host::StretchTextPicture(pixels, width, height, shown.data(), static_cast<size_t>(width));
+  std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  for (uint32_t p : shown) {
     ppm.push_back(static_cast<char>(p >> 16));
     ppm.push_back(static_cast<char>(p >> 8));
     ppm.push_back(static_cast<char>(p));

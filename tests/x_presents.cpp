@@ -1,9 +1,10 @@
 // Watches the pictures of every top-level window from outside the programs that draw them:
 // the X server's DAMAGE extension reports each drawing into a window, one line each,
-//   MOMENT WINDOW SERVER-MS
+//   MOMENT WINDOW SERVER-MS LEFT
 // MOMENT when the report arrived on the host's steady clock (CLOCK_MONOTONIC, nanoseconds),
 // WINDOW its id (decimal, as xdotool gives it), SERVER-MS the server's time of the drawing
-// (milliseconds). The windows are redirected (Composite), so a window hidden behind another
+// (milliseconds), LEFT the leftmost column it drew in (a part of a window told apart). The
+// windows are redirected (Composite), so a window hidden behind another
 // still reports what is drawn into it. The first line, "watching MOMENT", says when the
 // watch began, and "watch WINDOW" when each window's began; it goes on until the server
 // goes away.
@@ -74,15 +75,18 @@ int main(int argc, char**) {
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) Watch(c, children[i]);
   }
+  int left = 0x7FFF;  // of the drawing's boxes so far
   while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
     const int64_t at = Now();
     const uint8_t type = event->response_type & 0x7f;
     if (type == damage->first_event + XCB_DAMAGE_NOTIFY) {
       const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
+      if (notify->area.x < left) left = notify->area.x;
       if (!(notify->level & kMore)) {
-        std::printf("%lld %u %u\n", static_cast<long long>(at), notify->drawable,
-                    notify->timestamp);
+        std::printf("%lld %u %u %d\n", static_cast<long long>(at), notify->drawable,
+                    notify->timestamp, left);
         std::fflush(stdout);
+        left = 0x7FFF;
       }
     } else if (type == XCB_CREATE_NOTIFY) {
       Watch(c, reinterpret_cast<const xcb_create_notify_event_t*>(event)->window);

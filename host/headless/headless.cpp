@@ -60,7 +60,7 @@ class Session {
       : run_(run),
         o_(*run.options),
         capture_(o_.shots, o_.shots_dir),
-        xrays_(o_.xrays, o_.xray_dir) {}
+        xrays_(o_.xrays, o_.xray_dir, {.plane = o_.xray_plane, .explain = o_.xray_explain}) {}
 
   void Say(const std::string& line) {
     std::fprintf(run_.messages, "%s%s\n", kPrefix, VisibleControls(line).c_str());

@@ -99,6 +99,25 @@ CommandLine HeadlessCommandLine(HeadlessOptions* o) {
               &o->xrays),
       Named("xray-shots", 0, "DIR", "the X-ray view at every shown frame as DIR/000001.png, ...",
             &o->xray_dir, "a folder", Completion::kDirectory),
+      {"xray-plane",
+       0,
+       "PLANE",
+       "the X-ray view's video memory as stored: plane 0, 1, 2 or 3 alone,\nor all (the "
+       "four interleaved as the display reads them; the default)",
+       [o](const std::string& value) {
+         if (value == "all") {
+           o->xray_plane = -1;
+         } else if (value.size() == 1 && value[0] >= '0' && value[0] <= '3') {
+           o->xray_plane = value[0] - '0';
+         } else {
+           return "--xray-plane wants 0, 1, 2, 3 or all, not \"" + value + "\"";
+         }
+         return std::string();
+       },
+       Completion::kWords,
+       {"all", "0", "1", "2", "3"}},
+      Flag("xray-explain", 0, "the X-ray view with a plain sentence under each panel's heading",
+           &o->xray_explain),
       Named("wav", 'w', "FILE", "what the sound card plays", &o->wav, "a file name",
             Completion::kFile),
       {"video", 0, "FILE",

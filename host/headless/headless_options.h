@@ -20,6 +20,8 @@ struct HeadlessOptions : Settings, InfoRequests {
   std::string shots_dir;             // empty: no frame series
   std::vector<ScheduledShot> xrays;  // the X-ray view at these moments
   std::string xray_dir;              // empty: no X-ray series
+  int xray_plane = -1;               // the view's video memory: one plane, -1 all four
+  bool xray_explain = false;         // the view with a sentence beside each panel
   std::string wav;                   // empty: no sound capture
   std::string video;                 // empty: no video
   std::string replay;                // empty: the run from the options, else this recording

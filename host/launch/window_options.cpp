@@ -101,6 +101,19 @@ CommandLine WindowCommandLine(WindowOptions* o) {
 Other words go to the program, as does anything after --: "vecballs bps" prints the frame
 rate at the end.
 
+Keys of the show:
+  Esc          the balls fly apart, the colours fade out and the program ends
+  Space        shows or hides the script picture over the balls
+  F11          fullscreen on and off (also Alt+Enter)
+  F12          writes the shown picture as vecballs-0001.png, ... in the current folder
+  F9           writes the recording of the run so far as vecballs-0001.vbr, ...
+  F2           opens the X-ray view beside the show in the same window, or closes it
+Keys of the X-ray view, while it is open (the show's keys still work):
+  P            pauses the whole machine at a retrace (picture and sound), or resumes it
+  N            while paused: runs the machine on to the next retrace, one frame
+  V            video memory as stored: plane 0, 1, 2, 3 alone, then all four again
+  E            a plain sentence under each panel's heading, on and off
+
 Environment: BLASTER (the card when there is no --blaster), VECBALLS_MACHINE (the machine
 when there is no --machine), VECBALLS_SCALE, VECBALLS_DATA_DIR (the folder of
 vecballs.MOD), VECBALLS_STATS=1 (presentation figures), VECBALLS_LOCK=0 (the clock not

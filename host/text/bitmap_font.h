@@ -26,7 +26,8 @@ struct BitmapFont {
   }
 };
 
-// The text screen's font: 8x16 cells, 80x25 of them on a 640x400 screen.
+// The text screen's font: 8x16 glyphs, drawn in the VGA text mode's nine-dot cells
+// (draw_text.h), 80x25 of them on a 720x400 screen.
 extern const BitmapFont kConsoleFont;
 // Small labels legible at their own size: 6x10 cells.
 extern const BitmapFont kLabelFont;

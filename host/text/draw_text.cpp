@@ -51,4 +51,23 @@ void DrawCell(const Canvas<uint32_t>& canvas, const BitmapFont& font, int x, int
           [colour, background](uint32_t& p, bool ink) { p = ink ? colour : background; });
 }
 
+bool TextModeInk(const BitmapFont& font, unsigned char c, int x, int y) {
+  if (x == kTextModeCellWidth - 1) return RepeatsEighthDot(c) && font.Ink(c, x - 1, y);
+  return font.Ink(c, x, y);
+}
+
+void DrawTextModeCell(const Canvas<uint32_t>& canvas, const BitmapFont& font, int x, int y,
+                      unsigned char c, uint32_t colour, uint32_t background) {
+  for (int row = 0; row < font.height; ++row) {
+    const int py = y + row;
+    if (py < 0 || py >= canvas.height) continue;
+    uint32_t* line = canvas.pixels + static_cast<size_t>(py) * canvas.stride;
+    for (int col = 0; col < kTextModeCellWidth; ++col) {
+      const int px = x + col;
+      if (px >= 0 && px < canvas.width)
+        line[px] = TextModeInk(font, c, col, row) ? colour : background;
+    }
+  }
+}
+
 }  // namespace host::text

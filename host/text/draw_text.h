@@ -26,6 +26,19 @@ int DrawText(const Canvas<uint32_t>& canvas, const BitmapFont& font, int x, int 
 int DrawText(const Canvas<uint8_t>& canvas, const BitmapFont& font, int x, int y,
              std::string_view text, uint8_t colour);
 
+// The VGA's text mode draws each character in a cell nine dots wide: the font's eight, and
+// a ninth that repeats the eighth for the line-drawing characters C0h-DFh, so that their
+// lines join the next cell's, and is blank for every other character.
+inline constexpr int kTextModeCellWidth = 9;
+inline constexpr bool RepeatsEighthDot(unsigned char c) {
+  return c >= 0xC0 && c <= 0xDF;
+}
+// Whether dot (x, y) of the nine-dot cell of `c` is ink, for a font eight dots wide.
+bool TextModeInk(const BitmapFont& font, unsigned char c, int x, int y);
+// One whole nine-dot cell at (x, y): ink in `colour`, the rest in `background`.
+void DrawTextModeCell(const Canvas<uint32_t>& canvas, const BitmapFont& font, int x, int y,
+                      unsigned char c, uint32_t colour, uint32_t background);
+
 // One whole cell at (x, y): ink in `colour`, the rest in `background`.
 void DrawCell(const Canvas<uint32_t>& canvas, const BitmapFont& font, int x, int y, unsigned char c,
               uint32_t colour, uint32_t background);

@@ -19,7 +19,7 @@ class PageXray {
   void OnRetrace(pc::Machine& machine, const std::function<void()>& poll);
 
  private:
-  void Draw(pc::Machine& machine);
+  void Draw(pc::Machine& machine, int state);
 
   xray::Recorder recorder_;
   bool open_ = false;

@@ -32,6 +32,8 @@ KeyAction KeyRouter::Route(const SDL_KeyboardEvent& event) {
   if (sc == SDL_SCANCODE_F9) host = HostKey::kSaveRecording;
   if (view_keys_ && sc == SDL_SCANCODE_P) host = HostKey::kPause;
   if (view_keys_ && sc == SDL_SCANCODE_N) host = HostKey::kStep;
+  if (view_keys_ && sc == SDL_SCANCODE_V) host = HostKey::kPlanes;
+  if (view_keys_ && sc == SDL_SCANCODE_E) host = HostKey::kExplain;
   if (host != HostKey::kNone) {
     host_down_[sc] = true;
     // A held host key acts once.

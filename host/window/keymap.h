@@ -14,9 +14,19 @@ std::optional<Set1Key> Set1ForScancode(SDL_Scancode scancode);
 
 // What a key event means: bytes for the PC keyboard, or a key the host keeps for itself
 // (F11 or Alt+Enter: fullscreen; F12: screenshot; F9: the run's recording; F2: the X-ray
-// view; while the view is open, P: pause or resume, N: one frame while paused). A host key's
-// release is swallowed too.
-enum class HostKey { kNone, kToggleFullscreen, kScreenshot, kXray, kPause, kStep, kSaveRecording };
+// view; while the view is open, P: pause or resume, N: one frame while paused, V: the
+// planes, E: Explain). A host key's release is swallowed too.
+enum class HostKey {
+  kNone,
+  kToggleFullscreen,
+  kScreenshot,
+  kXray,
+  kPause,
+  kStep,
+  kSaveRecording,
+  kPlanes,
+  kExplain
+};
 struct KeyAction {
   ScanBytes scan;
   HostKey host = HostKey::kNone;
@@ -26,7 +36,7 @@ class KeyRouter {
  public:
   // For SDL_KEYDOWN (held keys repeat their make code) and SDL_KEYUP events.
   KeyAction Route(const SDL_KeyboardEvent& event);
-  // P and N are the view's while it is open, the program's otherwise.
+  // P, N, V and E are the view's while it is open, the program's otherwise.
   void set_view_keys(bool on) { view_keys_ = on; }
 
  private:

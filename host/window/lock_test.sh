@@ -18,9 +18,11 @@
 #          window's count and by the watcher's.
 #   pause  the X-ray view's pause, three times for a second: no frame after a resume goes
 #          unpresented, as in a run without a pause, by the window's count of the frames
-#          after each resume and by the watcher's. The view draws once at every retrace,
-#          after the window's present, and once more as it resumes: a drawing of the view
-#          with no present before it (other than that one) is a frame never presented.
+#          after each resume and by the watcher's. The view (beside the show in its window:
+#          the drawings into the window from the view's left edge on) draws once at every
+#          retrace, after the window's present, and once more as it resumes: a drawing of
+#          the view with no present before it (other than that one) is a frame never
+#          presented.
 #   lock_test.sh VECBALLS WORKDIR SOUND_GAPS X_PRESENTS MODE
 # Exit status 77 (skipped) when Xvfb, xdotool, xprop or X_PRESENTS is missing, or the host was too
 # busy.
@@ -39,6 +41,8 @@ if [ ! -x "$x_presents" ]; then
 fi
 x_presents=$(realpath "$x_presents")
 xvfb_test_start Xvfb xdotool
+# The view is found on a picture of the window.
+[ "$mode" = pause ] && require_tools import convert
 
 # The watch begins before the window is made, so that it sees every window from the start.
 "$x_presents" >presents.txt 2>watch.txt &
@@ -60,7 +64,8 @@ vecballs=$!
 pids_to_end+=("$vecballs")
 
 window=$(wait_for_window 20 "$vecballs") || fail "no vecballs window within 20 s"
-view=0
+view_left=-1  # where the X-ray view begins in the window; -1: not open
+view_from=0   # and when it opened, on the host's steady clock
 # The host's steady clock in nanoseconds, to 10 ms (boot time: the same unless suspended).
 steady_now() { awk '{ printf "%.0f\n", $1 * 1e9 }' /proc/uptime; }
 case $mode in
@@ -78,13 +83,19 @@ case $mode in
   pause)
     sleep 12
     xdotool windowfocus --sync "$window" 2>/dev/null || true
+    view_from=$(steady_now)
     xdotool key F2
+    # The view's left edge: its outline's colour in a picture of the window.
     for _ in $(seq 1 50); do
-      view=$(xdotool search --name '^vecballs X-ray$' 2>/dev/null | head -n 1)
-      [ -n "$view" ] && break
+      if window_picture "$window" view.png 2>/dev/null; then
+        view_left=$(convert view.png -fill black +opaque '#3A6EA5' -trim -format '%X' info: \
+          2>/dev/null | tr -d +)
+        [ "${view_left:-0}" -gt 0 ] && break
+      fi
+      view_left=-1
       sleep 0.2
     done
-    [ -n "$view" ] || fail "F2 opened no X-ray window"
+    [ "$view_left" -gt 0 ] || fail "F2 opened no X-ray view"
     for _ in 1 2 3; do
       sleep 3
       xdotool windowfocus --sync "$window" 2>/dev/null || true
@@ -130,10 +141,11 @@ fi
 # the drawing (the server's clock is the host's steady clock in milliseconds, kept in 32
 # bits): a watcher the host kept waiting does not move a drawing into a later refresh.
 drawings() {
-  awk -v show="$window" -v view="$view" 'NF == 3 && ($2 == show || $2 == view) {
+  awk -v show="$window" -v view_left="$view_left" -v view_from="$view_from" 'NF == 4 && $2 == show {
       wrap = 4294967296; server = $3 + wrap * int(($1 / 1e6 - $3) / wrap + 0.5)
       at = $1; if (at > (server + 1) * 1e6) at = (server + 1) * 1e6
-      printf "%.0f %s\n", at, $2 == show ? "show" : "view"
+      view = view_left >= 0 && $1 >= view_from && $4 >= view_left
+      printf "%.0f %s\n", at, (view ? "view" : "show")
     }' presents.txt
 }
 # Each refresh after the first 12 s takes a new picture; the refreshes that took none, and

@@ -92,7 +92,7 @@ class Host {
         window_(window),
         text_(text),
         pacing_(pacing),
-        xray_(machine_) {
+        xray_(machine_, window) {
     window_.SetEventFilter([this](const SDL_Event& e) { return xray_.TakeEvent(e); });
     window_.SetViewKeyHandler([this](host::HostKey key) {
       if (key == host::HostKey::kSaveRecording) {

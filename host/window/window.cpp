@@ -116,6 +116,11 @@ bool Window::OpenRenderer(std::string* error) {
 
 void Window::Close() {
   if (showing_text_) LeaveText();
+  if (side_texture_) SDL_DestroyTexture(side_texture_);
+  side_texture_ = nullptr;
+  side_texture_w_ = side_texture_h_ = 0;
+  side_width_ = 0;
+  side_pixels_.clear();
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -138,7 +143,7 @@ bool Window::Show(const pc::Frame& frame, bool present) {
     shown_ = std::make_unique<pc::Frame>(frame);
     redraw_all_ = true;
   }
-  if (!present || (dirty_.none() && !redraw_all_)) return false;
+  if (!present || (dirty_.none() && !redraw_all_ && !side_changed_)) return false;
   if (presentation_ == Presentation::kWindowPixels) {
     ShowInWindowPixels();
   } else {
@@ -163,6 +168,129 @@ bool Window::TakeDisplayChanged() {
   return changed;
 }
 
+void Window::SetSide(int width) {
+  width = std::max(width, 0);
+  if (width == side_width_) return;
+  side_width_ = width;
+  side_pixels_.clear();
+  side_height_ = 0;
+  if (renderer_ && !showing_text_) {
+    // Beside another picture the show's place is found here, not by SDL's logical size.
+    if (width > 0) {
+      SDL_RenderSetLogicalSize(renderer_, 0, 0);
+      SDL_RenderSetIntegerScale(renderer_, SDL_FALSE);
+    } else {
+      SDL_RenderSetLogicalSize(renderer_, pc::Frame::kWidth, pc::Frame::kHeight);
+      SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    }
+  }
+  redraw_all_ = true;
+}
+
+void Window::DrawableSize(int* width, int* height) const {
+  *width = *height = 0;
+  if (!window_) return;
+  if (renderer_) {
+    SDL_GetRendererOutputSize(renderer_, width, height);
+  } else {
+    SDL_GetWindowSize(window_, width, height);
+  }
+}
+
+void Window::ShowSide(const std::vector<uint32_t>& pixels, int height, bool present) {
+  if (!window_ || side_width_ <= 0) return;
+  side_pixels_ = pixels;
+  side_height_ = std::min(height, static_cast<int>(pixels.size()) / side_width_);
+  side_changed_ = true;
+  if (renderer_) {
+    if (present) PresentAgain();
+    return;
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!TakesFramePixels(surface)) return;
+  if (surface != drawn_surface_) {
+    PresentAgain();  // a new surface: the show's part is to be drawn too
+    return;
+  }
+  side_changed_ = false;
+  DrawSidePixels(surface);
+  const int w = std::min(side_width_, surface->w);
+  SDL_Rect side{surface->w - w, 0, w, surface->h};
+  SDL_UpdateWindowSurfaceRects(window_, &side, 1);
+}
+
+// The side's pixels into the window's, on the right, black under them.
+void Window::DrawSidePixels(SDL_Surface* surface) {
+  const int w = std::min(side_width_, surface->w);
+  if (w <= 0) return;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  auto* base = static_cast<uint8_t*>(surface->pixels);
+  for (int y = 0; y < surface->h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * surface->pitch) +
+                (surface->w - w);
+    if (y < side_height_) {
+      std::copy_n(side_pixels_.data() + static_cast<size_t>(y) * side_width_, w, row);
+    } else {
+      std::fill(row, row + w, 0u);
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
+void Window::PresentAgain() {
+  if (!window_ || showing_text_) return;
+  if (!shown_) {
+    if (renderer_) {
+      RenderAll();
+    } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+      DrawSidePixels(surface);
+      SDL_UpdateWindowSurface(window_);
+    }
+    return;
+  }
+  redraw_all_ = true;
+  if (presentation_ == Presentation::kWindowPixels) {
+    ShowInWindowPixels();
+  } else {
+    ShowWithRenderer();
+  }
+  dirty_.reset();
+  redraw_all_ = false;
+  side_changed_ = false;
+}
+
+// The show's texture in its place and the side's beside it, presented.
+void Window::RenderAll() {
+  SDL_RenderClear(renderer_);
+  if (side_width_ <= 0) {
+    if (texture_ && shown_) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  } else {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    const int side = std::min(side_width_, w);
+    const Placement p = Place(w - side, h);
+    const SDL_Rect show{p.x, p.y, p.width, p.height};
+    if (texture_ && shown_) SDL_RenderCopy(renderer_, texture_, nullptr, &show);
+    if (side_height_ > 0) {
+      if (!side_texture_ || side_texture_w_ != side_width_ || side_texture_h_ != side_height_) {
+        if (side_texture_) SDL_DestroyTexture(side_texture_);
+        side_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
+                                          SDL_TEXTUREACCESS_STREAMING, side_width_, side_height_);
+        side_texture_w_ = side_width_;
+        side_texture_h_ = side_height_;
+      }
+      if (side_texture_) {
+        SDL_UpdateTexture(side_texture_, nullptr, side_pixels_.data(),
+                          side_width_ * static_cast<int>(sizeof(uint32_t)));
+        const SDL_Rect to{w - side, 0, side_width_, side_height_};
+        SDL_RenderCopy(renderer_, side_texture_, nullptr, &to);
+      }
+    }
+  }
+  side_changed_ = false;
+  SDL_RenderPresent(renderer_);
+}
+
 void Window::ShowWithRenderer() {
   if (!texture_) return;
   const int pitch = pc::Frame::kWidth * static_cast<int>(sizeof(uint32_t));
@@ -178,9 +306,7 @@ void Window::ShowWithRenderer() {
                       shown_->pixels.data() + static_cast<size_t>(first) * pc::Frame::kWidth,
                       pitch);
   }
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  SDL_RenderPresent(renderer_);
+  RenderAll();
 }
 
 void Window::ShowInWindowPixels() {
@@ -188,7 +314,9 @@ void Window::ShowInWindowPixels() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!TakesFramePixels(surface)) return;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  const Target target{static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
+  // The show's picture left of the side, in the rest of the window.
+  const int show_width = std::max(surface->w - std::min(side_width_, surface->w), 0);
+  const Target target{static_cast<uint32_t*>(surface->pixels), show_width, surface->h,
                       static_cast<size_t>(surface->pitch)};
   const bool all = redraw_all_ || surface != drawn_surface_;
   // Runs of changed rows, joined across short gaps so that few updates go to the display.
@@ -198,7 +326,7 @@ void Window::ShowInWindowPixels() {
   if (all) {
     Scale(*shown_, target);
   } else {
-    const Placement p = Place(surface->w, surface->h);
+    const Placement p = Place(show_width, surface->h);
     for (int row = 0; row < pc::Frame::kHeight;) {
       if (!dirty_.test(static_cast<size_t>(row))) {
         ++row;
@@ -228,6 +356,7 @@ void Window::ShowInWindowPixels() {
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (all) {
+    if (side_width_ > 0) DrawSidePixels(surface);
     SDL_UpdateWindowSurface(window_);
   } else if (count > 0) {
     SDL_UpdateWindowSurfaceRects(window_, runs, count);
@@ -254,9 +383,8 @@ bool Window::Pump(const std::function<void(uint8_t)>& key) {
         for (int i = 0; i < action.scan.count; ++i) key(action.scan.bytes[i]);
         if (action.host == HostKey::kToggleFullscreen) ToggleFullscreen();
         if (action.host == HostKey::kScreenshot) Screenshot();
-        if ((action.host == HostKey::kXray || action.host == HostKey::kPause ||
-             action.host == HostKey::kStep || action.host == HostKey::kSaveRecording) &&
-            view_key_) {
+        if (action.host != HostKey::kNone && action.host != HostKey::kToggleFullscreen &&
+            action.host != HostKey::kScreenshot && view_key_) {
           view_key_(action.host);
         }
         break;

@@ -74,9 +74,22 @@ class Window {
   void SetViewKeyHandler(std::function<void(HostKey)> handler) { view_key_ = std::move(handler); }
   void set_view_keys(bool on) { router_.set_view_keys(on); }
 
+  // Room on the window's right for a picture beside the show's (the X-ray view): `width`
+  // pixels of the drawable, the show's picture placed in the rest by the same rule; 0: none.
+  void SetSide(int width);
+  int side_width() const { return side_width_; }
+  // The side's picture, `pixels` side_width() wide and `height` rows high, at the side's
+  // top, black below: drawn at once into the window's own pixels (the side alone), with the
+  // next present through the renderer, or at once there too with `present`.
+  void ShowSide(const std::vector<uint32_t>& pixels, int height, bool present);
+  // The drawable's size in pixels: the window's, or its renderer's output.
+  void DrawableSize(int* width, int* height) const;
+  // The last frame and the side drawn again, for when no frame comes (a pause).
+  void PresentAgain();
+
   // The text screen's picture (kTextPictureWidth x kTextPictureHeight pixels of 0xRRGGBB,
-  // host/window/text_screen_view.h) shown in place of the frame until the next Show: by the
-  // largest whole scale that fits, smaller where the window is smaller than the picture.
+  // host/window/text_screen_view.h) shown in place of the frame until the next Show, in the
+  // monitor's 4:3 shape: stretched to the box a 320x240 picture would take.
   void ShowText(const std::vector<uint32_t>& pixels);
   bool showing_text() const { return showing_text_; }
   // Handles the pending events while the text screen shows: keys typed go to `keys`, host
@@ -98,7 +111,9 @@ class Window {
  private:
   bool OpenRenderer(std::string* error);
   void ShowWithRenderer();
+  void RenderAll();
   void ShowInWindowPixels();
+  void DrawSidePixels(SDL_Surface* surface);
   void ToggleFullscreen();
   void Screenshot();
   void PresentText();
@@ -125,8 +140,15 @@ class Window {
   std::unique_ptr<pc::Frame> shown_;   // the newest frame
   std::vector<uint32_t> text_pixels_;  // the text screen's picture, while it shows
   SDL_Texture* text_texture_ = nullptr;
+  int text_texture_w_ = 0, text_texture_h_ = 0;
   bool showing_text_ = false;
   ScreenshotNames screenshots_{"."};
+  int side_width_ = 0;
+  std::vector<uint32_t> side_pixels_;
+  int side_height_ = 0;
+  SDL_Texture* side_texture_ = nullptr;
+  int side_texture_w_ = 0, side_texture_h_ = 0;
+  bool side_changed_ = false;  // a present is due for the side's new picture
 };
 
 // Whether an OpenGL renderer string names a rasteriser that runs on the processor.

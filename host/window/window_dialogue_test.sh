@@ -53,20 +53,23 @@ wait_until() {
   return 1
 }
 
-# Whether the window shows the text screen for the text in file $1 with $2 typed after it:
-# the whole window, the picture centred at its size in black.
+# Whether the window shows the text screen for the text in file $1 with $2 typed after it.
 shows_screen() {
   window_picture "$window" shot.png 2>/dev/null || return 1
   shows_picture "$@"
 }
 
-# Whether the last look (shot.png) is the text screen for the text in file $1 with $2 typed.
+# Whether the last look (shot.png) is the text screen for the text in file $1 with $2 typed:
+# the picture in its 4:3 shape in the box a 320x240 picture would take (the largest whole
+# multiple that fits, centred), in black.
 shows_picture() {
   rm -f expected.png
   "$picture_tool" expected.ppm "$1" "${2:-}" || return 1
-  local size
-  size=$(identify -format '%wx%h' shot.png) || return 1
-  convert expected.ppm -background black -gravity center -extent "$size" expected.png || return 1
+  local w h scale
+  read -r w h < <(identify -format '%w %h\n' shot.png) || return 1
+  scale=$((w / 320 < h / 240 ? w / 320 : h / 240))
+  "$picture_tool" box.ppm "$1" "${2:-}" "$((320 * scale))x$((240 * scale))" || return 1
+  convert box.ppm -background black -gravity center -extent "${w}x${h}" expected.png || return 1
   [ "$(differing_pixels)" = 0 ]
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/capture/png_writer.h"
+#include "host/window/scaler.h"
 #include "host/window/text_screen_view.h"
 #include "host/window/window.h"
 
@@ -12,16 +13,11 @@ namespace host {
 
 namespace {
 
-// Where a picture of w x h goes in an area: the largest whole scale that fits, centred;
-// scaled down to fit an area smaller than the picture.
+// Where the text screen goes in the window: the box a 320x240 picture would take (the
+// largest whole multiple that fits, centred), which gives it the monitor's 4:3 shape.
 SDL_Rect PlaceText(int area_w, int area_h) {
-  const int scale = std::min(area_w / kTextPictureWidth, area_h / kTextPictureHeight);
-  int w = kTextPictureWidth * scale, h = kTextPictureHeight * scale;
-  if (scale < 1) {
-    w = std::min(area_w, area_h * kTextPictureWidth / kTextPictureHeight);
-    h = std::min(area_h, area_w * kTextPictureHeight / kTextPictureWidth);
-  }
-  return SDL_Rect{(area_w - w) / 2, (area_h - h) / 2, std::max(w, 1), std::max(h, 1)};
+  const Placement p = Place(area_w, area_h);
+  return SDL_Rect{p.x, p.y, std::max(p.width, 1), std::max(p.height, 1)};
 }
 
 }  // namespace
@@ -38,21 +34,24 @@ void Window::ShowText(const std::vector<uint32_t>& pixels) {
 
 void Window::PresentText() {
   if (renderer_) {
-    if (!text_texture_) {
-      text_texture_ =
-          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                            kTextPictureWidth, kTextPictureHeight);
-      if (!text_texture_) return;
-    }
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    SDL_RenderSetLogicalSize(renderer_, kTextPictureWidth, kTextPictureHeight);
-    SDL_RenderSetIntegerScale(
-        renderer_, w >= kTextPictureWidth && h >= kTextPictureHeight ? SDL_TRUE : SDL_FALSE);
-    SDL_UpdateTexture(text_texture_, nullptr, text_pixels_.data(),
-                      kTextPictureWidth * static_cast<int>(sizeof(uint32_t)));
+    const SDL_Rect r = PlaceText(w, h);
+    // Stretched here, as in the window's own pixels, so that both ways show the same.
+    if (!text_texture_ || text_texture_w_ != r.w || text_texture_h_ != r.h) {
+      if (text_texture_) SDL_DestroyTexture(text_texture_);
+      text_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
+                                        SDL_TEXTUREACCESS_STREAMING, r.w, r.h);
+      text_texture_w_ = r.w;
+      text_texture_h_ = r.h;
+      if (!text_texture_) return;
+    }
+    std::vector<uint32_t> box(static_cast<size_t>(r.w) * r.h);
+    StretchTextPicture(text_pixels_, r.w, r.h, box.data(), static_cast<size_t>(r.w));
+    SDL_RenderSetLogicalSize(renderer_, 0, 0);
+    SDL_UpdateTexture(text_texture_, nullptr, box.data(), r.w * static_cast<int>(sizeof(uint32_t)));
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, text_texture_, nullptr, nullptr);
+    SDL_RenderCopy(renderer_, text_texture_, nullptr, &r);
     SDL_RenderPresent(renderer_);
     return;
   }
@@ -64,14 +63,11 @@ void Window::PresentText() {
   for (int y = 0; y < surface->h; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * surface->pitch);
     std::fill(row, row + surface->w, 0u);
-    if (y < r.y || y >= r.y + r.h) continue;
-    // Each window pixel shows the picture's pixel under its centre.
-    const uint32_t* src =
-        text_pixels_.data() +
-        static_cast<size_t>((2 * (y - r.y) + 1) * kTextPictureHeight / (2 * r.h)) *
-            kTextPictureWidth;
-    for (int x = 0; x < r.w; ++x) row[r.x + x] = src[(2 * x + 1) * kTextPictureWidth / (2 * r.w)];
   }
+  StretchTextPicture(
+      text_pixels_, r.w, r.h,
+      reinterpret_cast<uint32_t*>(base + static_cast<size_t>(r.y) * surface->pitch) + r.x,
+      static_cast<size_t>(surface->pitch) / sizeof(uint32_t));
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   SDL_UpdateWindowSurface(window_);
 }
@@ -91,6 +87,7 @@ void Window::LeaveText() {
   }
   if (text_texture_) SDL_DestroyTexture(text_texture_);
   text_texture_ = nullptr;
+  text_texture_w_ = text_texture_h_ = 0;
   text_pixels_.clear();
   redraw_all_ = true;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The watcher of the window tests (tests/x_presents.cpp) on a virtual X server: it goes on
 # past a window that takes no watch (input only), and reports every drawing into a window
-# that another covers wholly, as the X-ray view may cover the show's window.
+# that another covers wholly, as another program's window may cover the show's.
 #   x_presents_test.sh X_PRESENTS WORKDIR X_COVERED_DRAWINGS
 # Exit status 77 (skipped) when Xvfb or xdotool is missing.
 set -u
@@ -39,7 +39,7 @@ covered=$(cat covered.txt)
 wait_for_line "\$1 == \"watch\" && \$2 == $covered" || fail "x_presents took no watch of the window"
 echo go >&3
 exec 3>&-
-seen() { awk -v w="$covered" 'NF == 3 && $2 == w' presents.txt | wc -l; }
+seen() { awk -v w="$covered" 'NF == 4 && $2 == w' presents.txt | wc -l; }
 # Mapping the window is one report, each drawing one more.
 for _ in $(seq 1 100); do
   [ "$(seen)" -ge 21 ] && break

@@ -1,8 +1,10 @@
 #include "host/xray/capture.h"
 
+#include <algorithm>
+
 #include "driver/inspect.h"
 #include "gfx/modex.h"
-#include "host/xray/render.h"
+#include "host/xray/layout.h"
 #include "pc/inspect.h"
 #include "pc/machine.h"
 #include "player/inspect.h"
@@ -26,9 +28,62 @@ std::vector<MemoryRegion> Regions() {
 
 }  // namespace
 
+namespace {
+
+// For each scan line of the frame, the group the program was in as the beam began it, over
+// the retrace period that ends now: from the retrace's line round to the line before it.
+std::vector<uint8_t> RasterBar(const pc::Processor& cpu, const pc::Vga& vga, pc::Time now,
+                               uint64_t first_move, int group) {
+  const int lines = vga.LinesPerFrame();
+  const pc::Time period = vga.FramePeriod();
+  if (lines <= 1 || period <= 0 || vga.DotClockHz() <= 0) return {};
+  const int retrace_line = pc::ReadVgaRegisters(vga).retrace_start_line % lines;
+  const pc::Time start = now - period;
+  // The moves the log still holds, of those since the last retrace.
+  uint64_t move = std::max(first_move, cpu.move_count() > pc::Processor::kMoveLog
+                                           ? cpu.move_count() - pc::Processor::kMoveLog
+                                           : 0);
+  std::vector<uint8_t> raster(static_cast<size_t>(lines));
+  for (int k = 0; k < lines; ++k) {
+    const pc::Time at = start + period * k / lines;
+    while (move < cpu.move_count() && cpu.move(move).at <= at) group = cpu.move(move++).group;
+    raster[static_cast<size_t>((retrace_line + k) % lines)] = static_cast<uint8_t>(group);
+  }
+  return raster;
+}
+
+// The channel's last kScopeSamples output samples, as the mixer read and scaled them: from
+// its position back by its step, round its loop once it has reached it.
+std::array<int8_t, kScopeSamples> Scope(const player::ChannelView& ch,
+                                        std::span<const uint8_t> ram) {
+  std::array<int8_t, kScopeSamples> out{};
+  if (!ch.playing || ch.step == 0) return out;
+  const bool looping =
+      ch.loop_start != 0 && ch.loop_end > ch.loop_start && ch.position >= ch.loop_start;
+  const int64_t loop = (int64_t{ch.loop_end} - ch.loop_start) << 8;
+  int64_t at = int64_t{ch.position} << 8;
+  for (int i = kScopeSamples - 1; i >= 0; --i, at -= ch.step) {
+    if (looping) {
+      while (at < int64_t{ch.loop_start} << 8) at += loop;
+    } else if (at < int64_t{ch.start} << 8) {
+      break;
+    }
+    const uint32_t linear = pc::Linear(ch.segment, static_cast<uint16_t>(at >> 8));
+    if (linear >= ram.size()) break;
+    const auto sample = static_cast<int8_t>(ram[linear]);
+    out[static_cast<size_t>(i)] = static_cast<int8_t>((sample * ch.volume) >> 8);
+  }
+  return out;
+}
+
+}  // namespace
+
 void Recorder::OnRetrace(pc::Machine& machine) {
   const pc::Time now = machine.Now();
   const pc::Processor& cpu = machine.processor();
+  if (started_) raster_ = RasterBar(cpu, machine.vga(), now, last_move_, last_group_);
+  last_move_ = cpu.move_count();
+  last_group_ = cpu.group();
   std::array<pc::Time, pc::Processor::kGroups> spent;
   for (int g = 0; g < pc::Processor::kGroups; ++g) spent[g] = cpu.spent(g, now);
   if (started_) {
@@ -36,7 +91,7 @@ void Recorder::OnRetrace(pc::Machine& machine) {
     f.period = now - last_;
     for (int g = 0; g < pc::Processor::kGroups; ++g) f.spent[g] = spent[g] - last_spent_[g];
     history_.push_back(f);
-    while (history_.size() > static_cast<size_t>(Layout::kGraphFrames)) history_.pop_front();
+    while (history_.size() > static_cast<size_t>(kGraphFrames)) history_.pop_front();
   }
   started_ = true;
   last_ = now;
@@ -58,6 +113,7 @@ Snapshot Recorder::Take(pc::Machine& machine) const {
   s.dots_per_line = vga.DotsPerLine();
   s.lines_per_frame = vga.LinesPerFrame();
   s.frame_period = vga.FramePeriod();
+  s.registers = pc::ReadVgaRegisters(vga);
   s.regions = Regions();
 
   const driver::ShowFigures show = driver::InspectShow();
@@ -108,6 +164,7 @@ Snapshot Recorder::Take(pc::Machine& machine) const {
 
   s.song = player::InspectSong();
   s.channels = player::InspectChannels();
+  for (int c = 0; c < player::kChannels; ++c) s.scopes[c] = Scope(s.channels[c], m.ram);
   s.mix_chunk = mix.chunk;
 
   s.machine = std::string(m.machine_class->name);
@@ -117,6 +174,7 @@ Snapshot Recorder::Take(pc::Machine& machine) const {
   for (int g = 0; g < driver::kTimeGroups; ++g)
     s.group_names.emplace_back(driver::TimeGroupName(g));
   s.history.assign(history_.begin(), history_.end());
+  s.raster = raster_;
   return s;
 }
 

@@ -1,6 +1,7 @@
 // Snapshots of the running show for the X-ray view, and the timing history between them.
 #pragma once
 #include <deque>
+#include <vector>
 
 #include "host/xray/snapshot.h"
 
@@ -22,6 +23,11 @@ class Recorder {
   bool started_ = false;
   pc::Time last_ = 0;
   std::array<pc::Time, pc::Processor::kGroups> last_spent_{};
+  // The raster bar of the last whole period, and where the processor's moves between
+  // groups stood at the last retrace.
+  std::vector<uint8_t> raster_;
+  uint64_t last_move_ = 0;
+  int last_group_ = 0;
 };
 
 }  // namespace host::xray

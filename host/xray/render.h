@@ -1,42 +1,51 @@
 // The X-ray view: one picture of the machine and the program at one moment, drawn from a
 // snapshot, the same for the window, the page and the headless pictures.
 #pragma once
+#include <string>
+#include <vector>
+
+#include "host/xray/layout.h"
 #include "host/xray/picture.h"
 #include "host/xray/snapshot.h"
 
 namespace host::xray {
 
-// Where the parts lie, for the front ends and tests.
-struct Layout {
-  static constexpr int kWidth = 968;
-  static constexpr int kHeight = 850;
-  // Video memory: byte offset o, plane p at (memory_x + 4 * (o % 80) + p, memory_y + o / 80).
-  static constexpr int kMemoryX = 48;
-  static constexpr int kMemoryY = 20;
-  static constexpr int kMemoryRows = 65536 / 80 + 1;
-  static constexpr int kPanelX = 484;
-  // Palette: entry i's swatch at (x + 12 * (i % 16), y + 12 * (i / 16)), 11x10 pixels.
-  static constexpr int kPaletteX = kPanelX;
-  static constexpr int kPaletteY = 20;
-  static constexpr int kSwatch = 12;
-  // Sound: the buffer's two halves side by side.
-  static constexpr int kWaveX = kPanelX;
-  static constexpr int kWaveY = 236;
-  static constexpr int kWaveWidth = 480;  // 240 a half
-  static constexpr int kWaveHeight = 64;
-  static constexpr int kMixerY = 392;
-  static constexpr int kModuleY = 474;
-  static constexpr int kTrackerRows = 17;  // the row played in the middle
-  static constexpr int kTimingY = 712;
-  static constexpr int kGraphWidth = 240;
-  static constexpr int kGraphHeight = 80;
-  static constexpr int kGraphFrames = 120;
-};
+Picture Render(const Snapshot& snapshot, const ViewOptions& options = {});
 
+// Where video memory's byte offset 0 is drawn: offset o lies on row y + o / 80, plane p of
+// it at x + 4 * (o % 80) + p with all four planes, across x + 4 * (o % 80) .. + 3 alone.
+struct Point {
+  int x = 0, y = 0;
+};
+Point MemoryOrigin(const ViewLayout& layout);
+// Palette entry i's swatch: kSwatch - 1 by kSwatch - 2 pixels from here.
+inline constexpr int kSwatch = 12;
+Point SwatchOrigin(const ViewLayout& layout, int index);
+// The DMA buffer's waveform: its two halves side by side, kWaveWidth by kWaveHeight.
+inline constexpr int kWaveWidth = 480;
+inline constexpr int kWaveHeight = 64;
+Point WaveOrigin(const ViewLayout& layout);
+// Channel c's scope, kScopeSamples by kScopeHeight, its centre line in the middle.
+inline constexpr int kScopeHeight = 40;
+Point ScopeOrigin(const ViewLayout& layout, int channel);
+// The raster bar: one pixel row for each kRasterLines scan lines, from line 0 down.
+inline constexpr int kRasterLines = 4;
+inline constexpr int kRasterWidth = 20;
+Point RasterOrigin(const ViewLayout& layout);
 // Where the tracker draws row `row` of the pattern when `current` is played, or -1 when it
 // lies outside the rows shown.
-int TrackerLineY(int row, int current);
+inline constexpr int kTrackerRows = 17;  // the row played in the middle
+int TrackerLineY(const ViewLayout& layout, int row, int current);
 
-Picture Render(const Snapshot& snapshot);
+// The register panel's lines as it draws them: each register with its port and index.
+struct RegisterLine {
+  std::string text;
+  bool heading = false;  // a device's line, with its ports
+};
+std::vector<RegisterLine> RegisterLines(const Snapshot& snapshot);
+
+// A number as the view writes it: hexadecimal with its marker (1F3Dh), at least `digits`
+// digits; decimal is written plain.
+std::string Hex(unsigned value, int digits = 2);
 
 }  // namespace host::xray

@@ -10,7 +10,9 @@ namespace host::xray {
 
 namespace {
 
-constexpr int kHalfWidth = Layout::kWaveWidth / 2;
+constexpr int kHalfWidth = kWaveWidth / 2;
+constexpr int kChannelHeight = 49;
+constexpr int kMeterWidth = 8;
 
 std::string Bits(uint8_t v) {
   std::string s;
@@ -19,19 +21,18 @@ std::string Bits(uint8_t v) {
 }
 
 // x in the waveform of a byte at `offset` in the buffer, or -1 outside both halves.
-int WaveX(const Snapshot& s, int offset) {
+int WaveX(const Snapshot& s, int x0, int offset) {
   if (s.half_length <= 0) return -1;
-  if (offset >= 0 && offset < s.half_length)
-    return Layout::kWaveX + offset * kHalfWidth / s.half_length;
+  if (offset >= 0 && offset < s.half_length) return x0 + offset * kHalfWidth / s.half_length;
   const int in_second = offset - s.second_half;
   if (in_second >= 0 && in_second < s.half_length)
-    return Layout::kWaveX + kHalfWidth + in_second * kHalfWidth / s.half_length;
+    return x0 + kHalfWidth + in_second * kHalfWidth / s.half_length;
   return -1;
 }
 
 std::string EffectText(uint8_t effect, uint8_t param) {
-  if (effect == 0 && param == 0) return "...";
-  return Format("%X%02X", effect, param);
+  if (effect == 0 && param == 0) return "....";
+  return Hex(static_cast<unsigned>(effect << 8 | param), 3);
 }
 
 }  // namespace
@@ -48,17 +49,27 @@ std::string NoteName(uint16_t period) {
   return Format("%s%d", kNames[note], octave);
 }
 
-void DrawSound(Picture& p, const Snapshot& s) {
-  const int x0 = Layout::kWaveX, y0 = Layout::kWaveY, h = Layout::kWaveHeight;
-  p.Text(x0, y0 - 12, "SOUND: THE DMA BUFFER'S TWO HALVES", kHeading);
-  p.Outline(x0 - 1, y0 - 1, Layout::kWaveWidth + 2, h + 2, kDim);
+Point WaveOrigin(const ViewLayout& l) {
+  return {l.panels[kSoundPanel].x, l.content_y[kSoundPanel] + 4};
+}
+
+void DrawSound(Picture& p, const Snapshot& s, const ViewLayout& l) {
+  const Point w = WaveOrigin(l);
+  const int x0 = w.x, y0 = w.y, h = kWaveHeight;
+  const int lh = LineHeight();
+  p.Outline(x0 - 1, y0 - 1, kWaveWidth + 2, h + 2, kDim);
   if (s.have_buffer && s.mixing_half != 0) {
     p.Fill(x0 + (s.mixing_half == 2 ? kHalfWidth : 0), y0, kHalfWidth, h, kRefill);
-    p.Text(x0 + (s.mixing_half == 2 ? kHalfWidth : 0) + 2, y0 + 2, "BEING REFILLED", 0xFF8080);
   }
   p.VerticalLine(x0 + kHalfWidth, y0 - 4, h + 8, kText);
-  p.Text(x0, y0 + h + 3, "HALF 1", kDim);
-  p.Text(x0 + kHalfWidth + 2, y0 + h + 3, "HALF 2", kDim);
+  // Under the box: the cursors' names at the cursors, then the halves'.
+  const int names_y = y0 + h + 3, halves_y = names_y + lh;
+  for (int half = 1; half <= 2; ++half) {
+    const int x = x0 + (half == 2 ? kHalfWidth + 4 : 0);
+    const int end = p.Text(x, halves_y, Format("HALF %d, %d BYTES", half, s.half_length), kDim);
+    if (s.have_buffer && s.mixing_half == half)
+      p.Text(end + 6, halves_y, "BEING REFILLED", 0xFF8080);
+  }
   if (s.have_buffer && s.half_length > 0) {
     // Each column the lowest and highest byte of the samples it covers.
     for (int half = 0; half < 2; ++half) {
@@ -73,111 +84,158 @@ void DrawSound(Picture& p, const Snapshot& s) {
         }
         if (lo > hi) continue;
         const int top = y0 + (255 - hi) * (h - 1) / 255, bottom = y0 + (255 - lo) * (h - 1) / 255;
-        p.VerticalLine(x0 + half * kHalfWidth + col, top, bottom - top + 1, 0x60D060);
+        p.VerticalLine(x0 + half * kHalfWidth + col, top, bottom - top + 1, kWave);
       }
     }
-    if (int x = WaveX(s, s.mix_position); x >= 0) p.VerticalLine(x, y0, h, kMixCursor);
-    if (int x = WaveX(s, s.dma_address); x >= 0 && s.transfer) {
-      p.VerticalLine(x, y0 - 4, h + 8, kCursor);
-      p.Text(std::min(x + 2, x0 + Layout::kWaveWidth - 40), y0 + h - 7, "DMA", kCursor);
+    const int dma_x = s.transfer ? WaveX(s, x0, s.dma_address) : -1;
+    const int mix_x = WaveX(s, x0, s.mix_position);
+    if (mix_x >= 0) {
+      p.VerticalLine(mix_x, y0, h, kMixCursor);
+      const int at =
+          std::clamp(mix_x - TextWidth("MIX") / 2, x0, x0 + kWaveWidth - TextWidth("MIX"));
+      // The two names side by side where the cursors are close.
+      const bool near = dma_x >= 0 && std::abs(dma_x - mix_x) < 4 * TextAdvance();
+      p.Text(near && mix_x < dma_x ? std::max(x0, at - 2 * TextAdvance()) : at, names_y, "MIX",
+             kMixCursor);
+    }
+    if (dma_x >= 0) {
+      p.VerticalLine(dma_x, y0 - 4, h + 8, kCursor);
+      int at = std::clamp(dma_x - TextWidth("DMA") / 2, x0, x0 + kWaveWidth - TextWidth("DMA"));
+      if (mix_x >= 0 && std::abs(dma_x - mix_x) < 4 * TextAdvance())
+        at = std::min(x0 + kWaveWidth - TextWidth("DMA"),
+                      at + (dma_x >= mix_x ? 2 : -2) * TextAdvance());
+      p.Text(at, names_y, "DMA", kCursor);
     }
   }
-  int y = y0 + h + 4 + LineHeight();
-  const int lh = LineHeight();
+  int y = halves_y + lh + 2;
   if (!s.card) {
     p.Text(x0, y, "NO SOUND CARD", kText);
     return;
   }
-  p.Text(
-      x0, y,
-      Format("CARD: PORT %X  IRQ %d  DMA %d  TYPE %d  DSP %d.%02d  %.0f BYTES/S  %s", s.port, s.irq,
-             s.dma_channel, s.type, s.dsp_major, s.dsp_minor, s.rate, s.stereo ? "STEREO" : "MONO"),
-      kText);
+  p.Text(x0, y,
+         Format("CARD: PORT %s  IRQ %d  DMA %d  TYPE %d  DSP %d.%02d  %.0f BYTES/S  %s",
+                Hex(s.port, 3).c_str(), s.irq, s.dma_channel, s.type, s.dsp_major, s.dsp_minor,
+                s.rate, s.stereo ? "STEREO" : "MONO"),
+         kText);
   p.Text(
       x0, y + lh,
-      Format("DSP: SPEAKER %s  %s  BLOCK %d BYTES  %s  PLAYED %llu", s.speaker ? "ON" : "OFF",
+      Format("DSP: SPEAKER %s  %s  BLOCK %d BYTES  %s  PLAYED %llu BYTES", s.speaker ? "ON" : "OFF",
              s.transfer ? (s.paused ? "PAUSED" : "PLAYING") : "IDLE", s.transfer_length,
              s.irq_pending ? "IRQ PENDING" : "", static_cast<unsigned long long>(s.bytes_played)),
       kText);
-  p.Text(x0, y + 2 * lh,
-         Format("DMA %d: BASE %04X COUNT %04X  ADDRESS %04X  LEFT %d  %s  MIX AT %04X",
-                s.dma_channel, s.dma_base, s.dma_count, s.dma_address, s.dma_remaining,
-                s.dma_masked ? "MASKED" : "ON", s.mix_position),
-         kCursor);
+  p.Text(
+      x0, y + 2 * lh,
+      Format("DMA %d: BASE %s COUNT %s ADDRESS %s LEFT %d %s MIX AT %s", s.dma_channel,
+             Hex(s.dma_base, 4).c_str(), Hex(s.dma_count, 4).c_str(), Hex(s.dma_address, 4).c_str(),
+             s.dma_remaining, s.dma_masked ? "MASKED" : "ON", Hex(s.mix_position, 4).c_str()),
+      kCursor);
   std::string seen;
   for (int line = 0; line < 8; ++line) {
-    if (s.irq_counts[line]) seen += Format(" IRQ%d:%u", line, s.irq_counts[line]);
+    if (s.irq_counts[line]) seen += Format(" IRQ %d: %u", line, s.irq_counts[line]);
   }
   p.Text(x0, y + 3 * lh,
-         Format("8259: MASK %s  REQUESTS %s  IN SERVICE %s", Bits(s.pic_mask).c_str(),
+         Format("8259: MASK %sb  REQUESTS %sb  IN SERVICE %sb", Bits(s.pic_mask).c_str(),
                 Bits(s.pic_requests).c_str(), Bits(s.pic_in_service).c_str()),
          kText);
   p.Text(x0, y + 4 * lh, "INTERRUPTS SEEN" + seen, kText);
 }
 
-void DrawMixer(Picture& p, const Snapshot& s) {
-  const int x0 = Layout::kPanelX, y0 = Layout::kMixerY;
-  p.Text(x0, y0 - 12, "MIXER: THE FOUR CHANNELS", kHeading);
+Point ScopeOrigin(const ViewLayout& l, int channel) {
+  return {l.panels[kChannelsPanel].x, l.content_y[kChannelsPanel] + 1 + channel * kChannelHeight};
+}
+
+void DrawChannels(Picture& p, const Snapshot& s, const ViewLayout& l) {
   const int lh = LineHeight();
-  const int bar_x = x0 + 41 * TextAdvance(), bar_w = Layout::kWaveWidth - 41 * TextAdvance();
   for (int c = 0; c < player::kChannels; ++c) {
     const player::ChannelView& ch = s.channels[c];
-    const int y = y0 + c * (lh + 3);
-    std::string name = ch.name.substr(0, 22);
-    p.Text(x0, y,
-           Format("%d %02d %-22s %s %02d %s", c + 1, ch.instrument, name.c_str(),
-                  NoteName(ch.period).c_str(), ch.volume, EffectText(ch.effect, ch.param).c_str()),
-           ch.playing ? kText : kDim);
-    p.Outline(bar_x - 1, y, bar_w + 2, 9, kDim);
+    const Point o = ScopeOrigin(l, c);
+    // The scope: the channel's samples as the mixer scaled them, full volume at the edges.
+    p.Outline(o.x - 1, o.y - 1, kScopeSamples + 2, kScopeHeight + 2, kDim);
+    const int mid = o.y + kScopeHeight / 2;
+    for (int x = 0; x < kScopeSamples; x += 4) p.Set(o.x + x, mid, kPanelEdge);
+    int peak = 0, last_y = mid;
+    for (int i = 0; i < kScopeSamples; ++i) {
+      const int v = s.scopes[c][i];
+      peak = std::max(peak, std::abs(v));
+      const int y = mid - v * (kScopeHeight / 2 - 1) / kFullPeak;
+      const int top = std::min(y, i == 0 ? y : last_y), bottom = std::max(y, i == 0 ? y : last_y);
+      p.VerticalLine(o.x + i, top, bottom - top + 1, ch.playing ? kWave : kDim);
+      last_y = y;
+    }
+    // Its peak meter beside it, ticks at every quarter of full scale.
+    const int mx = o.x + kScopeSamples + 4;
+    p.Outline(mx - 1, o.y - 1, kMeterWidth + 2, kScopeHeight + 2, kDim);
+    const int lit = std::min(peak, kFullPeak) * kScopeHeight / kFullPeak;
+    p.Fill(mx, o.y + kScopeHeight - lit, kMeterWidth, lit, peak >= kFullPeak ? 0xFF6040 : kWave);
+    for (int q = 0; q <= 4; ++q) {
+      p.HorizontalLine(mx + kMeterWidth + 1,
+                       o.y + kScopeHeight - q * kScopeHeight / 4 - (q == 4 ? 0 : 0), 3, kDim);
+    }
+    // Its text: the instrument, the note and volume, the place in the sample.
+    const int tx = mx + kMeterWidth + 8;
+    const uint32_t ink = ch.playing ? kText : kDim;
+    p.Text(tx, o.y, Format("%d %2d %.22s", c + 1, ch.instrument, ch.name.c_str()), ink);
+    p.Text(
+        tx, o.y + lh,
+        Format("%s  VOL %s  FX %s  PEAK %d%%", NoteName(ch.period).c_str(), Hex(ch.volume).c_str(),
+               EffectText(ch.effect, ch.param).c_str(), peak * 100 / kFullPeak),
+        ink);
+    const int bar_x = tx, bar_w = o.x + kMiddlePanelWidth - tx - 2, bar_y = o.y + 2 * lh + 1;
+    p.Outline(bar_x - 1, bar_y, bar_w + 2, 9, kDim);
+    for (int q = 1; q < 4; ++q) p.VerticalLine(bar_x + q * bar_w / 4, bar_y + 6, 3, kDim);
     if (!ch.playing || ch.end <= ch.start) continue;
     const int length = ch.end - ch.start;
     auto at = [&](int offset) {
       return bar_x + std::clamp(offset - ch.start, 0, length) * bar_w / length;
     };
-    if (ch.loop_start != 0 && ch.loop_end > ch.loop_start) {
-      p.Fill(at(ch.loop_start), y + 1, std::max(at(ch.loop_end) - at(ch.loop_start), 1), 7,
+    const bool loops = ch.loop_start != 0 && ch.loop_end > ch.loop_start;
+    if (loops) {
+      p.Fill(at(ch.loop_start), bar_y + 1, std::max(at(ch.loop_end) - at(ch.loop_start), 1), 7,
              0x305030);
     }
-    p.Fill(bar_x, y + 4, at(ch.position) - bar_x, 2, 0x60D060);
-    p.VerticalLine(at(ch.position), y, 9, kCursor);
+    p.Fill(bar_x, bar_y + 4, at(ch.position) - bar_x, 2, kWave);
+    p.VerticalLine(at(ch.position), bar_y, 9, kCursor);
+    std::string where =
+        "AT " + Hex(ch.position, 4) + " OF " + Hex(ch.start, 4) + "-" + Hex(ch.end, 4);
+    if (loops) where += " LOOP " + Hex(ch.loop_start, 4) + "-" + Hex(ch.loop_end, 4);
+    p.Text(tx, bar_y + 10, where, kDim);
   }
 }
 
-int TrackerLineY(int row, int current) {
-  const int half = Layout::kTrackerRows / 2;
+int TrackerLineY(const ViewLayout& l, int row, int current) {
+  const int half = kTrackerRows / 2;
   const int centre = std::max(current, 0);
   const int line = row - centre + half;
-  if (line < 0 || line >= Layout::kTrackerRows || row < 0 || row >= player::kPatternRows) return -1;
-  return Layout::kModuleY + 2 * LineHeight() + 4 + line * LineHeight();
+  if (line < 0 || line >= kTrackerRows || row < 0 || row >= player::kPatternRows) return -1;
+  return l.content_y[kModulePanel] + 2 * LineHeight() + 4 + line * LineHeight();
 }
 
-void DrawModule(Picture& p, const Snapshot& s) {
-  const int x0 = Layout::kPanelX, y0 = Layout::kModuleY;
-  p.Text(x0, y0 - 12, "MODULE: THE PATTERN AS A TRACKER SHOWS IT", kHeading);
+void DrawModule(Picture& p, const Snapshot& s, const ViewLayout& l) {
+  const int x0 = l.panels[kModulePanel].x, y0 = l.content_y[kModulePanel];
   const player::SongView& song = s.song;
   if (!song.loaded) {
     p.Text(x0, y0, "NO MODULE LOADED", kDim);
     return;
   }
   const int lh = LineHeight();
+  // Positions and rows as modplay counts them: the order from 1, the row from 0.
   p.Text(x0, y0,
-         Format("%s   POSITION %d OF %d  PATTERN %d  ROW %d  SPEED %d", song.title.c_str(),
-                song.position, static_cast<int>(song.orders.size()), song.pattern, song.row,
-                song.speed),
+         Format("%.20s  ORD %d/%d  PAT %d  ROW %d  SPEED %d", song.title.c_str(), song.position + 1,
+                static_cast<int>(song.orders.size()), song.pattern, song.row, song.speed),
          kText);
   // The order list, the position marked.
-  int x = x0 + p.Text(x0, y0 + lh, "ORDERS ", kDim) - x0;
+  int x = p.Text(x0, y0 + lh, "PATTERNS ", kDim);
   for (size_t i = 0; i < song.orders.size(); ++i) {
-    const std::string n = Format("%02d", song.orders[i]);
+    const std::string n = Format("%d", song.orders[i]);
     const bool here = static_cast<int>(i) == song.position;
     if (here) p.Fill(x - 1, y0 + lh - 1, TextWidth(n) + 1, lh, kHighlight);
     x = p.Text(x, y0 + lh, n, here ? kCursor : kText) + TextAdvance();
-    if (x > x0 + Layout::kWaveWidth - 3 * TextAdvance()) break;
+    if (x > x0 + kWaveWidth - 3 * TextAdvance()) break;
   }
   for (int row = 0; row < player::kPatternRows; ++row) {
-    const int y = TrackerLineY(row, song.row);
+    const int y = TrackerLineY(l, row, song.row);
     if (y < 0) continue;
-    if (row == song.row) p.Fill(x0 - 2, y - 1, Layout::kWaveWidth, lh, kHighlight);
+    if (row == song.row) p.Fill(x0 - 2, y - 1, kWaveWidth, lh, kHighlight);
     int cx = p.Text(x0, y, Format("%02d", row), row == song.row ? kCursor : kDim) + TextAdvance();
     for (int c = 0; c < player::kChannels; ++c) {
       const player::Cell& cell = song.cells[row * player::kChannels + c];

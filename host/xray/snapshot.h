@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/clock.h"
+#include "pc/inspect.h"
 #include "pc/processor.h"
 #include "player/inspect.h"
 
@@ -31,6 +32,11 @@ struct FrameTime {
   std::array<pc::Time, pc::Processor::kGroups> spent{};
 };
 
+// Each channel's scope: its last 20 ms at 8000 samples a second, as the mixer scales them.
+inline constexpr int kScopeSamples = 160;
+// A channel's loudest sample at its full volume, the top of its meter.
+inline constexpr int kFullPeak = 32;
+
 struct Snapshot {
   pc::Time now = 0;
   // Video: every byte of the four planes in scan order (see pc::ScanOrderPixels).
@@ -45,6 +51,7 @@ struct Snapshot {
   std::vector<PaletteLabel> palette_labels;
   int dot_clock_hz = 0, dots_per_line = 0, lines_per_frame = 0;
   pc::Time frame_period = 0;
+  pc::VgaRegisters registers;
 
   // Sound card and its DMA channel.
   bool card = false;
@@ -70,6 +77,7 @@ struct Snapshot {
   // The player.
   player::SongView song;
   std::array<player::ChannelView, player::kChannels> channels{};
+  std::array<std::array<int8_t, kScopeSamples>, player::kChannels> scopes{};  // oldest first
   int mix_chunk = 0;
 
   // Timing.
@@ -78,6 +86,10 @@ struct Snapshot {
   double frames_per_second = 0;
   std::vector<std::string> group_names;
   std::vector<FrameTime> history;  // oldest first
+  // The last retrace period as a raster bar: for each scan line of the frame, from line 0
+  // at the picture's top, the routine group the program was in as the beam began it
+  // (empty before a whole period was seen).
+  std::vector<uint8_t> raster;
 };
 
 }  // namespace host::xray

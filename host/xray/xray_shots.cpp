@@ -7,14 +7,14 @@
 
 namespace host::xray {
 
-Shots::Shots(std::vector<ScheduledShot> shots, std::string series_dir)
-    : schedule_(std::move(shots), std::move(series_dir)) {}
+Shots::Shots(std::vector<ScheduledShot> shots, std::string series_dir, ViewOptions view)
+    : schedule_(std::move(shots), std::move(series_dir)), view_(view) {}
 
 void Shots::OnRetrace(pc::Machine& machine) {
   recorder_.OnRetrace(machine);
   const pc::Time now = machine.Now();
   if (!schedule_.Due(now)) return;
-  const Picture picture = Render(recorder_.Take(machine));
+  const Picture picture = Render(recorder_.Take(machine), view_);
   schedule_.Take(now, [&picture](const std::string& file) {
     std::string error;
     if (!WritePng(file, picture.width(), picture.height(), picture.pixels().data(), &error)) {

@@ -6,6 +6,7 @@
 
 #include "host/capture/shot_schedule.h"
 #include "host/xray/capture.h"
+#include "host/xray/layout.h"
 
 namespace pc {
 class Machine;
@@ -15,7 +16,7 @@ namespace host::xray {
 
 class Shots {
  public:
-  Shots(std::vector<ScheduledShot> shots, std::string series_dir);
+  Shots(std::vector<ScheduledShot> shots, std::string series_dir, ViewOptions view = {});
   bool active() const { return schedule_.active(); }
   // Whether a picture of the retrace at `now` goes anywhere.
   bool Due(pc::Time now) const { return schedule_.Due(now); }
@@ -26,6 +27,7 @@ class Shots {
  private:
   Recorder recorder_;
   ShotSchedule schedule_;
+  ViewOptions view_;
 };
 
 }  // namespace host::xray

@@ -8,6 +8,9 @@
   const kColumns = 80;
   const kRows = 25;
   const kTextMode = 0x03;
+  // A screen narrower than this keeps a margin of kMargin CSS pixels round the text screen.
+  const kNarrow = 600;
+  const kMargin = 8;
   // The rate the show's music plays at: a million over the card's time divisor, 126.
   const kCardRate = Math.round(1e6 / 126);
   const loadStart = performance.now();
@@ -43,6 +46,7 @@
     soundBytes: 0,       // the card's bytes the program handed over, all runs
     latencyMs: null,     // the sound's delay at the worklet's last report
     panelText: () => screenLines().join('\n'),
+    cursor: false,       // whether the text screen shows its cursor
     // The RGBA bytes of the program's newest picture (null before its first).
     newestPicture: () => (frameNumber >= 0 && heap ?
         heap().slice(framePointer, framePointer + 320 * 240 * 4) : null),
@@ -84,6 +88,9 @@
     return lines.slice(-kRows);
   }
 
+  // The program's text as the BIOS teletype writes it: a line end, a carriage return, a
+  // backspace, tabs to every eighth column, and a line that reaches the last column going on
+  // at the next row's start at once, as the window's text screen does.
   function putText(text) {
     for (const ch of text) {
       if (ch === '\n') {
@@ -95,37 +102,101 @@
         column = Math.max(0, column - 1);
       } else if (ch === '\x07') {
         // The bell: no speaker here.
+      } else if (ch === '\t') {
+        do putText(' '); while (column % 8 !== 0);
       } else {
-        let line = lines[lines.length - 1];
-        if (column >= kColumns) {
+        const line = lines[lines.length - 1].padEnd(column, ' ');
+        lines[lines.length - 1] = line.slice(0, column) + ch + line.slice(column + 1);
+        if (++column === kColumns) {
           lines.push('');
           column = 0;
-          line = '';
         }
-        line = line.padEnd(column, ' ');
-        lines[lines.length - 1] = line.slice(0, column) + ch + line.slice(column + 1);
-        ++column;
       }
     }
     if (lines.length > 200) lines = lines.slice(-kRows);
     drawPanel();
   }
 
-  function drawPanel() {
-    const shown = screenLines();
-    const last = shown.length - 1;
-    panel.textContent = '';
-    for (let i = 0; i < shown.length; ++i) {
-      if (i === last && running && state.mode === kTextMode) {
-        panel.append(shown[i] + typed);
-        const cursor = document.createElement('span');
-        cursor.className = 'cursor';
-        cursor.textContent = '_';
-        panel.append(cursor);
-      } else {
-        panel.append(shown[i] + (i < last ? '\n' : ''));
+  // The text screen as the VGA's text mode draws it (host/window/text_screen_view.cpp does
+  // the same for the window, with the same font, vecballs-font.js): 80x25 cells of nine
+  // dots by 16 lines, light grey on black, 720x400 pixels, the cursor's two lines under the
+  // cell it stands in.
+  const kCellWidth = 9;
+  const kInk = [0xAA, 0xAA, 0xAA];
+  const kCursorFirstRow = 13;
+  const kCursorRows = 2;
+  const panelContext = panel.getContext('2d', {alpha: false});
+  const panelImage = panelContext.createImageData(kColumns * kCellWidth, kRows * 16);
+  const panelText = $('panel-text');
+
+  // Whether dot (x, y) of the cell of character code c is ink: the font's eight dots, and a
+  // ninth that repeats the eighth for the line-drawing characters C0h-DFh.
+  function ink(c, x, y) {
+    const font = window.vecballsFont;
+    if (x === kCellWidth - 1) {
+      if (c < 0xC0 || c > 0xDF) return false;
+      x = kCellWidth - 2;
+    }
+    const glyph = c >= font.first && c < font.first + font.count ? c - font.first : font.count;
+    return ((font.rows[glyph * font.height + y] >> (7 - x)) & 1) !== 0;
+  }
+
+  // The screen's 25 rows of 80 characters, with the answer being typed written after the
+  // cursor as the window's text screen writes it, and where the cursor then stands.
+  function screenCells() {
+    const rows = screenLines().map((line) => line.padEnd(kColumns, ' ').slice(0, kColumns));
+    let row = rows.length - 1;
+    let col = column;
+    const cells = rows.map((line) => [...line]);
+    const showTyped = running && state.mode === kTextMode;
+    if (showTyped) {
+      for (const ch of typed) {
+        cells[row][col] = ch;
+        if (++col === kColumns) {
+          col = 0;
+          if (row + 1 < kRows) {
+            ++row;
+            if (row >= cells.length) cells.push([...' '.repeat(kColumns)]);
+          } else {
+            cells.shift();
+            cells.push([...' '.repeat(kColumns)]);
+          }
+        }
       }
     }
+    while (cells.length < kRows) cells.push([...' '.repeat(kColumns)]);
+    return {cells, cursor: showTyped ? {row, col} : null};
+  }
+
+  function drawPanel() {
+    const {cells, cursor} = screenCells();
+    state.cursor = cursor !== null;
+    panelText.textContent = cells.map((r) => r.join('').trimEnd()).join('\n').trimEnd();
+    const data = panelImage.data;
+    const width = kColumns * kCellWidth;
+    for (let i = 0; i < data.length; i += 4) {
+      data[i] = data[i + 1] = data[i + 2] = 0;
+      data[i + 3] = 255;
+    }
+    const dot = (px, py) => {
+      const i = 4 * (py * width + px);
+      [data[i], data[i + 1], data[i + 2]] = kInk;
+    };
+    for (let r = 0; r < kRows; ++r) {
+      for (let c = 0; c < kColumns; ++c) {
+        const code = cells[r][c].charCodeAt(0) & 0xFF;
+        if (code === 0x20) continue;
+        for (let y = 0; y < 16; ++y) {
+          for (let x = 0; x < kCellWidth; ++x) if (ink(code, x, y)) dot(c * kCellWidth + x, r * 16 + y);
+        }
+      }
+    }
+    if (cursor) {
+      for (let y = 0; y < kCursorRows; ++y) {
+        for (let x = 0; x < 8; ++x) dot(cursor.col * kCellWidth + x, cursor.row * 16 + kCursorFirstRow + y);
+      }
+    }
+    panelContext.putImageData(panelImage, 0, 0);
   }
 
   function commitLine(line) {
@@ -192,13 +263,14 @@
     const scale = fits >= 1 ? Math.floor(fits) : fits;
     canvas.style.width = Math.floor(320 * scale) / ratio + 'px';
     canvas.style.height = Math.floor(240 * scale) / ratio + 'px';
-    // The text screen is the browser's text, sharp at any size: as large as fits.
-    const textWidth = Math.floor(320 * fits) / ratio;
-    const textHeight = Math.floor(240 * fits) / ratio;
-    panel.style.width = textWidth + 'px';
-    panel.style.height = textHeight + 'px';
-    panel.style.fontSize = (textWidth / kColumns / 0.602) + 'px';
-    panel.style.lineHeight = (textHeight / kRows) + 'px';
+    // The text screen in the monitor's 4:3 shape, as the picture is, with a margin on a
+    // narrow screen; a phone held upright is told that sideways the text is larger.
+    const margin = monitor.clientWidth < kNarrow ? kMargin * ratio : 0;
+    const textFits = Math.min((width - 2 * margin) / 320, (height - 2 * margin) / 240);
+    const textScale = textFits >= 1 ? Math.floor(textFits) : textFits;
+    panel.style.width = Math.floor(320 * textScale) / ratio + 'px';
+    panel.style.height = Math.floor(240 * textScale) / ratio + 'px';
+    $('turn').hidden = !(monitor.clientWidth < kNarrow && window.innerHeight > window.innerWidth);
   }
 
   // The newest picture onto the canvas; true if it was new (vecballs-pacing.js calls it).
@@ -503,6 +575,7 @@
     ended(code) {
       flushSound();
       state.ended = code;
+      window.vecballsXray.ended(code);
       running = false;
       touch.waiting(null);
       showMode(kTextMode);
@@ -637,6 +710,7 @@
     // The last run ended with its arguments still on the stack.
     p.stackRestore(stackBase);
     ++state.runs;
+    window.vecballsXray.started();
     p.callMain(replayArgs(p) || settings.args);
     fit();
   }

@@ -1,8 +1,14 @@
-// The X-ray view on the page: the button and the keys (F2 opens and closes the view; while it
-// is open P pauses the machine and resumes it, N runs it on by one frame while paused), and
-// the second canvas the program draws the view into. The program asks for the view's state
-// at each retrace and hands over its pictures through Module.vbHost.xray
+// The X-ray view on the page: its button and keys (F2 opens and closes the view; while it is
+// open P pauses the machine and resumes it, N runs it on by one frame while paused, V shows
+// one plane at a time, E puts a sentence under each panel), the same as buttons for touch,
+// and the canvas the program draws the view into. The program asks for the view's state at
+// each retrace and hands over its pictures through Module.vbHost.xray
 // (host/web/web_xray.cpp). The keys never reach the program: this script sees them first.
+//
+// Where the page is wide enough the view stands beside the picture, else below it, scrolled
+// into sight; it is fitted to the room left on the screen, by whole steps of device pixels
+// where they fit, else averaged down. Where even that would leave it too small to read (a
+// phone held upright), it shows one panel at a time.
 'use strict';
 
 window.vecballsXray = (() => {
@@ -12,61 +18,234 @@ window.vecballsXray = (() => {
   const kPaused = 2;
   const kStep = 4;
   const kPicture = 8;
+  const kPlaneShift = 4;
+  const kExplain = 128;
+  // The least share of its own size the whole view is shown at beside the picture, or below
+  // it before one panel at a time is shown instead.
+  const kBesideScale = 0.7;
+  const kWholeScale = 0.6;
+  const kPictureRoom = 320 + 40;  // the picture at its own size and the margins around it
+  const kShortScreen = 600;
+  const kPanelNames = ['Video memory', 'Palette', 'Registers', 'Sound', 'Channels', 'Module',
+    'Frame time', 'Keys'];
 
-  const button = document.getElementById('xray-button');
-  const canvas = document.getElementById('xray');
+  const $ = (id) => document.getElementById(id);
+  const button = $('xray-button');
+  const room = $('room');
+  const box = $('xray-box');
+  const canvas = $('xray');
+  const note = $('xray-note');
   const context = canvas.getContext('2d', {alpha: false});
+  // The program's picture at its own size; the canvas on the page shows it fitted.
+  const source = document.createElement('canvas');
+  const sourceContext = source.getContext('2d', {alpha: false});
   let image = null;
+  let panels = [];  // each panel's [x, y, w, h] in the picture
   let open = false;
   let paused = false;
-  let step = false;
+  let steps = 0;  // frames asked for by N or Step, not yet run
+  let plane = -1;
+  let explain = false;
+  let onePanel = null;  // null: as the room decides; true or false: as the visitor chose
+  let panel = 0;
   let lastPicture = -Infinity;
   let wantPicture = false;  // a change the picture should show at once
+  let bringIntoSight = false;  // scroll the view into sight once it is laid out
 
   // For tests and curious people: window.vecballsXray.info.
-  const info = {open: false, paused: false, pictures: 0, steps: 0};
+  const info = {open: false, paused: false, pictures: 0, steps: 0, plane: -1, explain: false,
+    beside: false, onePanel: false, panel: 0, ended: null, scale: 0, panels: []};
 
   function update() {
-    info.open = open;
-    info.paused = paused;
-    canvas.hidden = !open;
+    Object.assign(info, {open, paused, plane, explain, panel});
+    box.hidden = !open;
     button.setAttribute('aria-pressed', String(open));
     button.textContent = open ? (paused ? 'X-ray (paused)' : 'X-ray on') : 'X-ray';
+    $('xray-pause').textContent = paused ? 'Go on (P)' : 'Pause (P)';
+    $('xray-pause').setAttribute('aria-pressed', String(paused));
+    $('xray-step').disabled = !paused;
+    $('xray-explain').setAttribute('aria-pressed', String(explain));
+    for (const b of box.querySelectorAll('[data-plane]')) {
+      b.setAttribute('aria-pressed', String(Number(b.dataset.plane) === plane));
+    }
   }
 
-  function setOpen(on) {
-    open = on;
-    if (!on) paused = false;
+  function changed() {
     wantPicture = true;
     update();
   }
 
+  function setOpen(on) {
+    open = on;
+    if (!on) {
+      paused = false;
+      steps = 0;
+    }
+    bringIntoSight = on;
+    changed();
+    layOut();
+  }
+
+  function togglePause() {
+    if (!open) return;
+    paused = !paused;
+    steps = 0;
+    changed();
+  }
+
+  function stepOne() {
+    if (!paused) return;
+    ++steps;
+    ++info.steps;
+  }
+
+  function nextPlane() {
+    plane = plane === 3 ? -1 : plane + 1;
+    changed();
+  }
+
+  function toggleExplain() {
+    explain = !explain;
+    changed();
+  }
+
+  // ---- Fitting ---------------------------------------------------------------------------
+
+  function viewSize() {
+    return image ? [image.width, image.height] : [1276, 894];
+  }
+
+  // The size of w x h that fits the room, in CSS pixels a pixel of the view: by whole
+  // steps of device pixels where two or more fit (a step lost is then at most a third),
+  // else all the room there is.
+  function fitScale(w, h, roomW, roomH) {
+    const ratio = window.devicePixelRatio || 1;
+    const fits = Math.min(roomW / w, roomH / h) * ratio;
+    return (fits >= 2 ? Math.floor(fits) : fits) / ratio;
+  }
+
+  // The page fits its picture to the room the view leaves it.
+  let layingOut = false;
+  function fitPage() {
+    layingOut = true;
+    window.dispatchEvent(new Event('resize'));
+    layingOut = false;
+  }
+
+  function layOut() {
+    if (!open) {
+      room.classList.remove('beside');
+      fitPage();
+      return;
+    }
+    const [w, h] = viewSize();
+    const width = document.documentElement.clientWidth;
+    const bar = box.querySelector('.xray-bar').getBoundingClientRect().height +
+        (note.hidden ? 0 : note.getBoundingClientRect().height);
+    const beside = (width - kPictureRoom) / w >= kBesideScale;
+    room.classList.toggle('beside', beside);
+    const top = beside ? room.getBoundingClientRect().top + window.scrollY : 0;
+    // A screen too short for the view (a phone turned sideways) gives it its width: the
+    // page scrolls, and fingers zoom.
+    const short = window.innerHeight < kShortScreen;
+    const roomH = short && !beside ? Infinity : window.innerHeight - top - bar - 24;
+    const roomW = beside ? width - kPictureRoom : width - 12;
+    const whole = fitScale(w, h, roomW, roomH);
+    const single = onePanel === null ? !beside && whole < kWholeScale : onePanel;
+    info.beside = beside;
+    info.onePanel = single;
+    $('xray-panels').hidden = !single;
+    $('xray-one').textContent = single ? 'All panels' : 'One panel';
+    let [sx, sy, sw, sh] = [0, 0, w, h];
+    if (single && panels.length > panel) {
+      [sx, sy, sw, sh] = panels[panel];
+      // A little of the view's background around the panel.
+      [sx, sy, sw, sh] = [sx - 4, sy - 4, sw + 8, sh + 8];
+      $('xray-panel-name').textContent = kPanelNames[panel] || '';
+    }
+    const scale = single ? fitScale(sw, sh, roomW, roomH) : whole;
+    info.scale = scale;
+    // Whole CSS pixels on the page, as many device pixels as they cover in the canvas.
+    const ratio = window.devicePixelRatio || 1;
+    const cssW = Math.max(1, Math.floor(sw * scale)), cssH = Math.max(1, Math.floor(sh * scale));
+    const cw = Math.round(cssW * ratio), ch = Math.round(cssH * ratio);
+    if (canvas.width !== cw || canvas.height !== ch) {
+      canvas.width = cw;
+      canvas.height = ch;
+    }
+    canvas.style.width = cssW + 'px';
+    canvas.style.height = cssH + 'px';
+    present(sx, sy, sw, sh);
+    fitPage();
+    // Once it has its size: the page scrolls as little as it takes to show all of it.
+    if (bringIntoSight && image) {
+      bringIntoSight = false;
+      box.scrollIntoView({block: 'nearest'});
+    }
+  }
+
+  let shown = [0, 0, 0, 0];
+  function present(sx, sy, sw, sh) {
+    if (sx !== undefined) shown = [sx, sy, sw, sh];
+    if (!image) return;
+    // Whole steps stay sharp; any other size is averaged.
+    context.imageSmoothingEnabled = canvas.width % shown[2] !== 0;
+    context.imageSmoothingQuality = 'high';
+    context.fillStyle = '#101018';
+    context.fillRect(0, 0, canvas.width, canvas.height);
+    context.drawImage(source, shown[0], shown[1], shown[2], shown[3], 0, 0, canvas.width,
+                      canvas.height);
+  }
+
+  // ---- Keys and buttons ------------------------------------------------------------------
+
   function onKey(event) {
-    const view = event.code === 'F2' || (open && (event.code === 'KeyP' || event.code === 'KeyN'));
+    const keys = ['KeyP', 'KeyN', 'KeyV', 'KeyE'];
+    const view = event.code === 'F2' || (open && keys.includes(event.code));
     if (!view) return;
     event.preventDefault();
     event.stopImmediatePropagation();
     if (event.type !== 'keydown' || event.repeat) return;
-    if (event.code === 'F2') {
-      setOpen(!open);
-    } else if (event.code === 'KeyP') {
-      paused = !paused;
-      wantPicture = true;
-      update();
-    } else if (paused) {
-      step = true;
-      ++info.steps;
-    }
+    if (event.code === 'F2') setOpen(!open);
+    else if (event.code === 'KeyP') togglePause();
+    else if (event.code === 'KeyN') stepOne();
+    else if (event.code === 'KeyV') nextPlane();
+    else toggleExplain();
   }
 
   // Before the page's own listeners, so that these keys go no further.
   window.addEventListener('keydown', onKey, true);
   window.addEventListener('keyup', onKey, true);
+  window.addEventListener('resize', () => {
+    if (open && !layingOut) layOut();
+  });
   button.addEventListener('click', () => setOpen(!open));
+  $('xray-pause').addEventListener('click', togglePause);
+  $('xray-step').addEventListener('click', stepOne);
+  $('xray-explain').addEventListener('click', toggleExplain);
+  for (const b of box.querySelectorAll('[data-plane]')) {
+    b.addEventListener('click', () => {
+      plane = Number(b.dataset.plane);
+      changed();
+    });
+  }
+  const turn = (by) => {
+    panel = (panel + by + kPanelNames.length) % kPanelNames.length;
+    bringIntoSight = true;
+    update();
+    layOut();
+  };
+  $('xray-prev').addEventListener('click', () => turn(-1));
+  $('xray-next').addEventListener('click', () => turn(1));
+  $('xray-one').addEventListener('click', () => {
+    onePanel = !info.onePanel;
+    layOut();
+  });
   update();
 
   return {
     info,
+    source,
     // Opens the view paused (a link to a moment of a recording arrives there).
     openPaused() {
       paused = true;
@@ -77,27 +256,51 @@ window.vecballsXray = (() => {
       let flags = 0;
       if (open) flags |= kOpen;
       if (paused) flags |= kPaused;
-      if (step) {
+      // One frame for each step asked for, however close together they came.
+      if (steps > 0) {
         flags |= kStep;
-        step = false;
+        --steps;
         wantPicture = true;
       }
+      flags |= (plane + 1) << kPlaneShift;
+      if (explain) flags |= kExplain;
       const now = performance.now();
       if (open && (wantPicture || now - lastPicture >= kPictureMs)) flags |= kPicture;
       return flags;
     },
-    // The view's RGBA bytes, valid during this call only.
-    picture(bytes, width, height) {
-      if (!image || image.width !== width || image.height !== height) {
-        canvas.width = width;
-        canvas.height = height;
-        image = context.createImageData(width, height);
+    // The view's RGBA bytes and its panels' places, valid during this call only.
+    picture(bytes, width, height, places) {
+      const resized = !image || image.width !== width || image.height !== height;
+      if (resized) {
+        source.width = width;
+        source.height = height;
+        image = sourceContext.createImageData(width, height);
       }
       image.data.set(bytes);
-      context.putImageData(image, 0, 0);
+      sourceContext.putImageData(image, 0, 0);
+      panels = [];
+      for (let i = 0; i + 3 < places.length; i += 4) panels.push(places.slice(i, i + 4));
+      info.panels = panels;
       lastPicture = performance.now();
       wantPicture = false;
       ++info.pictures;
+      if (resized) layOut();
+      else present();
+    },
+    // The page's word that a run began or ended.
+    started() {
+      info.ended = null;
+      note.hidden = true;
+      if (open) layOut();
+    },
+    ended(code) {
+      info.ended = code;
+      paused = false;
+      update();
+      note.textContent = 'The program has ended (exit status ' + code +
+          '): the view holds its last moment. Run again starts it anew.';
+      note.hidden = false;
+      if (open) layOut();
     },
   };
 })();

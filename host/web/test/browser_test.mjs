@@ -244,7 +244,7 @@ test('bad settings in the address get one message naming the setting, with an ex
         text: box.hidden ? '' : box.querySelector('.what').textContent,
         links: links.map((a) => ({text: a.textContent, href: a.getAttribute('href')})),
         status: document.getElementById('status').textContent,
-        cursor: document.querySelectorAll('#panel .cursor').length,
+        cursor: window.vecballs.cursor ? 1 : 0,
       };
     });
     assert.equal(seen.errors.length, 1, c.query + ': one message');

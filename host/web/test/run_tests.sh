@@ -21,6 +21,9 @@ node "$here/xray_test.mjs" "$site" "$site/../web-test/xray.png"
 "$native/vecballs-headless" --seed 6 --answers n,y,7 --key 9.5:space --key 12.25:esc \
   --record "$site/../web-test/live.vbr" >/dev/null
 node "$here/recording_test.mjs" "$site" "$site/../web-test/live.vbr"
+status=0
+bash "$here/same_text_screen.sh" "$site" "$native" "$site/../web-test/text-screen" || status=$?
+[ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
 node "$here/worklet_test.mjs" "$here/../page"
 node "$here/pacing_test.mjs" "$here/../page"
 node "$here/sound_test.mjs" "$site"
