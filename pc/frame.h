@@ -12,7 +12,7 @@ struct Frame {
   static constexpr int kHeight = 240;
   std::array<uint32_t, kWidth * kHeight> pixels{};
   Time time = 0;        // the start of the vertical retrace that showed it
-  uint64_t number = 0;  // frames composed since power-on
+  uint64_t number = 0;  // frames shown since power-on (while the host looked)
 };
 
 }  // namespace pc

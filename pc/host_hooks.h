@@ -22,6 +22,10 @@ struct HostHooks {
   // A picture shown: called at the start of each vertical retrace while a graphics mode
   // shows a picture (not in text mode, not with the screen off).
   std::function<void(const Frame&)> frame_shown{};
+  // A host running ahead to a moment: while set, each retrace that would show a picture asks
+  // it first, with the frame's moment and number; false passes the frame by uncomposed (the
+  // scan-out's work skipped, frame_shown not called), and its number is counted all the same.
+  std::function<bool(Time at, uint64_t number)> frame_due{};
   // After each BIOS video mode set, with the mode number.
   std::function<void(uint8_t mode)> video_mode_changed{};
   // What the sound card plays, block by block, as it plays it.

@@ -153,12 +153,17 @@ void Vga::OnRetraceStart() {
   flips_since_retrace_ = 0;
   dac_writes_last_ = dac_writes_;
   dac_writes_ = {};
-  const auto& frame_shown = machine_.hooks.frame_shown;
-  if (frame_shown && GraphicsMode() && ShowsPicture()) {
+  const HostHooks& hooks = machine_.hooks;
+  if ((hooks.frame_shown || hooks.frame_due) && GraphicsMode() && ShowsPicture()) {
+    const uint64_t number = ++frames_composed_;
+    // A frame passed by leaves the rows as the last one composed: the next looks up again
+    // what differs from that one.
+    if (hooks.frame_due && !hooks.frame_due(at, number)) return;
+    if (!hooks.frame_shown) return;
     Compose(frame_, &shown_rows_);
     frame_.time = at;
-    frame_.number = ++frames_composed_;
-    frame_shown(frame_);
+    frame_.number = number;
+    hooks.frame_shown(frame_);
   }
 }
 

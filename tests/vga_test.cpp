@@ -488,12 +488,21 @@ TEST(VgaDisplay, FramesShownOneAfterAnotherAreWholeCompositions) {
     for (uint32_t off = 0; off < 0x10000; ++off)
       SetPlanes(vga, static_cast<uint16_t>(off),
                 (next() & 0x07070707u) | (off % 97 == 0 ? 0xFF000000u : 0));
-    int shown = 0, differing = 0;
+    int shown = 0, differing = 0, passed = 0;
+    uint64_t last_number = 0;
     m.hooks.frame_shown = [&](const pc::Frame& f) {
       pc::Frame whole;
       vga.ComposeFrame(whole);
       ++shown;
+      last_number = f.number;
       if (whole.pixels != f.pixels) ++differing;
+    };
+    // Every third frame passed by uncomposed (a host running ahead): it counts, and the
+    // changes made since the last one composed still show in the next.
+    m.hooks.frame_due = [&](pc::Time, uint64_t number) {
+      if (number % 3 != 0) return true;
+      ++passed;
+      return false;
     };
     enum Change { kPixels, kEnds, kInUse, kPelMask, kFlip, kLines, kWidth, kNothing };
     // Each change is made twice, the second time undoing the first where it can; colours
@@ -534,7 +543,9 @@ TEST(VgaDisplay, FramesShownOneAfterAnotherAreWholeCompositions) {
       }
       PollRetraceStart();
     }
-    EXPECT_EQ(shown, 16) << pc::SimdLevelName(level);
+    EXPECT_EQ(shown, 11) << pc::SimdLevelName(level);
+    EXPECT_EQ(passed, 5) << pc::SimdLevelName(level);
+    EXPECT_EQ(last_number, 16u) << pc::SimdLevelName(level);
     EXPECT_EQ(differing, 0) << pc::SimdLevelName(level);
   }
 }
