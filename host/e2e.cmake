@@ -172,6 +172,7 @@ endif()
 vb_script_test(video capture/video_test.sh vecballs-headless)
 vb_script_test(xray_only_reads xray/xray_test.sh vecballs-headless)
 vb_script_test(replay run/replay_test.sh vecballs-headless)
+vb_script_test(seek run/seek_test.sh vecballs-headless)
 # Draws and writes the view at each of 640 retraces: 35-45 s in the sanitizer build.
 if(TEST host.e2e.xray_only_reads)
   set_tests_properties(host.e2e.xray_only_reads PROPERTIES TIMEOUT 180)

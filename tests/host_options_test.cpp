@@ -62,6 +62,12 @@ TEST(HeadlessOptions, GoodCommandLines) {
          EXPECT_EQ(o.xray_dir, "views");
          EXPECT_TRUE(o.shots.empty());
        }},
+      {{"--seek", "30:20,10.5:0", "--seek=2:3"},
+       [](const HeadlessOptions& o) {
+         EXPECT_EQ(o.seeks, (std::vector<host::Seek>{{pc::Seconds(30), pc::Seconds(20)},
+                                                     {pc::Milliseconds(10500), 0},
+                                                     {pc::Seconds(2), pc::Seconds(3)}}));
+       }},
       {{"--wav", "out.wav", "--seed", "4294967295", "--limit", "7.5"},
        [](const HeadlessOptions& o) {
          EXPECT_EQ(o.wav, "out.wav");
@@ -163,6 +169,14 @@ TEST(HeadlessOptions, BadCommandLines) {
       {"-k"},
       {"--machine", "pentium"},
       {"--video", "noextension"},
+      {"--seek", "30"},
+      {"--seek", "30:"},
+      {"--seek", ":20"},
+      {"--seek", "30:20,"},
+      {"--seek", "30:20,,1:2"},
+      {"--seek", "-1:2"},
+      {"--seek", "1:2:3"},
+      {"--seek", "1:2", "--video", "x.mkv"},  // a video has one timeline
   };
   for (const auto& argv : cases) {
     std::string line;

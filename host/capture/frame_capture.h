@@ -21,6 +21,8 @@ class FrameCapture {
   void Finish();
   // Forgets the series' frames not yet written (the run is being interrupted).
   void Drop() { series_.Drop(); }
+  // The pass of the run that is showing (see ScheduledShot::pass).
+  void SetPass(int pass) { schedule_.SetPass(pass); }
   // Shots whose moment no shown frame reached.
   const std::vector<ScheduledShot>& pending() const { return schedule_.pending(); }
   // The shot whose writing failed (the exception's), if any.

@@ -13,6 +13,9 @@ namespace host {
 // 64-bit FNV-1a, carried across calls.
 class Fnv64 {
  public:
+  Fnv64() = default;
+  // Carried on from a value it had: the whole of its state.
+  explicit Fnv64(uint64_t value) : hash_(value) {}
   void Add(const void* data, size_t size);
   uint64_t value() const { return hash_; }
 
@@ -40,6 +43,13 @@ void AddSound(Fnv64* hash, const uint8_t* bytes, size_t count, double bytes_per_
 
 class RunFingerprint {
  public:
+  RunFingerprint() = default;
+  // Carried on from a print it gave: a print is the whole of its state.
+  explicit RunFingerprint(const RunPrint& print)
+      : frames_(print.frames),
+        frame_hash_(print.frame_hash),
+        sound_bytes_(print.sound_bytes),
+        sound_hash_(print.sound_hash) {}
   void AddFrame(const pc::Frame& frame);
   void AddSound(const uint8_t* bytes, size_t count, double bytes_per_second, int channels);
   RunPrint print() const;

@@ -16,7 +16,7 @@ bool ShotSchedule::Due(pc::Time now) const {
 
 bool ShotSchedule::ShotDue(pc::Time now) const {
   for (const ScheduledShot& shot : pending_) {
-    if (now >= shot.at) return true;
+    if (now >= shot.at && shot.pass <= pass_) return true;
   }
   return false;
 }
@@ -28,7 +28,7 @@ void ShotSchedule::Take(pc::Time now, const std::function<void(const std::string
 
 void ShotSchedule::TakeShots(pc::Time now, const std::function<void(const std::string&)>& write) {
   for (auto it = pending_.begin(); it != pending_.end();) {
-    if (now >= it->at) {
+    if (now >= it->at && it->pass <= pass_) {
       // Taken off the list first: a shot that fails to write was still taken.
       const std::string file = it->file;
       it = pending_.erase(it);

@@ -14,6 +14,8 @@ namespace host {
 struct ScheduledShot {
   pc::Time at = 0;
   std::string file;
+  // A run that seeks shows a moment again: the shot waits for this pass of it (from 1).
+  int pass = 1;
 };
 
 class ShotSchedule {
@@ -21,6 +23,8 @@ class ShotSchedule {
   // An empty folder means no series. The folder is created when needed.
   ShotSchedule(std::vector<ScheduledShot> shots, std::string series_dir);
   bool active() const { return !pending_.empty() || !series_dir_.empty(); }
+  // The pass of the run that is showing (see ScheduledShot::pass).
+  void SetPass(int pass) { pass_ = pass; }
   // Whether a picture shown at `now` goes anywhere.
   bool Due(pc::Time now) const;
   // Whether one of the single shots is due at `now`.
@@ -43,6 +47,7 @@ class ShotSchedule {
   std::string series_dir_;
   bool series_dir_ready_ = false;
   uint64_t series_count_ = 0;
+  int pass_ = 1;
 };
 
 }  // namespace host

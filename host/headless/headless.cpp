@@ -53,14 +53,22 @@ std::string Joined(const std::string& a, const std::string& b) {
   return a.empty() ? b : a + ", " + b;
 }
 
+// Each picture waits for the last stretch of the run that shows its moment.
+std::vector<ScheduledShot> InPasses(std::vector<ScheduledShot> shots,
+                                    const std::vector<Seek>& seeks) {
+  for (ScheduledShot& shot : shots) shot.pass = PassShowing(shot.at, seeks);
+  return shots;
+}
+
 // One run: its outputs, the run core and the steps between them, in order.
 class Session {
  public:
   explicit Session(const HeadlessRun& run)
       : run_(run),
         o_(*run.options),
-        capture_(o_.shots, o_.shots_dir),
-        xrays_(o_.xrays, o_.xray_dir, {.plane = o_.xray_plane, .explain = o_.xray_explain}) {}
+        capture_(InPasses(o_.shots, o_.seeks), o_.shots_dir),
+        xrays_(InPasses(o_.xrays, o_.seeks), o_.xray_dir,
+               {.plane = o_.xray_plane, .explain = o_.xray_explain}) {}
 
   void Say(const std::string& line) {
     std::fprintf(run_.messages, "%s%s\n", kPrefix, VisibleControls(line).c_str());
@@ -129,6 +137,11 @@ class Session {
     }
     if (shots() || video_ || hash_ || xrays_.active()) {
       core_->OnFrame([this](const pc::Frame& frame) { OnFrame(frame); });
+    }
+    if (!o_.seeks.empty()) {
+      core_->ScheduleSeeks(o_.seeks);
+      core_->OnRestart([this] { xrays_.Restart(); });
+      if (xrays_.active()) core_->OnFramePassed([this] { xrays_.Passed(core_->machine()); });
     }
   }
 
@@ -255,6 +268,8 @@ class Session {
   }
 
   void OnFrame(const pc::Frame& frame) {
+    capture_.SetPass(core_->passes());
+    xrays_.SetPass(core_->passes());
     if (hash_) hash_->OnFrame(frame);
     if (shots()) {
       try {

@@ -139,6 +139,31 @@ CommandLine HeadlessCommandLine(HeadlessOptions* o) {
             "run a recording (vecballs --record) again, with its settings and\ninputs, and check "
             "its fingerprint: status 3 when the run differs",
             &o->replay, "a file name", Completion::kFile),
+      {"seek", 0, "AT:TO[,AT:TO...]",
+       "at virtual second AT (the first frame shown at or after it), go to\nsecond TO (back, "
+       "the run starts again from power-on) on the\nvirtual clock with no outputs, then on; "
+       "the seeks are made in turn,\nany number of times. A --shot or --xray at T is of the "
+       "last stretch\nof the run that shows T",
+       [o](const std::string& value) {
+         std::string_view rest = value;
+         while (true) {
+           const size_t comma = rest.find(',');
+           const std::string_view one = rest.substr(0, comma);
+           const size_t colon = one.find(':');
+           std::optional<pc::Time> at, to;
+           if (colon != std::string_view::npos) {
+             at = ParseSeconds(one.substr(0, colon));
+             to = ParseSeconds(one.substr(colon + 1));
+           }
+           if (!at || !to || *at < 0 || *to < 0) {
+             return "--seek wants AT:TO[,AT:TO...] with AT and TO in decimal seconds, not " + value;
+           }
+           o->seeks.push_back({*at, *to});
+           if (comma == std::string_view::npos) break;
+           rest.remove_prefix(comma + 1);
+         }
+         return std::string();
+       }},
       {"open-at", 0, "T",
        "the web page's: go to virtual second T at once, then wait there with\nthe X-ray view "
        "open",
@@ -174,7 +199,14 @@ CommandLine HeadlessCommandLine(HeadlessOptions* o) {
   line.word = ProgramArgument(o);
   line.word_completion = Completion::kNothing;
   line.epilogue = kEpilogue + MachineList();
-  line.check = [o] { return SharedOutput(NamedOutputs(*o)); };
+  line.check = [o] {
+    if (!o->seeks.empty() && !o->video.empty()) {
+      return std::string(
+          "--seek cannot be given with --video: a video has one timeline (record the run "
+          "with --record and make the video of its replay)");
+    }
+    return SharedOutput(NamedOutputs(*o));
+  };
   return line;
 }
 

@@ -10,6 +10,7 @@
 #include "host/launch/option_table.h"
 #include "host/launch/settings.h"
 #include "host/launch/values.h"
+#include "host/run/run_core.h"
 #include "pc/clock.h"
 
 namespace host {
@@ -27,6 +28,7 @@ struct HeadlessOptions : Settings, InfoRequests {
   std::string replay;                // empty: the run from the options, else this recording
   std::string record;                // empty: no recording of the run
   std::optional<pc::Time> open_at;   // the page's: go to this moment, then wait there
+  std::vector<Seek> seeks;           // made in turn
   pc::Time limit = pc::Seconds(1800);
   bool stats = false;  // print the frame and retrace figures at the end
   bool hash = false;   // a fingerprint line per frame and one for the sound

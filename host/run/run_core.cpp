@@ -1,9 +1,11 @@
 #include "host/run/run_core.h"
 
+#include <algorithm>
 #include <random>
 
 #include "host/launch/values.h"
 #include "pc/machine_class.h"
+#include "pc/vga.h"
 
 namespace host {
 
@@ -52,13 +54,16 @@ Settings SettingsOf(const Recording& recording) {
 class RunCore::Console : public pc::Console {
  public:
   Console(RunCore& core, pc::Console& inner) : core_(core), inner_(inner) {}
+  // On the way to a moment the text was shown already, or is not to be.
   void Write(std::string_view text) override {
     core_.Poll(PollPoint::kConsole);
+    if (core_.skipping()) return;
     inner_.Write(text);
     if (!text.empty()) at_line_start_ = text.back() == '\n';
   }
   void Echo(std::string_view line) override {
     core_.Poll(PollPoint::kConsole);
+    if (core_.skipping()) return;
     inner_.Echo(line);
     at_line_start_ = true;
   }
@@ -66,22 +71,18 @@ class RunCore::Console : public pc::Console {
     core_.Poll(PollPoint::kConsole);
     std::optional<std::string> line;
     bool end_of_input = false;
-    if (core_.replaying()) {
-      line = core_.ReplayAnswer(&end_of_input);
-    } else {
+    if (!core_.ReplayAnswer(&line, &end_of_input)) {
       line = inner_.ReadLine();
       end_of_input = !line;
     }
     core_.Poll(PollPoint::kConsole);
-    if (core_.keep_) {
-      RecordedInput in;
-      in.kind = end_of_input ? RecordedInput::Kind::kEndOfInput : RecordedInput::Kind::kAnswer;
-      in.at = core_.machine_->Now();
-      in.text = line.value_or(std::string());
-      core_.recording_.inputs.push_back(in);
-    }
+    RecordedInput in;
+    in.kind = end_of_input ? RecordedInput::Kind::kEndOfInput : RecordedInput::Kind::kAnswer;
+    in.at = core_.machine_->Now();
+    in.text = line.value_or(std::string());
+    core_.recording_.inputs.push_back(in);
     // The terminal echoed the line end that was typed.
-    at_line_start_ = true;
+    if (!core_.skipping()) at_line_start_ = true;
     return line;
   }
   bool IsTerminal() const override { return inner_.IsTerminal(); }
@@ -103,7 +104,9 @@ class RunCore::SoundChain : public pc::AudioSink {
   pc::AudioSink* front() const { return sinks_.front(); }
   void Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
             pc::Time when) override {
-    if (core_.keep_ && !core_.stopping_) {
+    // On the way to a moment, only where the fingerprint is carried on (see FrameDue).
+    if (core_.keep_print_ && !core_.stopping_ &&
+        (!core_.skipping() || (core_.print_known_ && core_.machine_->Now() >= core_.hash_from_))) {
       core_.fingerprint_.AddSound(bytes, count, bytes_per_second, channels);
     }
     if (core_.skipping()) return;
@@ -116,52 +119,104 @@ class RunCore::SoundChain : public pc::AudioSink {
 };
 
 RunCore::RunCore(const RunSetup& setup)
-    : console_(std::make_unique<Console>(*this, *setup.console)),
+    : config_(MachineConfigFor(*setup.settings, setup.clock, setup.program_path, setup.card)),
+      console_(std::make_unique<Console>(*this, *setup.console)),
       sound_(std::make_unique<SoundChain>(*this)),
-      keep_(setup.keep_recording || setup.replay),
+      keep_print_(setup.keep_recording || setup.replay),
       replay_(setup.replay) {
-  pc::MachineConfig config =
-      MachineConfigFor(*setup.settings, setup.clock, setup.program_path, setup.card);
   // The seed a run without one uses is chosen here, so that its recording can name it: the
   // program, which seeds from the clock, draws the same as from any other seed.
-  if (!config.seed) config.seed = static_cast<uint32_t>(std::random_device{}());
-  machine_ = std::make_unique<pc::Machine>(config);
-  watch_ = std::make_unique<KeyboardWatch>(*machine_);
-  machine_->hooks.console = console_.get();
-  if (keep_) {
-    recording_.seed = *config.seed;
+  if (!config_.seed) config_.seed = static_cast<uint32_t>(std::random_device{}());
+  if (keep_print_) {
+    recording_.seed = *config_.seed;
     recording_.machine = std::string(
-        (config.machine_class ? *config.machine_class : pc::DefaultMachineClass()).name);
+        (config_.machine_class ? *config_.machine_class : pc::DefaultMachineClass()).name);
     recording_.card = setup.card ? std::optional<std::string>(CardText(setup.card)) : std::nullopt;
-    recording_.program_path = config.program_path;
-    recording_.args = config.args;
-    recording_.music = IdentifyMusic(config.program_path);
-    machine_->hooks.sound = sound_.get();
-    OnFrame({});
+    recording_.program_path = config_.program_path;
+    recording_.args = config_.args;
+    recording_.music = IdentifyMusic(config_.program_path);
   }
-  if (replay_) {
-    for (const RecordedInput& in : replay_->inputs) {
-      if (in.kind != RecordedInput::Kind::kKey) {
-        replay_answers_.push_back(in);
-      } else if (in.point != PollPoint::kEvent) {
-        replay_keys_.push_back(in);
-      } else {
-        // A scripted key enters as an event of its own at its moment, as ScheduleKeys makes
-        // it, while the recording is followed.
-        const uint8_t byte = in.byte;
-        const pc::Time at = in.at;
-        machine_->Schedule(at, [this, byte, at] {
-          if (!replay_) return;
-          machine_->keyboard().Push(byte);
-          RecordKey(at, PollPoint::kEvent, byte);
-        });
-      }
-    }
-  }
+  Build();
 }
 
 RunCore::~RunCore() {
   if (machine_) machine_->hooks = {};
+}
+
+// The machine at power-on, with the core's hooks and everything the run arms.
+void RunCore::Build() {
+  watch_.reset();
+  machine_.reset();
+  machine_.emplace(config_);
+  watch_ = std::make_unique<KeyboardWatch>(*machine_);
+  pc::HostHooks& hooks = machine_->hooks;
+  hooks.console = console_.get();
+  hooks.video_mode_changed = [this](uint8_t mode) { VideoModeChanged(mode); };
+  if (on_sleep_) hooks.sleep = on_sleep_;
+  poll_at_ = -1;
+  poll_counts_ = {};
+  last_poll_ = {};
+  replay_check_ = 0;
+  live_keys_.clear();
+  replay_keys_.clear();
+  replay_answers_.clear();
+  InstallFrameHooks();
+  InstallSound();
+  ScheduleReplayEvents();
+  ScheduleScriptedKeys();
+  if (poll_timer_) ArmTimerAt(kPollPeriod);
+  if (limit_) {
+    machine_->Schedule(limit_->at, [this] { throw HostStop{kLimitStatus, limit_->message}; });
+  }
+}
+
+void RunCore::ScheduleReplayEvents() {
+  if (!replay_) return;
+  for (const RecordedInput& in : replay_->inputs) {
+    if (in.kind != RecordedInput::Kind::kKey) {
+      replay_answers_.push_back(in);
+    } else if (in.point != PollPoint::kEvent) {
+      replay_keys_.push_back(in);
+    } else if (keys_.empty()) {
+      // A scripted key enters as an event of its own at its moment, as ScheduleKeys makes
+      // it, while the recording is followed. (A run with scripted keys of its own presses
+      // them again itself.)
+      const uint8_t byte = in.byte;
+      const pc::Time at = in.at;
+      machine_->Schedule(at, [this, byte, at] {
+        if (!replay_) return;
+        machine_->keyboard().Push(byte);
+        RecordKey(at, PollPoint::kEvent, byte);
+      });
+    }
+  }
+}
+
+// Frames are looked at when anything needs their turn: the fingerprint, the front end's step,
+// a replay's keys, a skip or a seek. A picture is composed only when one is wanted.
+void RunCore::InstallFrameHooks() {
+  pc::HostHooks& hooks = machine_->hooks;
+  // Installed once for each machine, never while one of them runs.
+  if (hooks.frame_due || (!keep_print_ && !on_frame_ && !replay_ && seeks_.empty() && !skipping()))
+    return;
+  hooks.frame_due = [this](pc::Time at, uint64_t number) { return FrameDue(at, number); };
+  hooks.frame_shown = [this](const pc::Frame& frame) {
+    if (!stopping_) AtFrame(&frame, frame.time, frame.number);
+  };
+}
+
+// The fingerprint first, then the sinks; on the way to a moment, the sinks hear nothing.
+void RunCore::InstallSound() {
+  pc::HostHooks& hooks = machine_->hooks;
+  const size_t sinks = sound_->size();
+  if (keep_print_) {
+    hooks.sound = sound_.get();
+  } else if (sinks == 0 || skipping()) {
+    hooks.sound = nullptr;
+  } else {
+    // Without the fingerprint, one sink takes the sound straight from the card.
+    hooks.sound = sinks == 1 ? sound_->front() : sound_.get();
+  }
 }
 
 bool RunCore::console_at_line_start() const {
@@ -182,7 +237,8 @@ void RunCore::Poll(PollPoint point) {
     throw HostStop{replay_->stop->status, ""};
   }
   watch_->Look();
-  if (!poll_) return;
+  // On the way to a moment nothing of the front end's runs.
+  if (!poll_ || skipping()) return;
   try {
     poll_();
   } catch (const HostStop&) {
@@ -192,7 +248,7 @@ void RunCore::Poll(PollPoint point) {
 }
 
 void RunCore::PollAside() {
-  if (stopping_) return;
+  if (stopping_ || skipping()) return;
   watch_->Look();
   if (!poll_) return;
   try {
@@ -205,6 +261,7 @@ void RunCore::PollAside() {
 }
 
 void RunCore::ArmPollTimer() {
+  poll_timer_ = true;
   ArmTimerAt(kPollPeriod);
 }
 
@@ -214,26 +271,35 @@ void RunCore::ArmTimerAt(pc::Time at) {
   machine_->Schedule(at, [this, at] {
     ArmTimerAt(at + kPollPeriod);
     Poll(PollPoint::kTimer);
-    if (keep_ && at % kCheckEvery == 0) Check(at);
+    if (keep_print_ && at % kCheckEvery == 0) Check(at);
     Enter(PollPoint::kTimer);
   });
 }
 
 void RunCore::SetLimit(pc::Time at, std::string message) {
-  machine_->Schedule(at, [message = std::move(message)] { throw HostStop{kLimitStatus, message}; });
+  limit_ = Limit{at, std::move(message)};
+  machine_->Schedule(at, [this] { throw HostStop{kLimitStatus, limit_->message}; });
 }
 
 void RunCore::ScheduleKeys(const std::vector<ScriptedKey>& keys, const Warn& warn) {
+  keys_.insert(keys_.end(), keys.begin(), keys.end());
+  warn_ = warn;
+  warned_.assign(keys_.size(), false);
+  ScheduleScriptedKeys();
+}
+
+void RunCore::ScheduleScriptedKeys() {
   pc::Keyboard& keyboard = machine_->keyboard();
-  KeyboardWatch* watch = watch_.get();
-  for (const ScriptedKey& key : keys) {
-    const uint8_t code = key.make_code;
-    const pc::Time at = key.at;
-    machine_->Schedule(at, [this, &keyboard, code, at, watch, warn] {
-      if (warn) {
-        if (const std::string why = watch->Unseen(); !why.empty()) {
-          warn("warning: the scripted key " + KeyName(code) + " at virtual second " +
-               SecondsText(at) + " comes " + why + "; the program never sees it");
+  for (size_t i = 0; i < keys_.size(); ++i) {
+    const uint8_t code = keys_[i].make_code;
+    const pc::Time at = keys_[i].at;
+    machine_->Schedule(at, [this, &keyboard, code, at, i] {
+      // Each warning once, however often a seek passes the key again.
+      if (warn_ && !warned_[i]) {
+        if (const std::string why = watch_->Unseen(); !why.empty()) {
+          warned_[i] = true;
+          warn_("warning: the scripted key " + KeyName(code) + " at virtual second " +
+                SecondsText(at) + " comes " + why + "; the program never sees it");
         }
       }
       keyboard.Press(code);
@@ -247,7 +313,6 @@ void RunCore::ScheduleKeys(const std::vector<ScriptedKey>& keys, const Warn& war
 }
 
 void RunCore::RecordKey(pc::Time at, PollPoint point, uint8_t byte) {
-  if (!keep_) return;
   RecordedInput in;
   in.kind = RecordedInput::Kind::kKey;
   in.at = at;
@@ -263,8 +328,14 @@ void RunCore::QueueKey(uint8_t scan_byte) {
 
 void RunCore::DropReplay() {
   replay_ = nullptr;
+  source_.reset();
+  own_source_ = false;
   replay_keys_.clear();
   replay_answers_.clear();
+  // The frames from here on are another run's.
+  const uint64_t shown = machine_->vga().frames_composed();
+  if (prints_.size() > shown) prints_.resize(static_cast<size_t>(shown));
+  reached_ = machine_->Now();
 }
 
 void RunCore::Enter(PollPoint point) {
@@ -291,13 +362,18 @@ void RunCore::Enter(PollPoint point) {
   }
 }
 
-std::optional<std::string> RunCore::ReplayAnswer(bool* end_of_input) {
+// False when the line is not the recording's to give: no recording followed, or the run's own
+// inputs followed past their last line.
+bool RunCore::ReplayAnswer(std::optional<std::string>* line, bool* end_of_input) {
+  if (!replay_) return false;
   const pc::Time now = machine_->Now();
   if (replay_answers_.empty()) {
+    if (own_source_) return false;
     Differs("the program asked for a line at " + Where(now, fingerprint_.print().frames) +
             " where the recording has none");
     *end_of_input = true;
-    return std::nullopt;
+    line->reset();
+    return true;
   }
   const RecordedInput in = replay_answers_.front();
   replay_answers_.pop_front();
@@ -306,11 +382,35 @@ std::optional<std::string> RunCore::ReplayAnswer(bool* end_of_input) {
             ", the recording at virtual second " + SecondsText(in.at));
   }
   *end_of_input = in.kind == RecordedInput::Kind::kEndOfInput;
-  if (*end_of_input) return std::nullopt;
-  return in.text;
+  if (*end_of_input) {
+    line->reset();
+  } else {
+    *line = in.text;
+  }
+  return true;
+}
+
+const Checkpoint* RunCore::KnownCheck(pc::Time at) const {
+  if (!replay_) return nullptr;
+  const std::vector<Checkpoint>& checks = replay_->checks;
+  auto it = std::lower_bound(checks.begin(), checks.end(), at,
+                             [](const Checkpoint& c, pc::Time t) { return c.at < t; });
+  return it != checks.end() && it->at == at ? &*it : nullptr;
 }
 
 void RunCore::Check(pc::Time at) {
+  if ((skipping() && at <= hash_from_) || !print_known_) {
+    // On the stretch of a skip that hashes nothing, the recording followed vouches for the
+    // fingerprint; from the last such check before the moment, the frames are hashed.
+    const Checkpoint* known = KnownCheck(at);
+    if (!known) return;
+    recording_.checks.push_back(*known);
+    if (skipping() && at == hash_from_) {
+      fingerprint_ = RunFingerprint(known->print);
+      print_known_ = true;
+    }
+    return;
+  }
   const Checkpoint check{at, fingerprint_.print()};
   recording_.checks.push_back(check);
   if (!replay_) return;
@@ -331,9 +431,13 @@ void RunCore::Differs(const std::string& what) {
 }
 
 void RunCore::FinishReplay(int status) {
-  const RecordingEnd& mine = *recording_.end;
+  RecordingEnd& mine = *recording_.end;
   const std::optional<RecordingEnd>& theirs = replay_->end;
   if (!theirs) return;
+  // Ended on a stretch that hashed nothing: the recording's end vouches for the fingerprint.
+  if (!print_known_ && mine.at == theirs->at && mine.status == theirs->status) {
+    mine.print = theirs->print;
+  }
   if (mine.at != theirs->at || mine.status != status || !(mine.print == theirs->print)) {
     Differs("the run ended at " + Where(mine.at, mine.print.frames) + " with status " +
             std::to_string(mine.status) + ", the recording at " +
@@ -345,43 +449,28 @@ void RunCore::FinishReplay(int status) {
 
 void RunCore::AddSound(pc::AudioSink* sink) {
   sound_->Add(sink);
-  // Without the fingerprint, one sink takes the sound straight from the card.
-  machine_->hooks.sound = !keep_ && sound_->size() == 1 ? sound_->front() : sound_.get();
+  InstallSound();
 }
 
 void RunCore::OnFrame(std::function<void(const pc::Frame&)> step) {
-  if (step) on_frame_ = std::move(step);
-  machine_->hooks.frame_shown = [this](const pc::Frame& frame) {
-    if (stopping_) return;
-    if (keep_) fingerprint_.AddFrame(frame);
-    Poll(PollPoint::kFrame);
-    if (skipping() && frame.time >= skip_until_) {
-      skip_until_ = -1;
-      machine_->real_clock().SetScale(1.0, machine_->Now());
-      if (on_reached_) on_reached_();
-    }
-    if (on_frame_ && !skipping()) on_frame_(frame);
-    Enter(PollPoint::kFrame);
-  };
+  on_frame_ = std::move(step);
+  InstallFrameHooks();
 }
 
-void RunCore::SkipTo(pc::Time at, std::function<void()> reached) {
-  skip_until_ = at;
-  on_reached_ = std::move(reached);
-  // So fast that the machine never waits for the host's clock on the way.
-  machine_->real_clock().SetScale(1e9, machine_->Now());
-  if (!machine_->hooks.frame_shown) OnFrame({});
+void RunCore::VideoModeChanged(uint8_t mode) {
+  mode_ = mode;
+  if (stopping_ || skipping() || !on_video_mode_) return;
+  told_mode_ = mode;
+  on_video_mode_(mode);
 }
 
 void RunCore::OnVideoMode(std::function<void(uint8_t)> step) {
   on_video_mode_ = std::move(step);
-  machine_->hooks.video_mode_changed = [this](uint8_t mode) {
-    if (!stopping_) on_video_mode_(mode);
-  };
 }
 
 void RunCore::OnSleep(std::function<void(pc::Time)> wait) {
-  machine_->hooks.sleep = std::move(wait);
+  on_sleep_ = std::move(wait);
+  machine_->hooks.sleep = on_sleep_;
 }
 
 Recording RunCore::RecordingNow() const {
@@ -403,10 +492,18 @@ int RunCore::Run(const std::function<void()>& program, std::FILE* messages) {
     stopped_now_ = machine_->Now();
     if (on_stop_) on_stop_();
   };
-  const int status = RunProgram(program, options, messages);
+  int status = 0;
+  for (;;) {
+    try {
+      status = RunProgram(program, options, messages);
+      break;
+    } catch (const Rewind&) {
+      Restart();
+    }
+  }
   // The program may have stopped anywhere: no callback may run while the outputs close.
   machine_->hooks = {};
-  if (keep_) {
+  if (keep_print_) {
     if (stopping_) {
       RecordedStop stop = stopped_at_ ? *stopped_at_ : last_poll_;
       stop.status = status;

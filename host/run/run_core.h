@@ -8,6 +8,15 @@
 // Live keys enter the machine only at the poll timer's turns and at the frames, so that a
 // recording names each by its moment and that place, and a replay makes it enter at the same
 // access of the program.
+//
+// A seek runs the program again from power-on: the machine is built anew and the run so far
+// (or the recording being replayed) is followed on the virtual clock, as fast as the machine
+// runs and with nothing shown, to the first frame at or after the moment; then the run goes
+// on. The program keeps its state on its own stack, as a DOS program does, so there is
+// nothing to restore but the run's inputs. The fingerprint is carried over the way: each
+// frame's print is kept, and a recording's checks stand for the stretches not yet run, from
+// the last of which the frames are hashed (at most a second of them) so that a replay goes on
+// proving itself.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -55,6 +64,17 @@ struct RunSetup {
   // Run this recording's inputs (its seed, machine, card and command line are the settings').
   const Recording* replay = nullptr;
 };
+
+// At virtual moment `at` of the run (the first frame shown at or after it), go to moment `to`.
+struct Seek {
+  pc::Time at = 0;
+  pc::Time to = 0;
+  bool operator==(const Seek&) const = default;
+};
+
+// Which pass of a run that makes these seeks (from 1: the run from power-on to the first
+// seek) is the last to show moment `at`; where none does, the first that starts after it.
+int PassShowing(pc::Time at, const std::vector<Seek>& seeks);
 
 // The settings a recording was made with, for RunSetup.
 Settings SettingsOf(const Recording& recording);
@@ -110,10 +130,34 @@ class RunCore {
   void RunExitChainOnStop() { exit_chain_on_stop_ = true; }
 
   // Goes to virtual moment `at` as fast as the machine runs (the real clock's pace is lifted
-  // meanwhile), without handing the front end its frames or the sinks their sound; at the
-  // first frame at or after it, `reached` runs and the run goes on at the real pace.
+  // meanwhile), composing no picture and handing the front end no frame, the sinks no sound
+  // and the console no text, and polling nothing of the front end's; at the first frame at or
+  // after it, `reached` runs, and then the front end's frame step with that frame, and the run
+  // goes on at the real pace.
   void SkipTo(pc::Time at, std::function<void()> reached);
   bool skipping() const { return skip_until_ >= 0; }
+  // The moment a skip or a seek goes to, while it goes there.
+  pc::Time skip_target() const { return skip_until_; }
+  // Goes to moment `to`: back, it runs the program again from power-on and skips there (see
+  // above), called from inside the run (a poll, a frame step, the pause) and unwinding the
+  // program; ahead, it skips there from where the run is, and returns. Once the run stops it
+  // does nothing. The run then follows the recording it followed, or its own
+  // inputs so far: a key queued after a seek back takes over as during a replay, and the recording
+  // keeps its past up to the key and the key.
+  void SeekTo(pc::Time to, std::function<void()> reached = {});
+  // Seeks made by the core itself, in turn: each at the first frame shown at or after its
+  // `at` once the one before has landed.
+  void ScheduleSeeks(std::vector<Seek> seeks);
+  // After the machine is built again for a seek, before the program starts: the front end
+  // forgets what it kept of the machine it had (its views' histories, its pacing).
+  void OnRestart(std::function<void()> step) { on_restart_ = std::move(step); }
+  // At each frame passed by on the way to a moment, with the machine at its retrace: what a
+  // front end tracks from one retrace to the next (the X-ray view's timing) kept up.
+  void OnFramePassed(std::function<void()> step) { on_passed_ = std::move(step); }
+  // The stretches of the run so far: 1 + the seeks made.
+  int passes() const { return passes_; }
+  // The latest moment the run has shown (the furthest a seek back can return to at once).
+  pc::Time reached_moment() const { return reached_; }
 
   // Runs `program` (driver::ProgramMain, or a test's stand-in) to its end and returns the
   // exit status. The hooks are cleared after it: nothing of the front end's runs after this,
@@ -121,13 +165,14 @@ class RunCore {
   int Run(const std::function<void()>& program, std::FILE* messages = stderr);
   bool stopping() const { return stopping_; }
 
-  // The run so far as a recording (with keep_recording or a replay): after Run, with its end.
+  // The run so far as a recording (its settings and fingerprint with keep_recording or a
+  // replay; its inputs always): after Run, with its end.
   const Recording& recording() const { return recording_; }
   // The recording so far as it would be written now: it stops at the poll that runs (or ran
   // last), and ends there.
   Recording RecordingNow() const;
   RunPrint print() const { return fingerprint_.print(); }
-  // Still following a recording (a live key ends that).
+  // Still following a recording, or the run's own inputs after a seek (a live key ends that).
   bool replaying() const { return replay_ != nullptr; }
   // After Run in a replay followed to its end: where the run first differed from the
   // recording, in one line; empty when it did not.
@@ -136,32 +181,80 @@ class RunCore {
  private:
   class Console;
   class SoundChain;
+  struct Rewind {};  // thrown by SeekTo through the program to Run
+  struct Limit {
+    pc::Time at;
+    std::string message;
+  };
+  struct FramePrint {
+    pc::Time at;
+    RunPrint print;
+  };
 
+  void Build();
+  void Restart();
+  void ScheduleScriptedKeys();
+  void ScheduleReplayEvents();
+  void InstallFrameHooks();
+  void InstallSound();
+  bool FrameDue(pc::Time at, uint64_t number);
+  void AtFrame(const pc::Frame* frame, pc::Time at, uint64_t number);
+  void Land();
+  void VideoModeChanged(uint8_t mode);
+  pc::Time HashFrom(pc::Time to) const;
+  const Checkpoint* KnownCheck(pc::Time at) const;
   void ArmTimerAt(pc::Time at);
   void Enter(PollPoint point);
   void Check(pc::Time at);
   void Differs(const std::string& what);
   void DropReplay();
   void FinishReplay(int status);
-  std::optional<std::string> ReplayAnswer(bool* end_of_input);
+  bool ReplayAnswer(std::optional<std::string>* line, bool* end_of_input);
   void RecordKey(pc::Time at, PollPoint point, uint8_t byte);
 
+  pc::MachineConfig config_;
   std::unique_ptr<Console> console_;
-  std::unique_ptr<pc::Machine> machine_;
+  std::unique_ptr<SoundChain> sound_;
+  // Built again for each pass: the same object, so the front ends' references hold.
+  std::optional<pc::Machine> machine_;
   std::unique_ptr<KeyboardWatch> watch_;
+
+  // The front end's steps.
   std::function<void()> poll_;
   std::function<void()> on_stop_;
   std::function<void(const pc::Frame&)> on_frame_;
   std::function<void(uint8_t)> on_video_mode_;
-  std::unique_ptr<SoundChain> sound_;
+  std::function<void(pc::Time)> on_sleep_;
+  std::function<void()> on_restart_;
+  std::function<void()> on_passed_;
   bool exit_chain_on_stop_ = false;
   bool stopping_ = false;
   pc::Time stopped_now_ = 0;
+
+  // What each pass arms again.
+  bool poll_timer_ = false;
+  std::optional<Limit> limit_;
+  std::vector<ScriptedKey> keys_;
+  Warn warn_;
+  std::vector<bool> warned_;
+  std::vector<Seek> seeks_;
+  size_t next_seek_ = 0;
+  std::optional<Seek> pending_seek_;
+  std::function<void()> pending_reached_;
+  int passes_ = 1;
+  pc::Time reached_ = 0;
+
+  // Skipping to a moment.
   pc::Time skip_until_ = -1;
   std::function<void()> on_reached_;
+  pc::Time hash_from_ = pc::kNever;  // frames after it are hashed on the way
+  int told_mode_ = -1;               // the video mode the front end was told last
+  int mode_ = -1;                    // the machine's
 
-  bool keep_ = false;  // a recording and the fingerprint are kept
+  bool keep_print_ = false;  // the settings and the fingerprint are kept
   RunFingerprint fingerprint_;
+  bool print_known_ = true;         // false on the stretch of a skip that hashes nothing
+  std::vector<FramePrint> prints_;  // after each frame of the run so far, by its number
   Recording recording_;
   std::deque<uint8_t> live_keys_;
   // The poll that is running, or ran last: its moment, kind and number.
@@ -170,7 +263,10 @@ class RunCore {
   RecordedStop last_poll_;
   std::optional<RecordedStop> stopped_at_;
 
+  // The recording followed: the one replayed, or the run's own inputs after a seek.
   const Recording* replay_ = nullptr;
+  std::optional<Recording> source_;
+  bool own_source_ = false;
   std::deque<RecordedInput> replay_keys_;
   std::deque<RecordedInput> replay_answers_;
   size_t replay_check_ = 0;

@@ -22,6 +22,11 @@ class Shots {
   bool Due(pc::Time now) const { return schedule_.Due(now); }
   // At each vertical retrace. Throws HostStop when a picture cannot be written.
   void OnRetrace(pc::Machine& machine);
+  // A run that seeks: the stretch of it that shows (see ScheduledShot::pass), the machine
+  // built again, and the retraces passed on the way to a moment.
+  void SetPass(int pass) { schedule_.SetPass(pass); }
+  void Restart() { recorder_ = Recorder(); }
+  void Passed(pc::Machine& machine) { recorder_.OnRetrace(machine); }
   const std::vector<ScheduledShot>& pending() const { return schedule_.pending(); }
 
  private:

@@ -1,0 +1,159 @@
+// The run's frames and its changes of moment: a frame's turn, a skip to a moment, and a seek,
+// which runs the program again from power-on and skips (see run_core.h).
+#include <algorithm>
+
+#include "host/run/run_core.h"
+#include "pc/real_clock.h"
+
+namespace host {
+
+// Whether the frame's picture is to be composed: for the front end and the fingerprint, and on
+// the way to a moment only where the fingerprint is hashed. Otherwise the frame passes here.
+bool RunCore::FrameDue(pc::Time at, uint64_t number) {
+  if (stopping_) return false;
+  bool wanted;
+  if (skipping() && at < skip_until_) {
+    wanted = keep_print_ && print_known_ && number > prints_.size() && at > hash_from_;
+  } else {
+    wanted = on_frame_ || keep_print_;
+  }
+  if (wanted) return true;
+  AtFrame(nullptr, at, number);
+  return false;
+}
+
+// A frame's turn, with its picture when one was composed.
+void RunCore::AtFrame(const pc::Frame* frame, pc::Time at, uint64_t number) {
+  if (keep_print_) {
+    if (skipping() && number <= prints_.size()) {
+      // The run was here before: the print it had.
+      fingerprint_ = RunFingerprint(prints_[static_cast<size_t>(number - 1)].print);
+      print_known_ = true;
+    } else if (frame && print_known_) {
+      fingerprint_.AddFrame(*frame);
+      const FramePrint print{at, fingerprint_.print()};
+      if (number <= prints_.size()) {
+        prints_[static_cast<size_t>(number - 1)] = print;
+      } else if (number == prints_.size() + 1) {
+        prints_.push_back(print);
+      }
+    } else {
+      print_known_ = false;
+    }
+  }
+  if (!skipping()) reached_ = std::max(reached_, at);
+  Poll(PollPoint::kFrame);
+  if (!skipping() && next_seek_ < seeks_.size() && at >= seeks_[next_seek_].at) {
+    SeekTo(seeks_[next_seek_++].to);
+  }
+  if (skipping() && at >= skip_until_) Land();
+  if (skipping()) {
+    if (on_passed_) on_passed_();
+  } else if (frame && on_frame_) {
+    on_frame_(*frame);
+  }
+  Enter(PollPoint::kFrame);
+}
+
+void RunCore::SkipTo(pc::Time at, std::function<void()> reached) {
+  skip_until_ = at;
+  on_reached_ = std::move(reached);
+  hash_from_ = HashFrom(at);
+  // So fast that the machine never waits for the host's clock on the way.
+  machine_->real_clock().SetScale(1e9, machine_->Now());
+  InstallFrameHooks();
+  InstallSound();
+}
+
+// From where a skip to `to` must hash the frames it passes for the fingerprint to be known
+// there: the last moment before it whose print is known, the run's own or a check of the
+// recording followed; kNever when the run has been past it.
+pc::Time RunCore::HashFrom(pc::Time to) const {
+  if (!keep_print_) return pc::kNever;
+  pc::Time from = 0;
+  if (!prints_.empty()) {
+    if (prints_.back().at >= to) return pc::kNever;
+    from = prints_.back().at;
+  }
+  if (replay_) {
+    for (const Checkpoint& check : replay_->checks) {
+      if (check.at <= to && check.at > from) from = check.at;
+    }
+  }
+  return from;
+}
+
+void RunCore::Land() {
+  skip_until_ = -1;
+  hash_from_ = pc::kNever;
+  machine_->real_clock().SetScale(1.0, machine_->Now());
+  InstallSound();
+  // The front end learns of a change of mode it did not see on the way.
+  if (mode_ >= 0 && mode_ != told_mode_ && on_video_mode_) {
+    told_mode_ = mode_;
+    on_video_mode_(static_cast<uint8_t>(mode_));
+  }
+  std::function<void()> reached = std::move(on_reached_);
+  on_reached_ = {};
+  if (reached) reached();
+}
+
+void RunCore::SeekTo(pc::Time to, std::function<void()> reached) {
+  if (stopping_) return;
+  ++passes_;
+  // Ahead, the run goes on from where it is: the same as from power-on, without the way there.
+  if (to > machine_->Now()) {
+    SkipTo(to, std::move(reached));
+    return;
+  }
+  pending_seek_ = Seek{machine_->Now(), to};
+  pending_reached_ = std::move(reached);
+  throw Rewind{};
+}
+
+void RunCore::ScheduleSeeks(std::vector<Seek> seeks) {
+  seeks_ = std::move(seeks);
+  next_seek_ = 0;
+  InstallFrameHooks();
+}
+
+// The machine at power-on again, following what the run followed: the recording replayed, or
+// its own inputs so far (those of a backward seek's future too).
+void RunCore::Restart() {
+  const bool own = !replay_ || own_source_;
+  Recording source;
+  if (replay_) {
+    source = *replay_;
+  } else {
+    source.inputs = recording_.inputs;
+    source.checks = recording_.checks;
+  }
+  source_ = std::move(source);
+  replay_ = &*source_;
+  own_source_ = own;
+  recording_.inputs.clear();
+  recording_.checks.clear();
+  fingerprint_ = RunFingerprint();
+  print_known_ = true;
+  skip_until_ = -1;
+  Build();
+  if (on_restart_) on_restart_();
+  SkipTo(pending_seek_->to, std::move(pending_reached_));
+  pending_reached_ = {};
+}
+
+int PassShowing(pc::Time at, const std::vector<Seek>& seeks) {
+  // Pass k (from 1) shows from the moment the seek before it went to up to the next seek's.
+  auto start = [&](size_t k) { return k == 1 ? pc::Time{0} : seeks[k - 2].to; };
+  auto end = [&](size_t k) { return k <= seeks.size() ? seeks[k - 1].at : pc::kNever; };
+  const size_t passes = seeks.size() + 1;
+  for (size_t k = passes; k >= 1; --k) {
+    if (start(k) <= at && at < end(k)) return static_cast<int>(k);
+  }
+  for (size_t k = 1; k <= passes; ++k) {
+    if (start(k) > at) return static_cast<int>(k);
+  }
+  return static_cast<int>(passes);
+}
+
+}  // namespace host
