@@ -41,6 +41,21 @@ TEST(Recording, WhatIsWrittenReadsBackTheSame) {
   ASSERT_TRUE(r.stop);
   EXPECT_EQ(r.stop->index, 2);
   EXPECT_EQ(host::WriteRecording(r), kWhole);
+  // A stop as an event of its own (the time limit), and an end without the frames' hashes.
+  std::string other = kWhole;
+  auto replace = [&other](const std::string& from, const std::string& to) {
+    other.replace(other.find(from), from.size(), to);
+  };
+  replace("console 2 130", "event 0 124");
+  replace("130 780 9dde71c8e19ae715 249032 3bb22bfc3b374af7", "124 780 - 249032 -");
+  host::Recording limited;
+  ASSERT_TRUE(host::ReadRecording(other, &limited, &error)) << error;
+  EXPECT_EQ(limited.stop->point, host::PollPoint::kEvent);
+  ASSERT_TRUE(limited.end);
+  EXPECT_FALSE(limited.end->hashed);
+  EXPECT_EQ(limited.end->print.frames, 780u);
+  EXPECT_EQ(limited.end->print.sound_bytes, 249032u);
+  EXPECT_EQ(host::WriteRecording(limited), other);
   // Text of every byte survives.
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
@@ -90,6 +105,9 @@ TEST(Recording, BadRecordingsAreRefusedWithOneLine) {
       {replaced("console 2 130", "console 2 256"), "line 16: a damaged stop line"},
       {replaced("check 1000000000 59", "check 1000000000 fifty"), "line 12: a damaged check"},
       {replaced("130 780", "x 780"), "line 17: a damaged end line"},
+      {replaced("9dde71c8e19ae715", "-"), "line 17: a damaged end line"},
+      {replaced("780 9dde71c8e19ae715 249032 3bb22bfc3b374af7", "- - - -"),
+       "line 17: a damaged end line"},
       {whole + "answer 14000000000 y\n", "line 18: a line after the end"},
       {replaced("arg bps\n", "\n"), "line 6: an empty line"},
       {replaced("arg bps", "tune bps"), "line 6: not a line of a recording (tune)"},

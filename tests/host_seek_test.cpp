@@ -15,6 +15,7 @@
 
 namespace {
 
+using host::Recording;
 using host::Seek;
 
 pc::Time S(double seconds) {
@@ -53,6 +54,7 @@ struct Act {
   double at;
   int key = -1;  // a scan byte
   double to = -1;
+  bool link = false;  // take the recording so far, as the page's link does
 };
 
 struct Outcome {
@@ -61,6 +63,7 @@ struct Outcome {
   std::string difference;
   std::vector<std::string> frames;  // each frame the front end was shown, as --hash has it
   std::vector<uint64_t> numbers;    // their numbers
+  host::Recording link;             // the recording so far, taken by an act
 };
 
 std::string FrameLine(const pc::Frame& frame) {
@@ -71,8 +74,9 @@ std::string FrameLine(const pc::Frame& frame) {
 }
 
 // The show on the virtual clock, with the acts done as a front end's poll does them, or the
-// replay of a recording.
-Outcome RunShow(const std::vector<Act>& acts, const host::Recording* replay = nullptr) {
+// replay of a recording (opened at `open_at` as the page opens a link, when given).
+Outcome RunShow(const std::vector<Act>& acts, const host::Recording* replay = nullptr,
+                double open_at = -1) {
   host::Settings settings;
   if (replay) {
     settings = host::SettingsOf(*replay);
@@ -99,7 +103,9 @@ Outcome RunShow(const std::vector<Act>& acts, const host::Recording* replay = nu
     for (size_t i = 0; i < acts.size(); ++i) {
       if (done[i] || acts[i].pass != core.passes() || now < S(acts[i].at)) continue;
       done[i] = true;
-      if (acts[i].key >= 0) {
+      if (acts[i].link) {
+        run.link = core.RecordingNow();
+      } else if (acts[i].key >= 0) {
         core.QueueKey(static_cast<uint8_t>(acts[i].key));
       } else {
         core.SeekTo(S(acts[i].to));
@@ -108,6 +114,7 @@ Outcome RunShow(const std::vector<Act>& acts, const host::Recording* replay = nu
   });
   core.ArmPollTimer();
   core.SetLimit(pc::Seconds(60), "");
+  if (open_at >= 0) core.SkipTo(S(open_at), [] {});
   run.status = core.Run([] { driver::ProgramMain(); });
   run.recording = core.recording();
   run.difference = core.difference();
@@ -180,6 +187,62 @@ TEST(Seek, AfterASeekBackTheRecordingKeepsItsPastAndTheNewKeyAndReplaysAsTheRunW
                                        replay.frames.end()),
               after);
   }
+}
+
+// Frames passed by on the way to a moment are neither composed nor hashed: the fingerprint is
+// carried where the run's own prints or the recording followed vouch for it, and is otherwise
+// unknown (the recording says so) until something does.
+TEST(Seek, FramesPassedByCostNothingAndTheFingerprintIsCarriedWhereSomethingVouchesForIt) {
+  const std::vector<Act> keys = {{1, 6, 0x39}, {1, 6.05, 0xB9}};
+  const Outcome straight = RunShow(keys);
+  ASSERT_TRUE(straight.recording.end && straight.recording.end->hashed);
+  const host::Recording& whole = straight.recording;
+
+  // Ahead to where the run has not been, with nothing to vouch: no check from there on, and an
+  // end with its counts only, which a replay proves as far as they go.
+  std::vector<Act> ahead = keys;
+  ahead.push_back({1, 7, -1, 40.5});
+  const Outcome live = RunShow(ahead);
+  ASSERT_TRUE(live.recording.end);
+  EXPECT_FALSE(live.recording.end->hashed);
+  EXPECT_EQ(live.recording.end->print.frames, whole.end->print.frames);
+  EXPECT_EQ(live.recording.end->print.sound_bytes, whole.end->print.sound_bytes);
+  ASSERT_FALSE(live.recording.checks.empty());
+  EXPECT_EQ(live.recording.checks.back().at, pc::Seconds(7));
+  Recording written;
+  std::string error;
+  ASSERT_TRUE(host::ReadRecording(host::WriteRecording(live.recording), &written, &error)) << error;
+  EXPECT_EQ(written, live.recording);
+  const Outcome proved = RunShow({}, &live.recording);
+  EXPECT_EQ(proved.difference, "");
+  ASSERT_TRUE(proved.recording.end);
+  EXPECT_TRUE(proved.recording.end->hashed);
+  EXPECT_EQ(proved.recording.end->print, whole.end->print);
+
+  // Ahead in a replay: the recording's checks vouch on the way, and from the first after the
+  // moment the replay proves itself again.
+  const Outcome replay = RunShow({{1, 2, -1, 30.5}}, &whole);
+  EXPECT_EQ(replay.difference, "");
+  EXPECT_EQ(replay.recording.checks, whole.checks);
+  EXPECT_EQ(replay.recording.end, whole.end);
+
+  // A link: the recording so far at 20 s without its checks and stop, opened at its end. Its
+  // end vouches there, and the run's fingerprint is known from then on.
+  std::vector<Act> link = keys;
+  link.push_back({1, 20, -1, -1, true});
+  host::Recording address = RunShow(link).link;
+  ASSERT_TRUE(address.end && address.end->hashed);
+  address.checks.clear();
+  address.stop.reset();
+  const Outcome opened = RunShow({}, &address, pc::ToSeconds(address.end->at));
+  ASSERT_TRUE(opened.recording.end);
+  EXPECT_TRUE(opened.recording.end->hashed);
+  EXPECT_EQ(opened.recording.end->print, whole.end->print);
+  std::vector<host::Checkpoint> after;
+  for (const host::Checkpoint& check : whole.checks) {
+    if (check.at >= address.end->at) after.push_back(check);
+  }
+  EXPECT_EQ(opened.recording.checks, after);
 }
 
 }  // namespace

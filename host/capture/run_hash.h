@@ -52,6 +52,9 @@ class RunFingerprint {
         sound_hash_(print.sound_hash) {}
   void AddFrame(const pc::Frame& frame);
   void AddSound(const uint8_t* bytes, size_t count, double bytes_per_second, int channels);
+  // A frame or sound passed by unhashed: counted, the hashes no longer the run's after it.
+  void CountFrame() { ++frames_; }
+  void CountSound(size_t count) { sound_bytes_ += count; }
   RunPrint print() const;
 
  private:

@@ -206,8 +206,12 @@ std::string WriteRecording(const Recording& r) {
   }
   checks_before(r.end ? r.end->at : pc::kNever, true);
   if (r.end) {
-    text += "end " + std::to_string(r.end->at) + " " + std::to_string(r.end->status) + " " +
-            PrintText(r.end->print) + "\n";
+    const RunPrint& p = r.end->print;
+    text +=
+        "end " + std::to_string(r.end->at) + " " + std::to_string(r.end->status) + " " +
+        (r.end->hashed ? PrintText(p)
+                       : std::to_string(p.frames) + " - " + std::to_string(p.sound_bytes) + " -") +
+        "\n";
   }
   return text;
 }
@@ -309,8 +313,8 @@ bool ReadRecording(std::string_view text, Recording* out, std::string* error) {
     } else if (kind == "stop") {
       RecordedStop stop;
       if (r.stop || !moment(&stop.at) || w.size() != 5 || !Point(w[2], &stop.point) ||
-          stop.point == PollPoint::kEvent || !Number(w[3], &stop.index) || stop.index < 0 ||
-          !Number(w[4], &stop.status) || stop.status < 0 || stop.status > 255) {
+          !Number(w[3], &stop.index) || stop.index < 0 || !Number(w[4], &stop.status) ||
+          stop.status < 0 || stop.status > 255) {
         return fail(bad);
       }
       r.stop = stop;
@@ -321,7 +325,13 @@ bool ReadRecording(std::string_view text, Recording* out, std::string* error) {
     } else if (kind == "end") {
       RecordingEnd e;
       if (!moment(&e.at) || w.size() != 7 || !Number(w[2], &e.status) || e.status < 0 ||
-          e.status > 255 || !Print(w, 3, &e.print)) {
+          e.status > 255) {
+        return fail(bad);
+      }
+      if (w[4] == "-" && w[6] == "-") {
+        e.hashed = false;
+        if (!Number(w[3], &e.print.frames) || !Number(w[5], &e.print.sound_bytes)) return fail(bad);
+      } else if (!Print(w, 3, &e.print)) {
         return fail(bad);
       }
       r.end = e;

@@ -17,9 +17,11 @@
 //                                       of its own (a scripted key)
 //   stop 40000000000 frame 0 0          the host ended the run at a poll (its kind and its
 //                                       number among the polls of that kind at that moment)
-//                                       with this status
+//                                       with this status, or as an event of its own ("event",
+//                                       the time limit)
 //   check 1000000000 59 HASH 8000 HASH  the fingerprint so far, every virtual second
-//   end 40533000000 0 2420 HASH 324000 HASH   the end: moment, status, fingerprint
+//   end 40533000000 0 2420 HASH 324000 HASH   the end: moment, status, fingerprint (its
+//                                       two hashes "-" where the run did not hash its frames)
 //
 // A fingerprint is the frames shown so far and a hash of them, then the sound bytes so far and
 // the hash of --hash's sound line. Text (answers, argument 0, words) is written with every
@@ -82,6 +84,9 @@ struct RecordingEnd {
   pc::Time at = 0;
   int status = 0;
   RunPrint print;
+  // False when the run passed frames by that it had not hashed (a seek ahead to where it had
+  // not been, with no check to vouch for it): the print's counts stand, its hashes are "-".
+  bool hashed = true;
   bool operator==(const RecordingEnd&) const = default;
 };
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A recording replays exactly: a fixed-seed run with keys at irregular moments, recorded,
 # gives the same fingerprints when replayed (every frame and the whole sound), and so does
-# the replay of the replay's own recording; a recording changed in one value is said to
-# differ, with status 3; one made with another music file is refused, with status 2.
+# the replay of the replay's own recording and a run ended by its time limit; a recording
+# changed in one value is said to differ, with status 3; one made with another music file is
+# refused, with status 2.
 #   replay_test.sh VECBALLS-HEADLESS WORKDIR
 set -u
 program=$(realpath "$1")
@@ -22,6 +23,15 @@ cmp -s live.txt stdout.txt || fail "the replay differs: $(diff live.txt stdout.t
 cmp -s live.vbr again.vbr || fail "the replay's recording differs: $(diff live.vbr again.vbr | head -5)"
 frames=$(grep -c '^frame ' live.txt)
 
+# A run ended by its time limit (an event, between two polls) replays to the same end.
+"$program" --answers 'n,y,7' --seed 9 --limit 12.5 --record limit.vbr >/dev/null 2>&1
+[ $? -eq 124 ] || fail "the run to its limit: exit status not 124"
+"$program" --replay limit.vbr --record limit-again.vbr >/dev/null 2>limit.txt
+status=$?
+[ "$status" -eq 124 ] || fail "the replay of a run to its limit: exit status $status: $(cat limit.txt)"
+cmp -s limit.vbr limit-again.vbr ||
+  fail "the replay of a run to its limit: $(diff limit.vbr limit-again.vbr | head -5)"
+
 sed 's/^seed 9$/seed 10/' live.vbr >changed.vbr
 "$program" --replay changed.vbr >/dev/null 2>changed.txt
 status=$?
@@ -37,4 +47,4 @@ status=$?
 [ "$status" -eq 2 ] || fail "another music file: exit status $status, not 2"
 grep -q 'the recording was made with the music file vecballs.MOD of [0-9]* bytes, and other/vecballs.MOD is another' music.txt ||
   fail "another music file: $(cat music.txt)"
-echo "PASS: $frames frames and the sound replayed; a changed recording and another music file told"
+echo "PASS: $frames frames and the sound replayed, and a run to its limit; a changed recording and another music file told"

@@ -104,10 +104,15 @@ class RunCore::SoundChain : public pc::AudioSink {
   pc::AudioSink* front() const { return sinks_.front(); }
   void Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
             pc::Time when) override {
-    // On the way to a moment, only where the fingerprint is carried on (see FrameDue).
-    if (core_.keep_print_ && !core_.stopping_ &&
-        (!core_.skipping() || (core_.print_known_ && core_.machine_->Now() >= core_.hash_from_))) {
-      core_.fingerprint_.AddSound(bytes, count, bytes_per_second, channels);
+    if (core_.keep_print_ && !core_.stopping_) {
+      // On the way to a moment the next frame's print is the one kept, where there is one.
+      const uint64_t next = core_.fingerprint_.print().frames + 1;
+      if (core_.print_known_ && !(core_.skipping() && core_.StoredPrint(next))) {
+        core_.fingerprint_.AddSound(bytes, count, bytes_per_second, channels);
+      } else {
+        core_.fingerprint_.CountSound(count);
+        core_.print_known_ = false;
+      }
     }
     if (core_.skipping()) return;
     for (pc::AudioSink* sink : sinks_) sink->Play(bytes, count, bytes_per_second, channels, when);
@@ -165,13 +170,28 @@ void RunCore::Build() {
   ScheduleReplayEvents();
   ScheduleScriptedKeys();
   if (poll_timer_) ArmTimerAt(kPollPeriod);
-  if (limit_) {
-    machine_->Schedule(limit_->at, [this] { throw HostStop{kLimitStatus, limit_->message}; });
-  }
+  if (limit_) ArmLimit();
+}
+
+// The limit ends the run as an event of its own, which the recording names so that a replay
+// ends at the same moment.
+void RunCore::ArmLimit() {
+  machine_->Schedule(limit_->at, [this] {
+    stopped_at_ = RecordedStop{limit_->at, PollPoint::kEvent, 0, kLimitStatus};
+    throw HostStop{kLimitStatus, limit_->message};
+  });
 }
 
 void RunCore::ScheduleReplayEvents() {
   if (!replay_) return;
+  if (replay_->stop && replay_->stop->point == PollPoint::kEvent) {
+    const RecordedStop stop = *replay_->stop;
+    machine_->Schedule(stop.at, [this, stop] {
+      if (!replay_) return;
+      stopped_at_ = stop;
+      throw HostStop{stop.status, ""};
+    });
+  }
   for (const RecordedInput& in : replay_->inputs) {
     if (in.kind != RecordedInput::Kind::kKey) {
       replay_answers_.push_back(in);
@@ -236,6 +256,13 @@ void RunCore::Poll(PollPoint point) {
     stopped_at_ = last_poll_;
     throw HostStop{replay_->stop->status, ""};
   }
+  // The recording followed ended here (a link's does, where it was made).
+  if (!print_known_ && replay_ && replay_->end && replay_->end->hashed && replay_->end->at == now &&
+      fingerprint_.print().frames == replay_->end->print.frames &&
+      fingerprint_.print().sound_bytes == replay_->end->print.sound_bytes) {
+    fingerprint_ = RunFingerprint(replay_->end->print);
+    print_known_ = true;
+  }
   watch_->Look();
   // On the way to a moment nothing of the front end's runs.
   if (!poll_ || skipping()) return;
@@ -278,7 +305,7 @@ void RunCore::ArmTimerAt(pc::Time at) {
 
 void RunCore::SetLimit(pc::Time at, std::string message) {
   limit_ = Limit{at, std::move(message)};
-  machine_->Schedule(at, [this] { throw HostStop{kLimitStatus, limit_->message}; });
+  ArmLimit();
 }
 
 void RunCore::ScheduleKeys(const std::vector<ScriptedKey>& keys, const Warn& warn) {
@@ -399,16 +426,9 @@ const Checkpoint* RunCore::KnownCheck(pc::Time at) const {
 }
 
 void RunCore::Check(pc::Time at) {
-  if ((skipping() && at <= hash_from_) || !print_known_) {
-    // On the stretch of a skip that hashes nothing, the recording followed vouches for the
-    // fingerprint; from the last such check before the moment, the frames are hashed.
-    const Checkpoint* known = KnownCheck(at);
-    if (!known) return;
-    recording_.checks.push_back(*known);
-    if (skipping() && at == hash_from_) {
-      fingerprint_ = RunFingerprint(known->print);
-      print_known_ = true;
-    }
+  if (!print_known_) {
+    // Past frames not hashed, the recording followed vouches for the fingerprint.
+    if (const Checkpoint* known = KnownCheck(at)) Vouched(known->print, at);
     return;
   }
   const Checkpoint check{at, fingerprint_.print()};
@@ -426,6 +446,22 @@ void RunCore::Check(pc::Time at) {
   }
 }
 
+// The recording followed gives the fingerprint at `at`, where the run's own is not known: it
+// is taken where the run has shown as many frames and played as many sound bytes.
+void RunCore::Vouched(const RunPrint& print, pc::Time at) {
+  const RunPrint mine = fingerprint_.print();
+  if (mine.frames != print.frames || mine.sound_bytes != print.sound_bytes) {
+    Differs("the run first differs from the recording by virtual second " + SecondsText(at) + ": " +
+            std::to_string(mine.frames) + " frames and " + std::to_string(mine.sound_bytes) +
+            " sound bytes, the recording " + std::to_string(print.frames) + " and " +
+            std::to_string(print.sound_bytes));
+    return;
+  }
+  fingerprint_ = RunFingerprint(print);
+  print_known_ = true;
+  recording_.checks.push_back({at, print});
+}
+
 void RunCore::Differs(const std::string& what) {
   if (difference_.empty()) difference_ = what;
 }
@@ -434,16 +470,20 @@ void RunCore::FinishReplay(int status) {
   RecordingEnd& mine = *recording_.end;
   const std::optional<RecordingEnd>& theirs = replay_->end;
   if (!theirs) return;
-  // Ended on a stretch that hashed nothing: the recording's end vouches for the fingerprint.
-  if (!print_known_ && mine.at == theirs->at && mine.status == theirs->status) {
+  const bool counts = mine.print.frames == theirs->print.frames &&
+                      mine.print.sound_bytes == theirs->print.sound_bytes;
+  // Ended past frames not hashed: the recording's end vouches for the fingerprint.
+  if (!mine.hashed && counts && mine.at == theirs->at && mine.status == theirs->status) {
     mine.print = theirs->print;
+    mine.hashed = theirs->hashed;
   }
-  if (mine.at != theirs->at || mine.status != status || !(mine.print == theirs->print)) {
+  // Where either has no hashes, their counts are what is compared.
+  const bool same = mine.hashed && theirs->hashed ? mine.print == theirs->print : counts;
+  if (mine.at != theirs->at || mine.status != status || !same) {
     Differs("the run ended at " + Where(mine.at, mine.print.frames) + " with status " +
             std::to_string(mine.status) + ", the recording at " +
             Where(theirs->at, theirs->print.frames) + " with status " +
-            std::to_string(theirs->status) +
-            (mine.print == theirs->print ? "" : "; the frames or the sound differ"));
+            std::to_string(theirs->status) + (same ? "" : "; the frames or the sound differ"));
   }
 }
 
@@ -473,13 +513,19 @@ void RunCore::OnSleep(std::function<void(pc::Time)> wait) {
   machine_->hooks.sleep = on_sleep_;
 }
 
+RecordingEnd RunCore::EndAt(pc::Time at, int status) const {
+  RecordingEnd end{at, status, fingerprint_.print(), print_known_};
+  if (!print_known_) end.print.frame_hash = end.print.sound_hash = 0;
+  return end;
+}
+
 Recording RunCore::RecordingNow() const {
   Recording r = recording_;
   if (!r.end) {
     // Up to here: a replay stops at the poll that asked for it, where the machine stands.
     r.stop = stopping_ && stopped_at_ ? *stopped_at_ : last_poll_;
     r.stop->status = 0;
-    r.end = RecordingEnd{r.stop->at, 0, fingerprint_.print()};
+    r.end = EndAt(r.stop->at, 0);
   }
   return r;
 }
@@ -510,8 +556,7 @@ int RunCore::Run(const std::function<void()>& program, std::FILE* messages) {
       recording_.stop = stop;
     }
     // A stop ends the run where it was thrown, not after the exit procedures.
-    recording_.end =
-        RecordingEnd{stopping_ ? stopped_now_ : machine_->Now(), status, fingerprint_.print()};
+    recording_.end = EndAt(stopping_ ? stopped_now_ : machine_->Now(), status);
     if (replay_) FinishReplay(status);
   }
   return status;

@@ -13,10 +13,11 @@
 // (or the recording being replayed) is followed on the virtual clock, as fast as the machine
 // runs and with nothing shown, to the first frame at or after the moment; then the run goes
 // on. The program keeps its state on its own stack, as a DOS program does, so there is
-// nothing to restore but the run's inputs. The fingerprint is carried over the way: each
-// frame's print is kept, and a recording's checks stand for the stretches not yet run, from
-// the last of which the frames are hashed (at most a second of them) so that a replay goes on
-// proving itself.
+// nothing to restore but the run's inputs. No frame is composed or hashed on the way; the
+// fingerprint is carried over it where it is known without them: each frame's print is kept
+// as the run goes, and the recording followed vouches for it at its checks and its end (where
+// the frames and sound bytes so far are its own). Past frames it had not seen and nothing
+// vouches for, the run's fingerprint is unknown until something does.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -189,9 +190,11 @@ class RunCore {
   struct FramePrint {
     pc::Time at;
     RunPrint print;
+    bool known;  // false: only its counts
   };
 
   void Build();
+  void ArmLimit();
   void Restart();
   void ScheduleScriptedKeys();
   void ScheduleReplayEvents();
@@ -199,9 +202,11 @@ class RunCore {
   void InstallSound();
   bool FrameDue(pc::Time at, uint64_t number);
   void AtFrame(const pc::Frame* frame, pc::Time at, uint64_t number);
+  const FramePrint* StoredPrint(uint64_t number) const;
+  void KeepPrint(const pc::Frame* frame, pc::Time at, uint64_t number);
+  void Vouched(const RunPrint& print, pc::Time at);
   void Land();
   void VideoModeChanged(uint8_t mode);
-  pc::Time HashFrom(pc::Time to) const;
   const Checkpoint* KnownCheck(pc::Time at) const;
   void ArmTimerAt(pc::Time at);
   void Enter(PollPoint point);
@@ -209,6 +214,7 @@ class RunCore {
   void Differs(const std::string& what);
   void DropReplay();
   void FinishReplay(int status);
+  RecordingEnd EndAt(pc::Time at, int status) const;
   bool ReplayAnswer(std::optional<std::string>* line, bool* end_of_input);
   void RecordKey(pc::Time at, PollPoint point, uint8_t byte);
 
@@ -247,13 +253,12 @@ class RunCore {
   // Skipping to a moment.
   pc::Time skip_until_ = -1;
   std::function<void()> on_reached_;
-  pc::Time hash_from_ = pc::kNever;  // frames after it are hashed on the way
-  int told_mode_ = -1;               // the video mode the front end was told last
-  int mode_ = -1;                    // the machine's
+  int told_mode_ = -1;  // the video mode the front end was told last
+  int mode_ = -1;       // the machine's
 
   bool keep_print_ = false;  // the settings and the fingerprint are kept
   RunFingerprint fingerprint_;
-  bool print_known_ = true;         // false on the stretch of a skip that hashes nothing
+  bool print_known_ = true;         // false after frames or sound passed by unhashed
   std::vector<FramePrint> prints_;  // after each frame of the run so far, by its number
   Recording recording_;
   std::deque<uint8_t> live_keys_;

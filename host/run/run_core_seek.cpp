@@ -7,40 +7,47 @@
 
 namespace host {
 
-// Whether the frame's picture is to be composed: for the front end and the fingerprint, and on
-// the way to a moment only where the fingerprint is hashed. Otherwise the frame passes here.
+// Whether the frame's picture is to be composed: for the front end and the fingerprint, never
+// on the way to a moment. Otherwise the frame passes here.
 bool RunCore::FrameDue(pc::Time at, uint64_t number) {
   if (stopping_) return false;
-  bool wanted;
-  if (skipping() && at < skip_until_) {
-    wanted = keep_print_ && print_known_ && number > prints_.size() && at > hash_from_;
-  } else {
-    wanted = on_frame_ || keep_print_;
-  }
-  if (wanted) return true;
+  if (!(skipping() && at < skip_until_) && (on_frame_ || keep_print_)) return true;
   AtFrame(nullptr, at, number);
   return false;
 }
 
+const RunCore::FramePrint* RunCore::StoredPrint(uint64_t number) const {
+  if (number == 0 || number > prints_.size()) return nullptr;
+  const FramePrint& stored = prints_[static_cast<size_t>(number - 1)];
+  return stored.known ? &stored : nullptr;
+}
+
+// The fingerprint after frame `number`: the one the run had there before (it was here on
+// another pass), else the frame's hash on top of the print before it when that is known, else
+// only counted.
+void RunCore::KeepPrint(const pc::Frame* frame, pc::Time at, uint64_t number) {
+  if (const FramePrint* stored = StoredPrint(number)) {
+    fingerprint_ = RunFingerprint(stored->print);
+    print_known_ = true;
+    return;
+  }
+  if (frame && print_known_) {
+    fingerprint_.AddFrame(*frame);
+  } else {
+    fingerprint_.CountFrame();
+    print_known_ = false;
+  }
+  const FramePrint print{at, fingerprint_.print(), print_known_};
+  if (number <= prints_.size()) {
+    prints_[static_cast<size_t>(number - 1)] = print;
+  } else if (number == prints_.size() + 1) {
+    prints_.push_back(print);
+  }
+}
+
 // A frame's turn, with its picture when one was composed.
 void RunCore::AtFrame(const pc::Frame* frame, pc::Time at, uint64_t number) {
-  if (keep_print_) {
-    if (skipping() && number <= prints_.size()) {
-      // The run was here before: the print it had.
-      fingerprint_ = RunFingerprint(prints_[static_cast<size_t>(number - 1)].print);
-      print_known_ = true;
-    } else if (frame && print_known_) {
-      fingerprint_.AddFrame(*frame);
-      const FramePrint print{at, fingerprint_.print()};
-      if (number <= prints_.size()) {
-        prints_[static_cast<size_t>(number - 1)] = print;
-      } else if (number == prints_.size() + 1) {
-        prints_.push_back(print);
-      }
-    } else {
-      print_known_ = false;
-    }
-  }
+  if (keep_print_) KeepPrint(frame, at, number);
   if (!skipping()) reached_ = std::max(reached_, at);
   Poll(PollPoint::kFrame);
   if (!skipping() && next_seek_ < seeks_.size() && at >= seeks_[next_seek_].at) {
@@ -58,34 +65,14 @@ void RunCore::AtFrame(const pc::Frame* frame, pc::Time at, uint64_t number) {
 void RunCore::SkipTo(pc::Time at, std::function<void()> reached) {
   skip_until_ = at;
   on_reached_ = std::move(reached);
-  hash_from_ = HashFrom(at);
   // So fast that the machine never waits for the host's clock on the way.
   machine_->real_clock().SetScale(1e9, machine_->Now());
   InstallFrameHooks();
   InstallSound();
 }
 
-// From where a skip to `to` must hash the frames it passes for the fingerprint to be known
-// there: the last moment before it whose print is known, the run's own or a check of the
-// recording followed; kNever when the run has been past it.
-pc::Time RunCore::HashFrom(pc::Time to) const {
-  if (!keep_print_) return pc::kNever;
-  pc::Time from = 0;
-  if (!prints_.empty()) {
-    if (prints_.back().at >= to) return pc::kNever;
-    from = prints_.back().at;
-  }
-  if (replay_) {
-    for (const Checkpoint& check : replay_->checks) {
-      if (check.at <= to && check.at > from) from = check.at;
-    }
-  }
-  return from;
-}
-
 void RunCore::Land() {
   skip_until_ = -1;
-  hash_from_ = pc::kNever;
   machine_->real_clock().SetScale(1.0, machine_->Now());
   InstallSound();
   // The front end learns of a change of mode it did not see on the way.
