@@ -42,7 +42,7 @@ best() {
 }
 # report LEVEL WHAT VIRTUAL_SECONDS WALL_SECONDS
 report() {
-  printf '%-7s %-34s %8.2f ms  %7.0f times real time\n' "$1" "$2" "$(echo "$4 * 1000" | bc -l)" \
+  printf '%-7s %-38s %8.2f ms  %7.0f times real time\n' "$1" "$2" "$(echo "$4 * 1000" | bc -l)" \
     "$(echo "$3 / $4" | bc -l)"
 }
 
