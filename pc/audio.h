@@ -16,6 +16,10 @@ class AudioSink {
   // own: they hold only during the call.
   virtual void Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
                     Time when) = 0;
+  // Whether Play may be given pieces that follow one another in one call (`when` the first
+  // one's): a sink that does not care how the bytes are cut, and that neither changes the
+  // machine nor ends the run as it plays them.
+  virtual bool PlaysPiecesTogether() const { return false; }
 };
 
 }  // namespace pc

@@ -290,12 +290,19 @@ void SoundBlaster::Step(Time due) {
     const uint8_t* bytes = chunk_.data();
     if (want <= room) {
       // Straight from the memory where the bytes lie there in one run: the sink takes them
-      // before anything can change them.
+      // before anything can change them. A sink that takes pieces together gets the whole
+      // ones that run through after this one in the same call.
+      const AudioSink* sink = machine_.hooks.sound;
+      uint32_t pieces = 1;
+      if (want == per_chunk && sink && sink->PlaysPiecesTogether()) {
+        const uint32_t most = std::min(room, remaining_) / per_chunk;
+        pieces = through.Following(due, static_cast<Time>(per_chunk) * period_, most);
+      }
       bytes = ready;
-      taken = want;
-      dma.TakeInPlace(dma_channel, want);
-      ready += want;
-      room -= want;
+      taken = pieces * want;
+      dma.TakeInPlace(dma_channel, taken);
+      ready += taken;
+      room -= taken;
     } else if (muted) {
       taken = dma.ReadBlockForDevice(dma_channel, chunk_.data(), want);
       std::fill_n(chunk_.begin(), taken, uint8_t{0x80});

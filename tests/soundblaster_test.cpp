@@ -558,9 +558,14 @@ class SchedulingSink : public RecordingSink {
   }
 };
 
-PiecesSeen PlayWithChanges(Time step) {
+// Takes the pieces that run through in one call (and schedules nothing).
+class JoiningSink : public RecordingSink {
+ public:
+  bool PlaysPiecesTogether() const override { return true; }
+};
+
+PiecesSeen PlayWithChanges(Time step, RecordingSink& sink) {
   pc::Machine m(Card(3));
-  SchedulingSink sink;
   m.hooks.sound = &sink;
   InstallIsr(0x0F);
   pc::SetIntVec(0x08, TimerWritesBuffer);
@@ -599,16 +604,49 @@ PiecesSeen PlayWithChanges(Time step) {
   return seen;
 }
 
-TEST(SoundBlasterOutput, PiecesTakenTogetherAreThoseTakenOneAtATime) {
-  // Steps of 1 ms end the machine's run before each next piece falls due.
-  const PiecesSeen one = PlayWithChanges(Milliseconds(1));
-  const PiecesSeen together = PlayWithChanges(Milliseconds(900));
-  ASSERT_EQ(one.chunks.size(), together.chunks.size());
-  for (size_t i = 0; i < one.chunks.size(); ++i) {
-    EXPECT_EQ(one.chunks[i].bytes, together.chunks[i].bytes) << i;
-    EXPECT_EQ(one.chunks[i].when, together.chunks[i].when) << i;
+// The pieces of 40 bytes (5 ms at 8 kHz) that a joining sink's chunks hold.
+std::vector<Chunk> Pieces(const std::vector<Chunk>& chunks) {
+  std::vector<Chunk> pieces;
+  for (const Chunk& c : chunks) {
+    for (size_t at = 0; at < c.bytes.size(); at += 40) {
+      const size_t n = std::min<size_t>(40, c.bytes.size() - at);
+      pieces.push_back({std::vector<uint8_t>(c.bytes.begin() + static_cast<long>(at),
+                                             c.bytes.begin() + static_cast<long>(at + n)),
+                        c.rate, c.channels, c.when + static_cast<Time>(at / 40) * Milliseconds(5)});
+    }
   }
-  EXPECT_EQ(one.irqs, together.irqs);
-  EXPECT_EQ(one.address, together.address);
-  ASSERT_EQ(one.irqs.size(), 1u);
+  return pieces;
+}
+
+TEST(SoundBlasterOutput, PiecesTakenTogetherAreThoseTakenOneAtATime) {
+  // Steps of 1 ms end the machine's run before each next piece falls due. A sink that
+  // schedules an event, and one that takes the pieces that run through in one call.
+  SchedulingSink scheduling_one, scheduling_together;
+  RecordingSink recording_one;
+  JoiningSink joining;
+  const struct {
+    const char* name;
+    PiecesSeen one, together;
+    bool joined;
+  } cases[] = {
+      {"scheduling", PlayWithChanges(Milliseconds(1), scheduling_one),
+       PlayWithChanges(Milliseconds(900), scheduling_together), false},
+      {"joining", PlayWithChanges(Milliseconds(1), recording_one),
+       PlayWithChanges(Milliseconds(900), joining), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Chunk> together = c.joined ? Pieces(c.together.chunks) : c.together.chunks;
+    if (c.joined) {
+      EXPECT_LT(c.together.chunks.size(), together.size());
+    }
+    ASSERT_EQ(c.one.chunks.size(), together.size());
+    for (size_t i = 0; i < together.size(); ++i) {
+      EXPECT_EQ(c.one.chunks[i].bytes, together[i].bytes) << i;
+      EXPECT_EQ(c.one.chunks[i].when, together[i].when) << i;
+    }
+    EXPECT_EQ(c.one.irqs, c.together.irqs);
+    EXPECT_EQ(c.one.address, c.together.address);
+    ASSERT_EQ(c.one.irqs.size(), 1u);
+  }
 }

@@ -73,7 +73,7 @@ void WavSink::Play(const uint8_t* bytes, size_t count, double bytes_per_second, 
                    pc::Time) {
   if (count <= room_) {
     // Nearly every piece: into the buffer, with nothing to check.
-    std::memcpy(buffer_.data() + pending_, bytes, count);
+    std::memcpy(buffer_.get() + pending_, bytes, count);
     pending_ += count;
     data_bytes_ += count;
     room_ -= count;
@@ -97,17 +97,27 @@ void WavSink::Take(const uint8_t* bytes, size_t count, double bytes_per_second, 
          " bytes of sound");
     return;
   }
-  if (pending_ + count > buffer_.size()) buffer_.resize(pending_ + count);
-  std::memcpy(buffer_.data() + pending_, bytes, count);
+  Reserve(pending_ + count);
+  std::memcpy(buffer_.get() + pending_, bytes, count);
   pending_ += count;
   data_bytes_ += count;
   if (!out_.seekable() || written_ + pending_ >= flush_at_) Flush();
   // What later pieces may add before the piece's end, the format's limit or the buffer's.
   if (out_.seekable() && ok() && written_ + pending_ < flush_at_) {
-    buffer_.resize(std::max<size_t>(buffer_.size(), flush_at_ - written_));
+    Reserve(flush_at_ - written_);
     room_ = std::min<uint64_t>(
-        {flush_at_ - written_ - pending_ - 1, max_data_ - data_bytes_, buffer_.size() - pending_});
+        {flush_at_ - written_ - pending_ - 1, max_data_ - data_bytes_, capacity_ - pending_});
   }
+}
+
+void WavSink::Reserve(size_t bytes) {
+  if (bytes <= capacity_) return;
+  // Room for the largest piece at once, not filled in: its pages come as the sound does.
+  const size_t capacity = std::max<size_t>(bytes, kLargestPiece + kFirstPiece);
+  std::unique_ptr<uint8_t[]> bigger(new uint8_t[capacity]);
+  std::memcpy(bigger.get(), buffer_.get(), pending_);
+  buffer_ = std::move(bigger);
+  capacity_ = capacity;
 }
 
 bool WavSink::Flush() {
@@ -116,10 +126,10 @@ bool WavSink::Flush() {
   size_t take = pending_ - pending_ % static_cast<size_t>(channels_);
   if (out_.seekable() && !closed_) take = std::min<uint64_t>(take, flush_at_ - written_);
   if (take == 0) return ok();
-  const bool written = out_.Write(buffer_.data(), take);
+  const bool written = out_.Write(buffer_.get(), take);
   written_ += take;
   pending_ -= take;
-  std::memmove(buffer_.data(), buffer_.data() + take, pending_);
+  std::memmove(buffer_.get(), buffer_.get() + take, pending_);
   if (written_ >= flush_at_) {
     piece_ = std::min(2 * piece_, kLargestPiece);
     flush_at_ = (written_ / piece_ + 1) * piece_;

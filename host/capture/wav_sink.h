@@ -4,8 +4,8 @@
 // the length open.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "host/capture/output_file.h"
 #include "pc/audio.h"
@@ -28,6 +28,7 @@ class WavSink : public pc::AudioSink {
   // (a write error, the format's size limit) nothing more is written.
   void Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
             pc::Time when) override;
+  bool PlaysPiecesTogether() const override { return true; }
 
   // Completes the file with what was played so far, in whole sample frames. On any failure
   // the partial file is removed. Returns ok(); further calls do nothing.
@@ -46,6 +47,7 @@ class WavSink : public pc::AudioSink {
   // Play's way when the piece does not go straight into the buffer.
   [[gnu::noinline]] void Take(const uint8_t* bytes, size_t count, double bytes_per_second,
                               int channels);
+  void Reserve(size_t bytes);
   bool WriteHeader();
   bool Flush();
   void Fail(const std::string& what);
@@ -62,7 +64,8 @@ class WavSink : public pc::AudioSink {
   // Sound not yet written to a file's temporary: the card hands over a few milliseconds at
   // a time, too little for a system call each. A stream gets every piece at once. Either
   // way, a sample frame's first half waits here for the rest.
-  std::vector<uint8_t> buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t capacity_ = 0;
   size_t pending_ = 0;  // the bytes of buffer_ that hold sound
   // Where in the file the pending bytes go, and where the piece being gathered ends.
   uint64_t written_;
