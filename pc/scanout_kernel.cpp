@@ -66,6 +66,7 @@ void LookUpColoursWide(const uint8_t* index, uint32_t count, const ColourBytes& 
 }
 #endif
 
+#if HWY_TARGET == HWY_AVX3_DL
 template <bool kChanged>
 void RefreshBlocks(const uint8_t* index, uint32_t count, const ColourBytes& colours,
                    ChangedColours changed, uint8_t* shown, uint32_t* dst) {
@@ -94,11 +95,7 @@ void RefreshBlocks(const uint8_t* index, uint32_t count, const ColourBytes& colo
       const uint32_t at =
           start + static_cast<uint32_t>(hwy::Num0BitsBelowLS1Bit_Nonzero64(redo_bits)) * n;
       hn::StoreU(hn::LoadU(d, index + at), d, shown + at);
-#if HWY_TARGET == HWY_AVX3_DL
       LookUpColoursWide(index + at, n, colours, dst + at);
-#else
-      LookUpColoursPlain(index + at, n, colours.colours, dst + at);
-#endif
     }
   }
   for (; p < count; ++p) {
@@ -109,13 +106,89 @@ void RefreshBlocks(const uint8_t* index, uint32_t count, const ColourBytes& colo
     dst[p] = colours.colours[now];
   }
 }
+#endif
+
+#if HWY_TARGET != HWY_AVX3_DL
+// Without a look-up faster than the plain one, only the pixels that need it: those whose
+// index differs from the one shown or whose colour may have changed (a few in a hundred in
+// the show, a third of those in the blocks that hold any). First which, for each 64 pixels
+// a bit each, without a branch; then the pixels of those whose bits are set, one by one.
+template <bool kChanged>
+void RefreshPixels(const uint8_t* index, uint32_t count, const ColourBytes& colours,
+                   ChangedColours changed, uint8_t* shown, uint32_t* dst) {
+  const hn::ScalableTag<uint8_t> d;
+  constexpr uint32_t kChunk = 64;
+  const uint32_t n = static_cast<uint32_t>(hn::Lanes(d));
+  const auto first = hn::Set(d, changed.first);
+  const auto span = hn::Set(d, changed.span);
+  const uint32_t chunks = count / kChunk;
+  uint32_t p = 0;
+  while (p < chunks * kChunk) {
+    uint64_t need[16];
+    const uint32_t start = p;
+    uint32_t taken = 0;
+    for (; taken < 16 && p < chunks * kChunk; ++taken, p += kChunk) {
+      uint64_t bits = 0;
+      for (uint32_t v = 0; v < kChunk; v += n) {
+        const auto now = hn::LoadU(d, index + p + v);
+        auto redo = hn::Ne(now, hn::LoadU(d, shown + p + v));
+        if constexpr (kChanged) {
+          // Unsigned distance from the first changed entry, at most span: in the range.
+          const auto from_first = hn::Sub(now, first);
+          redo = hn::Or(redo, hn::Eq(hn::Min(from_first, span), from_first));
+        }
+        uint8_t mask[8] = {};
+        hn::StoreMaskBits(d, redo, mask);
+        uint64_t lanes;
+        std::memcpy(&lanes, mask, sizeof lanes);
+        bits |= lanes << v;
+      }
+      need[taken] = bits;
+    }
+    for (uint32_t c = 0; c < taken; ++c) {
+      uint64_t bits = need[c];
+      if (bits == 0) continue;
+      const uint32_t at = start + c * kChunk;
+      for (uint32_t v = 0; v < kChunk; v += n)
+        hn::StoreU(hn::LoadU(d, index + at + v), d, shown + at + v);
+      // Many pixels: all of them the plain way, fewer instructions a pixel than picking.
+      if (hwy::PopCount(bits) > kChunk / 3) {
+        LookUpColoursPlain(index + at, kChunk, colours.colours, dst + at);
+        continue;
+      }
+      const uint8_t* from = index + at;
+      uint32_t* to = dst + at;
+      const uint32_t* rgb = colours.colours;
+      do {
+        const size_t i = hwy::Num0BitsBelowLS1Bit_Nonzero64(bits);
+        to[i] = rgb[from[i]];
+        bits &= bits - 1;
+      } while (bits);
+    }
+  }
+  for (; p < count; ++p) {
+    const uint8_t now = index[p];
+    if (now == shown[p] && !(kChanged && static_cast<uint8_t>(now - changed.first) <= changed.span))
+      continue;
+    shown[p] = now;
+    dst[p] = colours.colours[now];
+  }
+}
+#endif
 
 void RefreshColoursWide(const uint8_t* index, uint32_t count, const ColourBytes& colours,
                         ChangedColours changed, uint8_t* shown, uint32_t* dst) {
+#if HWY_TARGET == HWY_AVX3_DL
   if (changed.any)
     RefreshBlocks<true>(index, count, colours, changed, shown, dst);
   else
     RefreshBlocks<false>(index, count, colours, changed, shown, dst);
+#else
+  if (changed.any)
+    RefreshPixels<true>(index, count, colours, changed, shown, dst);
+  else
+    RefreshPixels<false>(index, count, colours, changed, shown, dst);
+#endif
 }
 
 }  // namespace pc::HWY_NAMESPACE

@@ -188,7 +188,7 @@ void Vga::WriteDacData(uint8_t value) {
     dac_writes_.Note(dac_write_index_);
     ++dac_write_index_;
     dac_write_step_ = 0;
-    rgb_dirty_ = true;
+    DacChanged();
   }
 }
 
@@ -207,7 +207,7 @@ void Vga::WriteDacBytes(const uint8_t* bytes, uint32_t count) {
                       static_cast<uint8_t>(bytes[i + 2] & 0x3F)};
       dac_[dac_write_index_++] = Rgb{dac_pending_[0], dac_pending_[1], dac_pending_[2]};
     }
-    rgb_dirty_ = true;
+    DacChanged();
   }
   while (i < count) WriteDacData(bytes[i++]);
 }
@@ -225,7 +225,7 @@ uint8_t Vga::ReadDacData() {
 void Vga::SetDacEntry(uint8_t index, Rgb rgb) {
   dac_[index] = Rgb{static_cast<uint8_t>(rgb.red & 0x3F), static_cast<uint8_t>(rgb.green & 0x3F),
                     static_cast<uint8_t>(rgb.blue & 0x3F)};
-  rgb_dirty_ = true;
+  DacChanged();
 }
 
 uint8_t Vga::ReadInputStatus1(Time now, Time* stable_until) {

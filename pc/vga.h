@@ -239,6 +239,11 @@ class Vga final : public PortDevice {
   DacWrites dac_writes_, dac_writes_last_;
   std::array<uint32_t, 256> rgb_{};  // DAC entries as 0xRRGGBB
   bool rgb_dirty_ = true;
+  uint64_t dac_version_ = 0;  // one more with each change of an entry
+  void DacChanged() {
+    rgb_dirty_ = true;
+    ++dac_version_;
+  }
 
   Timing timing_;
   Time anchor_ = 0;  // when scan line 0 of some frame started
@@ -261,8 +266,22 @@ class Vga final : public PortDevice {
     std::array<uint8_t, Frame::kWidth * Frame::kHeight> index{};
     std::array<uint16_t, Frame::kHeight> pixels{};  // 0: the row is to be composed whole
     std::array<uint32_t, 256> colours{};
+    // The DAC's version and the pel mask the colours were made with.
+    uint64_t dac_version = ~uint64_t{0};
+    uint8_t pel_mask = 0;
   };
   ShownRows shown_rows_;
+  // Where each output row starts, from the CRTC's line counts, the scan doubling, the pitch
+  // and the split: worked out again only when those change.
+  struct RowStarts {
+    std::array<int, 5> key{-1, -1, -1, -1, -1};
+    int rows = 0;       // output rows shown
+    int split_row = 0;  // the first row after the split, whose starts count from offset 0
+    std::array<uint16_t, Frame::kHeight> offset{};  // from the start address, or from 0
+  };
+  RowStarts row_starts_;
+  const RowStarts& RowStartsFor(int shown_lines, int line_compare, int max_scan, bool double_scan,
+                                uint16_t pitch);
   void Compose(Frame& frame, ShownRows* shown);
   DisplayCounts counts_;
   uint32_t flips_since_retrace_ = 0;

@@ -106,7 +106,7 @@ void Vga::SetBiosMode(uint8_t mode) {
   dac_write_step_ = dac_read_step_ = 0;
   dac_reading_ = false;
   pel_mask_ = 0xFF;
-  rgb_dirty_ = true;
+  DacChanged();
 
   vram_.fill(0);
   latch_ = 0;

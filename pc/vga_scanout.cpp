@@ -58,19 +58,26 @@ void Vga::Compose(Frame& frame, ShownRows* shown) {
   const bool dword = crtc_[0x14] & 0x40;
   const bool byte_mode = crtc_[0x17] & 0x40;
   const int word_wrap_bit = (crtc_[0x17] & 0x20) ? 15 : 13;
-  // The pel mask folded into the colours once a frame, not once a pixel.
+  // The pel mask folded into the colours once a frame, not once a pixel; for the rows shown,
+  // only when the DAC or the mask changed since they were last looked up.
   std::array<uint32_t, 256> colours;
-  for (int i = 0; i < 256; ++i) colours[i] = rgb_[i & pel_mask_];
   const uint32_t* rgb = colours.data();
   ChangedColours changed;
-  if (shown) {
-    // The lowest and the highest changed entry, each found from its end of the table.
-    int first = 0, last = 255;
-    while (first < 256 && colours[first] == shown->colours[first]) ++first;
-    while (last > first && colours[last] == shown->colours[last]) --last;
-    if (first < 256)
-      changed = {true, static_cast<uint8_t>(first), static_cast<uint8_t>(last - first)};
-    shown->colours = colours;
+  if (shown && shown->dac_version == dac_version_ && shown->pel_mask == pel_mask_) {
+    rgb = shown->colours.data();
+  } else {
+    for (int i = 0; i < 256; ++i) colours[i] = rgb_[i & pel_mask_];
+    if (shown) {
+      // The lowest and the highest changed entry, each found from its end of the table.
+      int first = 0, last = 255;
+      while (first < 256 && colours[first] == shown->colours[first]) ++first;
+      while (last > first && colours[last] == shown->colours[last]) --last;
+      if (first < 256)
+        changed = {true, static_cast<uint8_t>(first), static_cast<uint8_t>(last - first)};
+      shown->colours = colours;
+      shown->dac_version = dac_version_;
+      shown->pel_mask = pel_mask_;
+    }
   }
 
   // In byte mode each word holds four pixels in order: a row that does not wrap at 64 KB
@@ -120,18 +127,36 @@ void Vga::Compose(Frame& frame, ShownRows* shown) {
     std::fill(dst, dst + (Frame::kWidth - 4 * chars), 0u);
   };
 
-  uint16_t row_start = latched_start_;
+  const RowStarts& starts = RowStartsFor(shown_lines, line_compare, max_scan, double_scan, pitch);
+  int row = 0;
+  for (; row < starts.split_row; ++row) {
+    emit_row(row, static_cast<uint16_t>(latched_start_ + starts.offset[static_cast<size_t>(row)]));
+  }
+  for (; row < starts.rows; ++row) emit_row(row, starts.offset[static_cast<size_t>(row)]);
+  std::fill(out + row * Frame::kWidth, out + Frame::kWidth * Frame::kHeight, 0u);
+  if (shown) std::fill(shown->pixels.begin() + row, shown->pixels.end(), 0);
+}
+
+const Vga::RowStarts& Vga::RowStartsFor(int shown_lines, int line_compare, int max_scan,
+                                        bool double_scan, uint16_t pitch) {
+  RowStarts& r = row_starts_;
+  const std::array<int, 5> key{shown_lines, line_compare, max_scan, double_scan, pitch};
+  if (r.key == key) return r;
+  r.key = key;
+  r.split_row = -1;
+  uint16_t row_start = 0;  // from the start address until the split
   int row_scan = 0;
   bool second_half = false;
   int row = 0;
   for (int line = 0; line < shown_lines && row < Frame::kHeight; ++line) {
     // Each output row is the second scan line of its pair.
     if (line == 2 * row + 1) {
-      emit_row(row, row_start);
+      r.offset[static_cast<size_t>(row)] = row_start;
       ++row;
     }
     if (line == line_compare) {
       // The split: the lines after it start over from offset 0.
+      if (r.split_row < 0) r.split_row = row;
       row_start = 0;
       row_scan = 0;
       second_half = false;
@@ -148,8 +173,9 @@ void Vga::Compose(Frame& frame, ShownRows* shown) {
       ++row_scan;
     }
   }
-  std::fill(out + row * Frame::kWidth, out + Frame::kWidth * Frame::kHeight, 0u);
-  if (shown) std::fill(shown->pixels.begin() + row, shown->pixels.end(), 0);
+  r.rows = row;
+  if (r.split_row < 0) r.split_row = row;
+  return r;
 }
 
 }  // namespace pc

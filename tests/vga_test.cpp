@@ -355,21 +355,27 @@ TEST(VgaDisplay, ScanOutShowsThePageAboveTheSplitAndOffsetZeroBelow) {
     vga.SetDacEntry(static_cast<uint8_t>(i), {static_cast<uint8_t>(i & 63), 0, 0});
   outpw(0x3D4, 0x800D);  // start 3200: video row 40
   outpw(0x3D4, 0x0C0C);
+  std::vector<pc::Frame> frames;
+  m.hooks.frame_shown = [&](const pc::Frame& f) { frames.push_back(f); };
+  PollRetraceStart();    // a frame without the split first
   outpw(0x3D4, 0x9018);  // line compare 400, bit 8 already set, bit 9 cleared
   outpw(0x3D4, 0x0109);
 
-  std::vector<pc::Frame> frames;
-  m.hooks.frame_shown = [&](const pc::Frame& f) { frames.push_back(f); };
   pc::Time shown = PollRetraceStart();
-  ASSERT_EQ(frames.size(), 1u);
-  const pc::Frame& f = frames[0];
-  EXPECT_EQ(f.time, shown);
-  auto red_of_row = [&](int row) { return (f.pixels[row * 320 + 17] >> 16) & 0xFF; };
+  ASSERT_EQ(frames.size(), 2u);
+  auto red_of_row = [&frames](int row) {
+    return (frames.back().pixels[row * 320 + 17] >> 16) & 0xFF;
+  };
   auto expand = [](int v) { return static_cast<uint32_t>(v << 2 | v >> 4); };
+  EXPECT_EQ(frames.back().time, shown);
   EXPECT_EQ(red_of_row(0), expand(41 & 63));
   EXPECT_EQ(red_of_row(199), expand(240 & 63));
   EXPECT_EQ(red_of_row(200), expand(1));
   EXPECT_EQ(red_of_row(239), expand(40));
+  // Rows 88 words apart: row 10 starts at word 4080, pixel 17 in video row 51.
+  outpw(0x3D4, 0x2C13);
+  PollRetraceStart();
+  EXPECT_EQ(red_of_row(10), expand(52));
 }
 
 TEST(VgaDisplay, PixelsGoThroughPelMaskAndDacScaling) {
@@ -504,13 +510,25 @@ TEST(VgaDisplay, FramesShownOneAfterAnotherAreWholeCompositions) {
       ++passed;
       return false;
     };
-    enum Change { kPixels, kEnds, kInUse, kPelMask, kFlip, kLines, kWidth, kNothing };
+    enum Change {
+      kPixels,
+      kEnds,
+      kInUse,
+      kPelMask,
+      kFlip,
+      kLines,
+      kWidth,
+      kSplit,
+      kPitch,
+      kNothing
+    };
     // Each change is made twice, the second time undoing the first where it can; colours
-    // and the width change while fewer lines are shown.
-    const Change steps[] = {kPixels,  kEnds,  kInUse,   kPelMask, kFlip, kFlip,
-                            kLines,   kWidth, kNothing, kPixels,  kEnds, kInUse,
-                            kPelMask, kWidth, kLines,   kNothing};
-    int times[8] = {};
+    // and the width change while fewer lines are shown, the split and the pitch with the
+    // page flipped.
+    const Change steps[] = {kPixels, kEnds,  kInUse,   kPelMask, kFlip,   kSplit,  kPitch,
+                            kFlip,   kLines, kWidth,   kNothing, kPixels, kEnds,   kInUse,
+                            kPitch,  kSplit, kPelMask, kWidth,   kLines,  kNothing};
+    int times[10] = {};
     for (const Change change : steps) {
       const bool again = times[change]++ > 0;
       switch (change) {
@@ -538,14 +556,22 @@ TEST(VgaDisplay, FramesShownOneAfterAnotherAreWholeCompositions) {
           outpw(0x3D4, 0x2C11);  // unprotect
           outpw(0x3D4, static_cast<uint16_t>((again ? 0x4F : 0x3A) << 8 | 0x01));
           break;
+        case kSplit:  // the split at line A0h (bits 8 and 9 of the line compare cleared)
+          outpw(0x3D4, again ? 0x3E07 : 0x2E07);
+          outpw(0x3D4, again ? 0x4109 : 0x0109);
+          outpw(0x3D4, static_cast<uint16_t>((again ? 0xFF : 0xA0) << 8 | 0x18));
+          break;
+        case kPitch:
+          outpw(0x3D4, static_cast<uint16_t>((again ? 0x28 : 0x2C) << 8 | 0x13));
+          break;
         case kNothing:
           break;
       }
       PollRetraceStart();
     }
-    EXPECT_EQ(shown, 11) << pc::SimdLevelName(level);
-    EXPECT_EQ(passed, 5) << pc::SimdLevelName(level);
-    EXPECT_EQ(last_number, 16u) << pc::SimdLevelName(level);
+    EXPECT_EQ(shown, 14) << pc::SimdLevelName(level);
+    EXPECT_EQ(passed, 6) << pc::SimdLevelName(level);
+    EXPECT_EQ(last_number, 20u) << pc::SimdLevelName(level);
     EXPECT_EQ(differing, 0) << pc::SimdLevelName(level);
   }
 }
