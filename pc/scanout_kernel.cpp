@@ -11,6 +11,8 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include <algorithm>
+
 HWY_BEFORE_NAMESPACE();
 namespace pc::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
@@ -111,54 +113,57 @@ void RefreshBlocks(const uint8_t* index, uint32_t count, const ColourBytes& colo
 #if HWY_TARGET != HWY_AVX3_DL
 // Without a look-up faster than the plain one, only the pixels that need it: those whose
 // index differs from the one shown or whose colour may have changed (a few in a hundred in
-// the show, a third of those in the blocks that hold any). First which, for each 64 pixels
-// a bit each, without a branch; then the pixels of those whose bits are set, one by one.
+// the show). First, for a batch of 64-pixel chunks, a bit a pixel, listing the chunks with
+// any without a branch; then the pixels of those, one by one.
 template <bool kChanged>
 void RefreshPixels(const uint8_t* index, uint32_t count, const ColourBytes& colours,
                    ChangedColours changed, uint8_t* shown, uint32_t* dst) {
   const hn::ScalableTag<uint8_t> d;
-  constexpr uint32_t kChunk = 64;
+  const hn::RebindToSigned<decltype(d)> di;
+  constexpr uint32_t kChunk = 64, kBatch = 32;
   const uint32_t n = static_cast<uint32_t>(hn::Lanes(d));
-  const auto first = hn::Set(d, changed.first);
-  const auto span = hn::Set(d, changed.span);
+  // An entry is out of the changed range when its distance from the first, less 128, is
+  // above span - 128 as a signed byte (no unsigned compare below AVX-512).
+  const auto bias = hn::Set(d, static_cast<uint8_t>(changed.first + 128));
+  const auto limit = hn::Set(di, static_cast<int8_t>(changed.span - 128));
+  const uint32_t* rgb = colours.colours;
   const uint32_t chunks = count / kChunk;
-  uint32_t p = 0;
-  while (p < chunks * kChunk) {
-    uint64_t need[16];
-    const uint32_t start = p;
-    uint32_t taken = 0;
-    for (; taken < 16 && p < chunks * kChunk; ++taken, p += kChunk) {
-      uint64_t bits = 0;
+  for (uint32_t batch = 0; batch < chunks; batch += kBatch) {
+    const uint32_t end = std::min(batch + kBatch, chunks);
+    uint64_t need[kBatch];
+    uint32_t at[kBatch];
+    uint32_t listed = 0;
+    for (uint32_t c = batch; c < end; ++c) {
+      const uint32_t p = c * kChunk;
+      uint64_t kept = 0;  // a bit for each pixel that stays as it is
       for (uint32_t v = 0; v < kChunk; v += n) {
         const auto now = hn::LoadU(d, index + p + v);
-        auto redo = hn::Ne(now, hn::LoadU(d, shown + p + v));
+        auto same = hn::Eq(now, hn::LoadU(d, shown + p + v));
         if constexpr (kChanged) {
-          // Unsigned distance from the first changed entry, at most span: in the range.
-          const auto from_first = hn::Sub(now, first);
-          redo = hn::Or(redo, hn::Eq(hn::Min(from_first, span), from_first));
+          same =
+              hn::And(same, hn::RebindMask(d, hn::Gt(hn::BitCast(di, hn::Sub(now, bias)), limit)));
         }
         uint8_t mask[8] = {};
-        hn::StoreMaskBits(d, redo, mask);
+        hn::StoreMaskBits(d, same, mask);
         uint64_t lanes;
         std::memcpy(&lanes, mask, sizeof lanes);
-        bits |= lanes << v;
+        kept |= lanes << v;
       }
-      need[taken] = bits;
+      need[listed] = ~kept;
+      at[listed] = p;
+      listed += kept != ~uint64_t{0};
     }
-    for (uint32_t c = 0; c < taken; ++c) {
+    for (uint32_t c = 0; c < listed; ++c) {
       uint64_t bits = need[c];
-      if (bits == 0) continue;
-      const uint32_t at = start + c * kChunk;
+      const uint8_t* from = index + at[c];
+      uint32_t* to = dst + at[c];
       for (uint32_t v = 0; v < kChunk; v += n)
-        hn::StoreU(hn::LoadU(d, index + at + v), d, shown + at + v);
+        hn::StoreU(hn::LoadU(d, from + v), d, shown + at[c] + v);
       // Many pixels: all of them the plain way, fewer instructions a pixel than picking.
-      if (hwy::PopCount(bits) > kChunk / 3) {
-        LookUpColoursPlain(index + at, kChunk, colours.colours, dst + at);
+      if (hwy::PopCount(bits) > kChunk / 2) {
+        LookUpColoursPlain(from, kChunk, rgb, to);
         continue;
       }
-      const uint8_t* from = index + at;
-      uint32_t* to = dst + at;
-      const uint32_t* rgb = colours.colours;
       do {
         const size_t i = hwy::Num0BitsBelowLS1Bit_Nonzero64(bits);
         to[i] = rgb[from[i]];
@@ -166,12 +171,12 @@ void RefreshPixels(const uint8_t* index, uint32_t count, const ColourBytes& colo
       } while (bits);
     }
   }
-  for (; p < count; ++p) {
+  for (uint32_t p = chunks * kChunk; p < count; ++p) {
     const uint8_t now = index[p];
     if (now == shown[p] && !(kChanged && static_cast<uint8_t>(now - changed.first) <= changed.span))
       continue;
     shown[p] = now;
-    dst[p] = colours.colours[now];
+    dst[p] = rgb[now];
   }
 }
 #endif

@@ -43,8 +43,9 @@ struct ChangedColours {
 };
 
 // The same for a row whose last look-up left dst as colours' former values of shown[]:
-// only blocks of pixels whose index differs from shown or whose colour may have changed are
-// looked up again, and shown takes the new indices. The pixels come out as LookUpColours's.
+// only the pixels (or blocks of them) whose index differs from shown or whose colour may have
+// changed are looked up again, and shown takes the new indices. The pixels come out as
+// LookUpColours's. `count` may span rows that lie one after another.
 using RefreshColoursFn = void (*)(const uint8_t* index, uint32_t count, const ColourBytes& colours,
                                   ChangedColours changed, uint8_t* shown, uint32_t* dst);
 // The active level's build of it, chosen once for a frame's rows.

@@ -5,11 +5,13 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "pc/device_event.h"
 #include "pc/frame.h"
 #include "pc/port_device.h"
 #include "pc/port_names.h"
+#include "pc/scanout_kernel.h"
 
 namespace pc {
 
@@ -269,6 +271,8 @@ class Vga final : public PortDevice {
     // The DAC's version and the pel mask the colours were made with.
     uint64_t dac_version = ~uint64_t{0};
     uint8_t pel_mask = 0;
+    std::optional<ColourBytes> bytes;  // the colours as the look-up takes them
+    bool bytes_wide = false;           // made for the wide look-up (pc/simd.h's level)
   };
   ShownRows shown_rows_;
   // Where each output row starts, from the CRTC's line counts, the scan doubling, the pitch

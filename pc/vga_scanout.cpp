@@ -63,9 +63,9 @@ void Vga::Compose(Frame& frame, ShownRows* shown) {
   std::array<uint32_t, 256> colours;
   const uint32_t* rgb = colours.data();
   ChangedColours changed;
-  if (shown && shown->dac_version == dac_version_ && shown->pel_mask == pel_mask_) {
-    rgb = shown->colours.data();
-  } else {
+  const bool same_colours =
+      shown && shown->dac_version == dac_version_ && shown->pel_mask == pel_mask_;
+  if (!same_colours) {
     for (int i = 0; i < 256; ++i) colours[i] = rgb_[i & pel_mask_];
     if (shown) {
       // The lowest and the highest changed entry, each found from its end of the table.
@@ -79,13 +79,24 @@ void Vga::Compose(Frame& frame, ShownRows* shown) {
       shown->pel_mask = pel_mask_;
     }
   }
+  if (shown) rgb = shown->colours.data();
 
   // In byte mode each word holds four pixels in order: a row that does not wrap at 64 KB
   // is one run of index bytes.
   const bool linear = byte_mode && !dword;
   const bool wide = linear && HasWideColourLookUp();
-  std::optional<ColourBytes> bytes;
-  if (linear && (wide || shown)) bytes.emplace(rgb);
+  std::optional<ColourBytes> own_bytes;
+  const ColourBytes* bytes = nullptr;
+  if (linear && shown) {
+    // The wide look-up's tables, kept with the colours they were made from.
+    if (!same_colours || !shown->bytes || shown->bytes_wide != wide) {
+      shown->bytes.emplace(rgb);
+      shown->bytes_wide = wide;
+    }
+    bytes = &*shown->bytes;
+  } else if (wide) {
+    bytes = &own_bytes.emplace(rgb);
+  }
   const RefreshColoursFn refresh = shown ? PickRefreshColours() : nullptr;
   auto emit_row = [&](int row, uint16_t row_start) {
     uint32_t* dst = out + row * Frame::kWidth;
@@ -128,11 +139,37 @@ void Vga::Compose(Frame& frame, ShownRows* shown) {
   };
 
   const RowStarts& starts = RowStartsFor(shown_lines, line_compare, max_scan, double_scan, pitch);
+  // Rows as wide as the frame, each starting in video memory where the one before ends, lie
+  // in one run there as in the shown copy and the frame: refreshed in one call.
+  const bool joined = bytes && shown && 4 * chars == Frame::kWidth;
   int row = 0;
-  for (; row < starts.split_row; ++row) {
-    emit_row(row, static_cast<uint16_t>(latched_start_ + starts.offset[static_cast<size_t>(row)]));
-  }
-  for (; row < starts.rows; ++row) emit_row(row, starts.offset[static_cast<size_t>(row)]);
+  auto emit_rows = [&](int end, uint16_t base) {
+    while (row < end) {
+      const auto start = static_cast<uint16_t>(base + starts.offset[static_cast<size_t>(row)]);
+      int rows = 0;
+      if (joined) {
+        uint32_t next = start;
+        while (
+            row + rows < end && shown->pixels[static_cast<size_t>(row + rows)] == Frame::kWidth &&
+            static_cast<uint16_t>(base + starts.offset[static_cast<size_t>(row + rows)]) == next &&
+            next + static_cast<uint32_t>(chars) <= vram_.size()) {
+          ++rows;
+          next += static_cast<uint32_t>(chars);
+        }
+      }
+      if (rows == 0) {
+        emit_row(row++, start);
+        continue;
+      }
+      const auto at = static_cast<size_t>(row) * Frame::kWidth;
+      refresh(reinterpret_cast<const uint8_t*>(&vram_[start]),
+              static_cast<uint32_t>(rows) * Frame::kWidth, *bytes, changed,
+              shown->index.data() + at, out + at);
+      row += rows;
+    }
+  };
+  emit_rows(starts.split_row, latched_start_);
+  emit_rows(starts.rows, 0);
   std::fill(out + row * Frame::kWidth, out + Frame::kWidth * Frame::kHeight, 0u);
   if (shown) std::fill(shown->pixels.begin() + row, shown->pixels.end(), 0);
 }

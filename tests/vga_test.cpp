@@ -520,21 +520,24 @@ TEST(VgaDisplay, FramesShownOneAfterAnotherAreWholeCompositions) {
       kWidth,
       kSplit,
       kPitch,
+      kWrap,
       kNothing
     };
     // Each change is made twice, the second time undoing the first where it can; colours
     // and the width change while fewer lines are shown, the split and the pitch with the
-    // page flipped.
-    const Change steps[] = {kPixels, kEnds,  kInUse,   kPelMask, kFlip,   kSplit,  kPitch,
-                            kFlip,   kLines, kWidth,   kNothing, kPixels, kEnds,   kInUse,
-                            kPitch,  kSplit, kPelMask, kWidth,   kLines,  kNothing};
-    int times[10] = {};
+    // page flipped, pixels and colours while the rows wrap at the end of video memory.
+    const Change steps[] = {kPixels, kEnds,  kInUse,   kPelMask, kFlip,  kWrap,
+                            kPixels, kInUse, kWrap,    kSplit,   kPitch, kFlip,
+                            kLines,  kWidth, kNothing, kPixels,  kEnds,  kInUse,
+                            kPitch,  kSplit, kPelMask, kWidth,   kLines, kNothing};
+    int times[11] = {};
     for (const Change change : steps) {
       const bool again = times[change]++ > 0;
       switch (change) {
         case kPixels:
-          for (int i = 0; i < 20; ++i)
-            SetPlanes(vga, static_cast<uint16_t>(next() % 19200), next() & 0x07070707u);
+          for (int i = 0; i < 20; ++i)  // in the page at 0, or past F000h
+            SetPlanes(vga, static_cast<uint16_t>(next() % 19200 + (i % 2) * 0xF000u),
+                      next() & 0x07070707u);
           break;
         case kEnds:  // colours at both ends of the table, or of those in use
           vga.SetDacEntry(0, {static_cast<uint8_t>(again), 1, 2});
@@ -564,14 +567,17 @@ TEST(VgaDisplay, FramesShownOneAfterAnotherAreWholeCompositions) {
         case kPitch:
           outpw(0x3D4, static_cast<uint16_t>((again ? 0x28 : 0x2C) << 8 | 0x13));
           break;
+        case kWrap:  // start F000h (row 51 runs past the end of video memory), then back
+          outpw(0x3D4, static_cast<uint16_t>((again ? 0x4B : 0xF0) << 8 | 0x0C));
+          break;
         case kNothing:
           break;
       }
       PollRetraceStart();
     }
-    EXPECT_EQ(shown, 14) << pc::SimdLevelName(level);
-    EXPECT_EQ(passed, 6) << pc::SimdLevelName(level);
-    EXPECT_EQ(last_number, 20u) << pc::SimdLevelName(level);
+    EXPECT_EQ(shown, 16) << pc::SimdLevelName(level);
+    EXPECT_EQ(passed, 8) << pc::SimdLevelName(level);
+    EXPECT_EQ(last_number, 23u) << pc::SimdLevelName(level);
     EXPECT_EQ(differing, 0) << pc::SimdLevelName(level);
   }
 }
