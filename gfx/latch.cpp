@@ -2,6 +2,7 @@
 // them into the planes the Map Mask enables. Transparency comes from coded plane masks.
 #include "gfx/latch.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -92,30 +93,49 @@ const DecodedCall& Decode(const MaskStream& stream, uint16_t count) {
   return call;
 }
 
+// One copy record: the Map Mask, a read that loads the latches, a write that stores them.
+void SingleCopy(const PlacedCopy& copy, uint16_t source, uint16_t dest) {
+  const auto from = static_cast<uint16_t>(source + copy.position);
+  const auto to = static_cast<uint16_t>(dest + copy.position);
+  if (pc::LatchThroughMask(copy.mask, from, to)) return;
+  pc::outp(pc::ports::kSequencerData, copy.mask);
+  uint8_t ignored = pc::peekb(kVideoSegment, from);
+  pc::pokeb(kVideoSegment, to, ignored);
+}
+
 void LatchCopyMasked(const MaskStream& stream, uint16_t source, uint16_t dest, uint16_t count) {
   pc::outpw(pc::ports::kGraphicsIndex, pc::ports::kGcBitMask);
   // The index stays on the Map Mask, so each copy record costs one data port write.
   pc::outp(pc::ports::kSequencerIndex, pc::ports::kSeqMapMask);
   const DecodedCall& call = Decode(stream, count);
   const uint32_t copies = call.copies;
-  const PlacedCopy* last = copies > 0 ? &call.decoded[copies - 1] : nullptr;
-  if (call.run.empty() || !pc::LatchThroughMaskRun(source, dest, call.run.data(),
-                                                   static_cast<uint32_t>(call.run.size()),
-                                                   last->position, last->mask, copies)) {
-    for (uint32_t c = 0; c < copies; ++c) {
-      const PlacedCopy& copy = call.decoded[c];
-      placed[c] = {copy.mask, static_cast<uint16_t>(source + copy.position),
-                   static_cast<uint16_t>(dest + copy.position)};
+  // As runs of the copies that end before the next due moment, each followed by the copy
+  // that reaches it, made the single way.
+  uint32_t c = 0;
+  while (!call.run.empty() && c < copies) {
+    const uint32_t n = std::min(copies - c, pc::LatchThroughMaskRoom());
+    if (n == 0) {
+      SingleCopy(call.decoded[c], source, dest);
+      ++c;
+      continue;
     }
-    if (!pc::LatchThroughMasks(placed.data(), copies)) {
-      for (uint32_t c = 0; c < copies; ++c) {
-        const pc::Vga::MaskedCopy& copy = placed[c];
-        if (!pc::LatchThroughMask(copy.mask, copy.source, copy.dest)) {
-          pc::outp(pc::ports::kSequencerData, copy.mask);
-          uint8_t ignored = pc::peekb(kVideoSegment, copy.source);
-          pc::pokeb(kVideoSegment, copy.dest, ignored);
-        }
-      }
+    const PlacedCopy& first = call.decoded[c];
+    const PlacedCopy& last = call.decoded[c + n - 1];
+    const uint32_t span = last.position - first.position + 1;
+    if (!pc::LatchThroughMaskRun(static_cast<uint16_t>(source + first.position),
+                                 static_cast<uint16_t>(dest + first.position),
+                                 call.run.data() + first.position, span, span - 1, last.mask, n))
+      break;
+    c += n;
+  }
+  if (c < copies) {
+    for (uint32_t k = c; k < copies; ++k) {
+      const PlacedCopy& copy = call.decoded[k];
+      placed[k - c] = {copy.mask, static_cast<uint16_t>(source + copy.position),
+                       static_cast<uint16_t>(dest + copy.position)};
+    }
+    if (!pc::LatchThroughMasks(placed.data(), copies - c)) {
+      for (uint32_t k = c; k < copies; ++k) SingleCopy(call.decoded[k], source, dest);
     }
   }
   pc::outp(pc::ports::kGraphicsData, 0xFF);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -156,6 +157,9 @@ class MachineBus {
     return true;
   }
 
+  // See pc::LatchThroughMaskRoom below.
+  uint32_t LatchThroughMaskRoom() const { return Room(vga_port_cost_ + 2 * video_cost_); }
+
   // See pc::LatchThroughMaskRun below.
   bool LatchThroughMaskRun(uint16_t source, uint16_t dest, const uint32_t* masks, uint32_t span,
                            uint32_t last, uint8_t last_mask, uint32_t copies) {
@@ -184,6 +188,12 @@ class MachineBus {
   // moment. The access that reaches that moment goes the single way, so events and
   // interrupts still come between exactly the same two accesses.
   [[gnu::always_inline]] bool EndsBeforeDue(Time cost) const { return due_ - now_ > cost; }
+  // How many batches of that cost each end before the next due moment, one after another.
+  uint32_t Room(Time each) const {
+    if (due_ <= now_) return 0;
+    const Time room = (each > 0 ? (due_ - now_ - 1) / each : kNever);
+    return static_cast<uint32_t>(std::min<Time>(room, std::numeric_limits<uint32_t>::max()));
+  }
   // Any access or work but a read of the polled port again ends a polling loop.
   void EndPoll() { last_in_port_ = -1; }
   // A batch that EndsBeforeDue allowed: the clock moves once, at its end.
@@ -358,18 +368,15 @@ class StoreRun {
 };
 
 // A run of rep movsb copies from video memory to video memory, as a loop of row copies makes
-// them; bytes is the total count of the copies that follow. When all their accesses end
-// before the next due moment and no probe watches the reads, nothing can come between them:
-// each copy that MoveString would take in one go goes at once and the clock moves once, at
-// Flush, which ends the run (pc/flush_check.h). Any other copy, and every copy past the
-// total, goes the ordinary way, and so does the rest of the run.
+// them; bytes is the total count of the copies that follow. While their accesses end before
+// the next due moment and no probe watches the reads, nothing can come between them: each
+// copy that MoveString would take in one go goes at once and the clock moves once, at Flush,
+// which ends the run (pc/flush_check.h). The copy that reaches the moment goes the ordinary
+// way (its bytes in pieces around the moment), and the copies after it start a new run;
+// every copy past the total goes the ordinary way.
 class MoveRun {
  public:
-  explicit MoveRun(uint32_t bytes) : bus_(MachineBus::CurrentBus()), left_(bytes) {
-    fast_ = !bus_.probes.on_read && bus_.EndsBeforeDue(Time{bytes} * 2 * bus_.video_cost_);
-    // Nothing but the run's copies reaches the VGA until it ends, so its registers stay.
-    if (fast_) words_ = bus_.vga_->BeginMoveRun();
-  }
+  explicit MoveRun(uint32_t bytes) : bus_(MachineBus::CurrentBus()), left_(bytes) { Start(); }
   ~MoveRun() { check_.AtEnd(moved_ != 0); }
   MoveRun(const MoveRun&) = delete;
   MoveRun& operator=(const MoveRun&) = delete;
@@ -379,7 +386,7 @@ class MoveRun {
     if (count == 0) return;  // no access at all
     const uint32_t source = Linear(ds, si) - kVideoWindow;
     const uint32_t dest = Linear(es, di) - kVideoWindow;
-    if (fast_ && count <= left_ && source < kVideoWindowSize && dest < kVideoWindowSize &&
+    if (count <= room_ && count <= left_ && source < kVideoWindowSize && dest < kVideoWindowSize &&
         count <= kVideoWindowSize - std::max(source, dest) && count <= 0x10000u - std::max(si, di))
         [[likely]] {
       if (words_.planes && (dest <= source || dest >= source + count)) [[likely]] {
@@ -390,12 +397,15 @@ class MoveRun {
         bus_.vga_->MoveLatched(static_cast<uint16_t>(source), static_cast<uint16_t>(dest), count);
       }
       left_ -= count;
+      room_ -= count;
       moved_ += count;
       return;
     }
     Flush();
-    fast_ = false;
     bus_.MoveString(ds, si, es, di, count);
+    left_ -= std::min(left_, count);
+    // An interrupt handler may have run inside that copy and set the VGA's registers.
+    Start();
   }
 
   void Flush() {
@@ -405,10 +415,16 @@ class MoveRun {
   }
 
  private:
+  // From the clock as it is now: how many bytes may go at once, and the VGA's state for them.
+  void Start() {
+    room_ = bus_.probes.on_read ? 0 : bus_.Room(2 * bus_.video_cost_);
+    if (room_ > 0) words_ = bus_.vga_->BeginMoveRun();
+  }
+
   MachineBus& bus_;
   uint32_t left_;
+  uint32_t room_ = 0;
   uint32_t moved_ = 0;
-  bool fast_ = false;
   Vga::MoveRun words_;
   [[no_unique_address]] FlushCheck check_;
 };
@@ -461,6 +477,12 @@ inline bool PutPlaneWords(uint16_t seg, uint16_t base, const Vga::PlaneWord* wor
 // due moment (and the rest as for one). Otherwise false, and nothing done.
 inline bool LatchThroughMasks(const Vga::MaskedCopy* copies, uint32_t count) {
   return MachineBus::CurrentBus().LatchThroughMasks(copies, count);
+}
+
+// How many such copies end before the next due moment: a longer run goes as runs of at most
+// that many, each followed by the copy that reaches the moment the single way.
+inline uint32_t LatchThroughMaskRoom() {
+  return MachineBus::CurrentBus().LatchThroughMaskRoom();
 }
 
 // The same copies given as one run (Vga::CopyMaskedRun), copies of them in all: at once when
