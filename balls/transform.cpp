@@ -2,6 +2,7 @@
 
 #include "balls/ball_table.h"
 #include "balls/rotate.h"
+#include "balls/transform_kernel.h"
 #include "pc/processor.h"
 
 namespace balls {
@@ -12,43 +13,28 @@ namespace {
 constexpr pc::Cycles kTransformCall = {120, 60};
 constexpr pc::Cycles kTransformBall = {970, 680};
 
-// (D x v) / (D + z), truncated towards zero, then down to screen pixels. The divisor is
-// formed in 32 bits and kept positive, so that a viewer distance pushed past the 16-bit
-// range by a very long ending cannot wrap it to zero or below; in every ordinary state
-// this is the 16-bit sum.
-int16_t Project(int16_t distance, int16_t v, int32_t divisor, int16_t offset) {
-  if (divisor < 1) divisor = 1;
-  auto q = static_cast<int16_t>(static_cast<int32_t>(distance) * v / divisor);
-  return static_cast<int16_t>((q >> 3) + offset);
-}
-
 }  // namespace
 
 void TransformBalls(int16_t page) {
   RestoreRect = PageRect[page];
   Rect r = {320, 0, 240, 0};
   // The same for every ball: RotateX, RotateY and RotateZ with their look-ups made once.
-  const Turn turn_x = TurnFor(AngleX), turn_y = TurnFor(AngleY), turn_z = TurnFor(AngleZ);
-  const int16_t cx = CentreX, cy = CentreY, cz = CentreZ;
-  const int16_t distance = ViewDistance, offset_x = ScreenOffsetX, offset_y = ScreenOffsetY;
+  const TransformFrame frame = {TurnFor(AngleX), TurnFor(AngleY), TurnFor(AngleZ),
+                                CentreX,         CentreY,         CentreZ,
+                                ViewDistance,    ScreenOffsetX,   ScreenOffsetY};
   const int16_t count = BallCount;
+  if (count > 0) {
+    TransformBallRun(
+        frame, {BallX + 1, BallY + 1, BallZ + 1, ScreenX + 1, ScreenY + 1, Depth + 1, SortKey + 1},
+        static_cast<uint32_t>(count));
+  }
   for (int16_t i = 1; i <= count; ++i) {
-    int16_t x = BallX[i], y = BallY[i], z = BallZ[i];
-    TurnPair(turn_x, y, z, cy, cz);
-    TurnPair(turn_y, x, z, cx, cz);
-    TurnPair(turn_z, x, y, cx, cy);
-    int32_t divisor = int32_t{distance} + z;
-    int16_t sx = Project(distance, x, divisor, offset_x);
-    int16_t sy = Project(distance, y, divisor, offset_y);
+    const int16_t sx = ScreenX[i], sy = ScreenY[i];
     if (sx < r.XMin) r.XMin = sx;
     if (sx > r.XMax) r.XMax = sx;
     if (sy < r.YMin) r.YMin = sy;
     if (sy > r.YMax) r.YMax = sy;
-    ScreenX[i] = sx;
-    ScreenY[i] = sy;
-    Depth[i] = z;
     DrawOrder[i] = i;
-    SortKey[i] = static_cast<int16_t>(z + sy + sx / 2);
   }
   // Margins for the sprite, which reaches 18 columns right of and 17 rows below the
   // ball's position.
