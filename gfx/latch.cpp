@@ -33,7 +33,7 @@ constexpr pc::Cycles kMaskPosition = {400, 220};  // about eight pixel reads and
 // and the destination alike, so each copy is a position from both; the positions' plane
 // masks side by side make the copies one run. The intro and the overlay copy the same
 // stream to another place each frame: the last few decodings are kept and used again while
-// the stream's bytes and the count are the same.
+// the bytes the decoding read and the count are the same.
 struct PlacedCopy {
   uint8_t mask;
   uint32_t position;
@@ -41,6 +41,7 @@ struct PlacedCopy {
 struct DecodedCall {
   const MaskStream* stream = nullptr;
   MaskStream bytes{};
+  size_t read = 0;  // of the bytes: those the decoding read
   uint16_t count = 0;
   uint16_t records = 0;  // records read: what the call charges for
   uint32_t copies = 0;
@@ -57,12 +58,14 @@ std::array<pc::Vga::MaskedCopy, kMaskStreamSize> placed;
 
 const DecodedCall& Decode(const MaskStream& stream, uint16_t count) {
   for (const DecodedCall& call : kept_calls) {
-    if (call.stream == &stream && call.count == count && call.bytes == stream) return call;
+    if (call.stream == &stream && call.count == count &&
+        std::equal(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(call.read),
+                   call.bytes.begin()))
+      return call;
   }
   DecodedCall& call = kept_calls[next_kept];
   next_kept = (next_kept + 1) % kKeptCalls;
   call.stream = &stream;
-  call.bytes = stream;
   call.count = count;
   uint32_t position = 0;
   uint16_t left = count;
@@ -82,6 +85,8 @@ const DecodedCall& Decode(const MaskStream& stream, uint16_t count) {
     }
     if (--left == 0) break;
   }
+  call.read = i;
+  std::copy_n(stream.begin(), i, call.bytes.begin());
   call.copies = copies;
   call.records = static_cast<uint16_t>(count - left);
   call.run.clear();

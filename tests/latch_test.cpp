@@ -143,6 +143,23 @@ TEST_F(LatchTest, CountLimitsRecordsNotBytes) {
   }
 }
 
+// The decoding of a stream is kept for the next calls with it: a change to any byte it read,
+// the end record's last among them, makes the next call decode it again.
+TEST_F(LatchTest, StreamChangedBetweenCallsIsDecodedAgain) {
+  for (uint16_t i = 0; i < 8; ++i) SetPlanes(vga(), static_cast<uint16_t>(60800 + i), 0x11 + i);
+  gfx::PictureMask = {0x0F, 0x10, 0x00, 0x0F, 0x10, 0x00};
+  gfx::LatchCopyPicture(60800, 3200, 4480);
+  EXPECT_EQ(Planes(vga(), 3200), 0x11u);
+  EXPECT_EQ(Planes(vga(), 3203), 0u);
+  gfx::PictureMask[2] = 0x02;  // the end record becomes a skip of two
+  gfx::LatchCopyPicture(60800, 3200, 4480);
+  EXPECT_EQ(Planes(vga(), 3203), 0x14u);
+  gfx::PictureMask[0] = 0x01;  // the first copy record takes plane 0 alone
+  SetPlanes(vga(), 3200, 0xAABBCCDD);
+  gfx::LatchCopyPicture(60800, 3200, 4480);
+  EXPECT_EQ(Planes(vga(), 3200), 0xAABBCC11u);
+}
+
 TEST_F(LatchTest, MaskedCopyWritesOnlyTheMapMaskPerCopyRecord) {
   gfx::PictureMask = {0x05, 0x10, 0x20, 0x0A, 0x10, 0x00};
   gfx::TrailMask = {0x0F, 0x10, 0x00};  // not used by the picture copy
