@@ -1,5 +1,7 @@
 #include "driver/inspect.h"
 
+#include "balls/ball_table.h"
+#include "balls/formations.h"
 #include "driver/closing.h"
 #include "driver/frame_loop.h"
 #include "driver/hooks.h"
@@ -24,6 +26,11 @@ ShowFigures InspectShow() {
   f.measured_frames_per_second = FramesPerSecond;
   f.music = MusicEnabled;
   f.sound_irq = SoundIrq;
+  if (balls::BallCount > 0) {
+    f.formation = balls::NextFormation == balls::BuildFormation2   ? 1
+                  : balls::NextFormation == balls::BuildFormation3 ? 2
+                                                                   : 3;
+  }
   return f;
 }
 

@@ -47,6 +47,9 @@ struct ShowFigures {
   double measured_frames_per_second = 0;  // FramesPerSecond: measured once, as the ending starts
   bool music = false;                     // MusicEnabled: the dialogue asked for it
   int sound_irq = 0;                      // SoundIrq: the interrupt line answered
+  // The formation of balls built last, 1-3 (the word, the area code, the subscriber number;
+  // from NextFormation), or 0 before the first.
+  int formation = 0;
 };
 ShowFigures InspectShow();
 

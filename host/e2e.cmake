@@ -169,6 +169,11 @@ if(TARGET vecballs)
     set_tests_properties(host.e2e.window_replay PROPERTIES TIMEOUT 240)
   endif()
 endif()
+# Seeks in the window with the X-ray view open: each frame shown is the straight run's.
+if(TARGET vecballs)
+  vb_script_test(window_seek window/seek_window_test.sh vecballs
+    $<TARGET_FILE:vecballs-headless>)
+endif()
 vb_script_test(video capture/video_test.sh vecballs-headless)
 vb_script_test(xray_only_reads xray/xray_test.sh vecballs-headless)
 vb_script_test(replay run/replay_test.sh vecballs-headless)

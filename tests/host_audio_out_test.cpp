@@ -66,6 +66,53 @@ TEST_F(AudioOutTest, ANewRateOrChannelCountBuildsANewStream) {
   }
 }
 
+TEST_F(AudioOutTest, ACutLeavesTheCushionAndTheNextSoundQueuedAfterIt) {
+  PlayMono(8000);
+  const uint32_t cushion = out_.BytesForMs(host::AudioOut::kCushionMs);
+  ASSERT_GT(out_.queued_bytes(), cushion);
+  out_.Cut();
+  EXPECT_EQ(out_.queued_bytes(), cushion);
+  PlayMono(160);
+  EXPECT_GE(out_.queued_bytes(), cushion + out_.BytesForMs(15));
+  EXPECT_LE(out_.queued_bytes(), cushion + out_.BytesForMs(21));
+}
+
+// Ten stereo frames of `full` in the sample type T, faded; each frame's samples.
+template <typename T>
+std::vector<double> Faded(SDL_AudioFormat format, double full, bool out) {
+  std::vector<T> samples(20, static_cast<T>(full));
+  host::FadeSamples(reinterpret_cast<uint8_t*>(samples.data()), samples.size() * sizeof(T), format,
+                    2, out);
+  EXPECT_EQ(samples[0], samples[1]);  // both channels alike
+  std::vector<double> frames;
+  for (size_t i = 0; i < samples.size(); i += 2) frames.push_back(static_cast<double>(samples[i]));
+  return frames;
+}
+
+TEST(AudioOut, FadesGoByEqualStepsToAndFromSilenceInEachFormat) {
+  struct Case {
+    SDL_AudioFormat format;
+    double full, silence;
+    std::vector<double> (*faded)(SDL_AudioFormat, double, bool);
+  };
+  const Case cases[] = {{AUDIO_S16SYS, 20000, 0, Faded<int16_t>},
+                        {AUDIO_S32SYS, 1e9, 0, Faded<int32_t>},
+                        {AUDIO_F32SYS, 0.5, 0, Faded<float>},
+                        {AUDIO_U8, 228, 128, Faded<uint8_t>},
+                        {AUDIO_S8, 100, 0, Faded<int8_t>}};
+  for (const Case& c : cases) {
+    for (bool out : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.format << (out ? " out" : " in"));
+      const std::vector<double> frames = c.faded(c.format, c.full, out);
+      for (size_t f = 0; f < frames.size(); ++f) {
+        const double step = static_cast<double>(f + 1) / static_cast<double>(frames.size());
+        EXPECT_NEAR(frames[f], c.silence + (c.full - c.silence) * (out ? 1 - step : step), 1.0)
+            << f;
+      }
+    }
+  }
+}
+
 TEST(AudioOut, NoDeviceIsReportedAndPlayIsHarmless) {
   SDL_SetHint(SDL_HINT_AUDIODRIVER, "no-such-driver");
   host::AudioOut out;

@@ -1,4 +1,5 @@
-// The window's frame log fingerprints each frame as vecballs-headless --hash does.
+// The window's frame log fingerprints each frame as vecballs-headless --hash does, and the
+// sound so far as the run's fingerprint has it.
 #include <gtest/gtest.h>
 
 #ifdef VECBALLS_HAVE_WINDOW
@@ -34,11 +35,14 @@ TEST(FrameLog, EachFrameHasTheHeadlessFingerprint) {
                                      ("vecballs_frame_log_" + std::to_string(getpid()) + ".txt");
   host::FrameLog log(path.string());
   ASSERT_TRUE(log.ok()) << log.error();
-  log.OnFrame(frame);
+  const host::RunPrint print{7, 1, 9000, 0xabcdef0123456789ull};
+  log.OnFrame(frame, print, true);
+  log.OnFrame(frame, print, false);
   ASSERT_TRUE(log.Finish()) << log.error();
   std::ifstream in(path);
-  std::string logged;
+  std::string logged, unknown;
   std::getline(in, logged);
+  std::getline(in, unknown);
   std::filesystem::remove(path);
 
   std::FILE* out = std::tmpfile();
@@ -53,6 +57,8 @@ TEST(FrameLog, EachFrameHasTheHeadlessFingerprint) {
   EXPECT_EQ(Field(logged, 1), "7");
   EXPECT_EQ(Field(logged, 2), "123456789");
   EXPECT_EQ(Field(logged, 3), Field(line, 3));
+  EXPECT_EQ(logged.substr(logged.find(" sound ")), " sound 9000 abcdef0123456789");
+  EXPECT_EQ(unknown.substr(unknown.find(" sound ")), " sound 9000 -");
 }
 
 }  // namespace

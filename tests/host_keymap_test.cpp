@@ -157,6 +157,21 @@ TEST(SdlKeyRouter, TheViewsKeys) {
       {false, Key(SDL_KEYDOWN, SDL_SCANCODE_F2), {}, HostKey::kXray},
       {true, Key(SDL_KEYDOWN, SDL_SCANCODE_V), {}, HostKey::kPlanes},
       {true, Key(SDL_KEYDOWN, SDL_SCANCODE_E), {}, HostKey::kExplain},
+      // The seeks: an arrow held goes on, with Shift 5 s at a time.
+      {true, Key(SDL_KEYDOWN, SDL_SCANCODE_LEFT), {}, HostKey::kFrameBack},
+      {true, Key(SDL_KEYDOWN, SDL_SCANCODE_LEFT, KMOD_NONE, true), {}, HostKey::kFrameBack},
+      {true, Key(SDL_KEYUP, SDL_SCANCODE_LEFT), {}, HostKey::kNone},
+      {true, Key(SDL_KEYDOWN, SDL_SCANCODE_RIGHT), {}, HostKey::kFrameForward},
+      // Shift itself is the view's, not a key the program sees.
+      {true, Key(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT), {}, HostKey::kNone},
+      {true, Key(SDL_KEYDOWN, SDL_SCANCODE_LEFT, KMOD_LSHIFT), {}, HostKey::kSeekBack},
+      {true, Key(SDL_KEYUP, SDL_SCANCODE_LSHIFT), {}, HostKey::kNone},
+      {true, Key(SDL_KEYDOWN, SDL_SCANCODE_RIGHT, KMOD_RSHIFT), {}, HostKey::kSeekForward},
+      {true, Key(SDL_KEYDOWN, SDL_SCANCODE_HOME), {}, HostKey::kSeekStart},
+      {true, Key(SDL_KEYDOWN, SDL_SCANCODE_HOME, KMOD_NONE, true), {}, HostKey::kNone},
+      {true, Key(SDL_KEYUP, SDL_SCANCODE_LEFT), {}, HostKey::kNone},
+      // Without the view they are the program's.
+      {false, Key(SDL_KEYDOWN, SDL_SCANCODE_LEFT), {0xE0, 0x4B}, HostKey::kNone},
       // The show's own keys stay the show's while the view is open.
       {true, Key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE), {0x01}, HostKey::kNone},
       {true, Key(SDL_KEYDOWN, SDL_SCANCODE_SPACE), {0x39}, HostKey::kNone},

@@ -113,6 +113,11 @@ Keys of the X-ray view, while it is open (the show's keys still work):
   N            while paused: runs the machine on to the next retrace, one frame
   V            video memory as stored: plane 0, 1, 2, 3 alone, then all four again
   E            a plain sentence under each panel's heading, on and off
+  Left, Right  while paused: the frame before, the frame after
+  Shift+Left, Shift+Right   5 s back, 5 s ahead
+  Home         the start of the show
+  a click on the timeline along the view's bottom goes to that moment; a seek runs the
+  show again from power-on to there, and a key pressed after a seek back takes over
 
 Environment: BLASTER (the card when there is no --blaster), VECBALLS_MACHINE (the machine
 when there is no --machine), VECBALLS_SCALE, VECBALLS_DATA_DIR (the folder of

@@ -104,6 +104,11 @@ class RunCore::SoundChain : public pc::AudioSink {
   pc::AudioSink* front() const { return sinks_.front(); }
   void Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
             pc::Time when) override {
+    SoundStream& stream = core_.sound_stream_;
+    if (stream.bytes_per_second != bytes_per_second || stream.channels != channels) {
+      stream = {bytes_per_second, channels, 0};
+    }
+    stream.bytes += count;
     if (core_.keep_print_ && !core_.stopping_) {
       // On the way to a moment the next frame's print is the one kept, where there is one.
       const uint64_t next = core_.fingerprint_.print().frames + 1;
@@ -160,6 +165,7 @@ void RunCore::Build() {
   if (on_sleep_) hooks.sleep = on_sleep_;
   poll_at_ = -1;
   poll_counts_ = {};
+  sound_stream_ = {};
   last_poll_ = {};
   replay_check_ = 0;
   live_keys_.clear();
@@ -363,6 +369,7 @@ void RunCore::DropReplay() {
   const uint64_t shown = machine_->vga().frames_composed();
   if (prints_.size() > shown) prints_.resize(static_cast<size_t>(shown));
   reached_ = machine_->Now();
+  timeline_.DropAfter(reached_);
 }
 
 void RunCore::Enter(PollPoint point) {

@@ -35,6 +35,7 @@
 #include "host/process/run.h"
 #include "host/run/keyboard_watch.h"
 #include "host/run/recording.h"
+#include "host/run/timeline.h"
 #include "pc/audio.h"
 #include "pc/blaster_settings.h"
 #include "pc/frame.h"
@@ -72,6 +73,10 @@ struct Seek {
   pc::Time to = 0;
   bool operator==(const Seek&) const = default;
 };
+
+// A front end's seek controls: a frame back and forth, 5 s back and forth, the start.
+enum class SeekStep { kFrameBack, kFrameForward, kBack, kForward, kStart };
+inline constexpr pc::Time kSeekStride = pc::Seconds(5);
 
 // Which pass of a run that makes these seeks (from 1: the run from power-on to the first
 // seek) is the last to show moment `at`; where none does, the first that starts after it.
@@ -157,6 +162,19 @@ class RunCore {
   void OnFramePassed(std::function<void()> step) { on_passed_ = std::move(step); }
   // The stretches of the run so far: 1 + the seeks made.
   int passes() const { return passes_; }
+  // The frame shown or passed last: its number (since power-on) and moment.
+  uint64_t frame_number() const { return frame_number_; }
+  pc::Time frame_moment() const { return frame_moment_; }
+  // The moment of frame `number` of the run so far, where the run keeps its prints
+  // (keep_recording or a replay).
+  std::optional<pc::Time> FrameMoment(uint64_t number) const;
+  // Where a front end's seek control goes from the frame shown last; nullopt: nowhere (one
+  // frame back from the first).
+  std::optional<pc::Time> StepTarget(SeekStep step) const;
+  // The run's timeline, taken from the program's state that `read` gives at each frame's
+  // turn (shown or passed by) past the moments taken.
+  void TrackTimeline(std::function<TimelineState()> read) { read_timeline_ = std::move(read); }
+  const RunTimeline& timeline() const { return timeline_; }
   // The latest moment the run has shown (the furthest a seek back can return to at once).
   pc::Time reached_moment() const { return reached_; }
 
@@ -173,6 +191,18 @@ class RunCore {
   // last), and ends there.
   Recording RecordingNow() const;
   RunPrint print() const { return fingerprint_.print(); }
+  // Whether the print's hashes are the run's (see the top of this file).
+  bool print_known() const { return print_known_; }
+  // The card's sound as a sink takes it: its bytes a second and channels, and the bytes of
+  // it since they were last set, the ones passed by on the way to a moment too (so that a
+  // sink can find where the stereo pairs begin after a seek); counted where the run keeps
+  // its print (keep_recording or a replay).
+  struct SoundStream {
+    double bytes_per_second = 0;
+    int channels = 0;
+    uint64_t bytes = 0;
+  };
+  const SoundStream& sound_stream() const { return sound_stream_; }
   // Still following a recording, or the run's own inputs after a seek (a live key ends that).
   bool replaying() const { return replay_ != nullptr; }
   // After Run in a replay followed to its end: where the run first differed from the
@@ -249,6 +279,10 @@ class RunCore {
   std::function<void()> pending_reached_;
   int passes_ = 1;
   pc::Time reached_ = 0;
+  uint64_t frame_number_ = 0;
+  pc::Time frame_moment_ = 0;
+  std::function<TimelineState()> read_timeline_;
+  RunTimeline timeline_;
 
   // Skipping to a moment.
   pc::Time skip_until_ = -1;
@@ -256,6 +290,7 @@ class RunCore {
   int told_mode_ = -1;  // the video mode the front end was told last
   int mode_ = -1;       // the machine's
 
+  SoundStream sound_stream_;
   bool keep_print_ = false;  // the settings and the fingerprint are kept
   RunFingerprint fingerprint_;
   bool print_known_ = true;         // false after frames or sound passed by unhashed

@@ -48,6 +48,9 @@ void RunCore::KeepPrint(const pc::Frame* frame, pc::Time at, uint64_t number) {
 // A frame's turn, with its picture when one was composed.
 void RunCore::AtFrame(const pc::Frame* frame, pc::Time at, uint64_t number) {
   if (keep_print_) KeepPrint(frame, at, number);
+  frame_number_ = number;
+  frame_moment_ = at;
+  if (read_timeline_) timeline_.AtFrame(at, skipping() && at < skip_until_, read_timeline_);
   if (!skipping()) reached_ = std::max(reached_, at);
   Poll(PollPoint::kFrame);
   if (!skipping() && next_seek_ < seeks_.size() && at >= seeks_[next_seek_].at) {
@@ -127,6 +130,27 @@ void RunCore::Restart() {
   if (on_restart_) on_restart_();
   SkipTo(pending_seek_->to, std::move(pending_reached_));
   pending_reached_ = {};
+}
+
+std::optional<pc::Time> RunCore::FrameMoment(uint64_t number) const {
+  if (number == 0 || number > prints_.size()) return std::nullopt;
+  return prints_[static_cast<size_t>(number - 1)].at;
+}
+
+std::optional<pc::Time> RunCore::StepTarget(SeekStep step) const {
+  switch (step) {
+    case SeekStep::kFrameBack:
+      return frame_number_ > 1 ? FrameMoment(frame_number_ - 1) : std::nullopt;
+    case SeekStep::kFrameForward:
+      return frame_moment_ + 1;  // the first frame after this one
+    case SeekStep::kBack:
+      return std::max<pc::Time>(frame_moment_ - kSeekStride, 0);
+    case SeekStep::kForward:
+      return frame_moment_ + kSeekStride;
+    case SeekStep::kStart:
+      return pc::Time{0};
+  }
+  return std::nullopt;
 }
 
 int PassShowing(pc::Time at, const std::vector<Seek>& seeks) {

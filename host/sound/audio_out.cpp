@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 namespace host {
 
@@ -13,6 +14,51 @@ int64_t SteadyNs() {
       .count();
 }
 }  // namespace
+
+void FadeSamples(uint8_t* bytes, size_t size, SDL_AudioFormat format, int channels, bool out) {
+  const size_t sample = SDL_AUDIO_BITSIZE(format) / 8;
+  const size_t frame = sample * static_cast<size_t>(std::max(channels, 1));
+  const size_t frames = frame ? size / frame : 0;
+  for (size_t f = 0; f < frames; ++f) {
+    const double step = static_cast<double>(f + 1) / static_cast<double>(frames);
+    const double gain = out ? 1.0 - step : step;
+    for (int c = 0; c < channels; ++c) {
+      uint8_t* at = bytes + f * frame + static_cast<size_t>(c) * sample;
+      switch (format) {
+        case AUDIO_S16SYS: {
+          int16_t v;
+          std::memcpy(&v, at, sizeof v);
+          v = static_cast<int16_t>(std::lround(v * gain));
+          std::memcpy(at, &v, sizeof v);
+          break;
+        }
+        case AUDIO_S32SYS: {
+          int32_t v;
+          std::memcpy(&v, at, sizeof v);
+          v = static_cast<int32_t>(std::llround(v * gain));
+          std::memcpy(at, &v, sizeof v);
+          break;
+        }
+        case AUDIO_F32SYS: {
+          float v;
+          std::memcpy(&v, at, sizeof v);
+          v = static_cast<float>(v * gain);
+          std::memcpy(at, &v, sizeof v);
+          break;
+        }
+        case AUDIO_U8:
+          *at = static_cast<uint8_t>(128 + std::lround((*at - 128) * gain));
+          break;
+        case AUDIO_S8:
+          *at = static_cast<uint8_t>(std::lround(static_cast<int8_t>(*at) * gain));
+          break;
+        default:
+          std::memset(at, 0, sample);
+          break;
+      }
+    }
+  }
+}
 
 bool AudioOut::Open(std::string* error) {
   if (!sdl_) sdl_ = FindSdlAudio(error);
@@ -69,6 +115,13 @@ void AudioOut::Play(const uint8_t* bytes, size_t count, double bytes_per_second,
     if (!Rebuild(rate, channels)) return;
   }
   Follow(rate);
+  if (skip_bytes_ > 0) {
+    const size_t skip = std::min(skip_bytes_, count);
+    skip_bytes_ -= skip;
+    bytes += skip;
+    count -= skip;
+    if (count == 0) return;
+  }
   // Whole frames only; a stereo pair may straddle two calls.
   carry_.insert(carry_.end(), bytes, bytes + count);
   size_t frames = carry_.size() / static_cast<size_t>(channels);
@@ -104,7 +157,7 @@ void AudioOut::QueueConverted() {
     // Ran dry (or just started): a cushion of silence rides out late events from now on.
     rate_.RanDry(SteadyNs());
     std::vector<uint8_t> silence(BytesForMs(kCushionMs), spec_.silence);
-    sdl_->QueueAudio(device_, silence.data(), static_cast<Uint32>(silence.size()));
+    Queue(silence.data(), static_cast<uint32_t>(silence.size()));
     queued = static_cast<uint32_t>(silence.size());
   }
   uint32_t ceiling = BytesForMs(kCeilingMs);
@@ -117,10 +170,55 @@ void AudioOut::QueueConverted() {
     latency_sum_ms_ += latency;
     latency_max_ms_ = std::max(latency_max_ms_, latency);
     ++latency_count_;
-    sdl_->QueueAudio(device_, out_.data(), take);
+    if (fade_in_left_ > 0) {
+      // The first of the sound after a cut comes in from silence.
+      const uint32_t done = fade_in_length_ - fade_in_left_;
+      const uint32_t part = std::min(take, fade_in_left_);
+      std::vector<uint8_t> ramp(fade_in_length_, 0);
+      std::memcpy(ramp.data() + done, out_.data(), part);
+      FadeSamples(ramp.data(), ramp.size(), spec_.format, spec_.channels, false);
+      std::memcpy(out_.data(), ramp.data() + done, part);
+      fade_in_left_ -= part;
+    }
+    Queue(out_.data(), take);
   }
   dropped_bytes_ += size - take;
   rate_.Queued(sdl_->GetQueuedAudioSize(device_) / frame_bytes());
+}
+
+void AudioOut::Queue(const uint8_t* bytes, uint32_t size) {
+  sdl_->QueueAudio(device_, bytes, size);
+  tail_.insert(tail_.end(), bytes, bytes + size);
+  // More than the queue can hold is never needed.
+  const size_t keep = BytesForMs(kCushionMs + kCeilingMs);
+  if (tail_.size() > 2 * keep)
+    tail_.erase(tail_.begin(), tail_.end() - static_cast<ptrdiff_t>(keep));
+}
+
+void AudioOut::Continue(uint64_t stream_bytes, int channels) {
+  skip_bytes_ = channels > 1 ? (channels - stream_bytes % channels) % channels : 0;
+}
+
+void AudioOut::Cut() {
+  if (!device_) return;
+  const uint32_t frame = frame_bytes();
+  const uint32_t fade = BytesForMs(kFadeMs);
+  sdl_->LockAudioDevice(device_);
+  const uint32_t queued =
+      std::min<uint32_t>(sdl_->GetQueuedAudioSize(device_), static_cast<uint32_t>(tail_.size()));
+  sdl_->ClearQueuedAudio(device_);
+  // What would have played next, fading out, then silence up to the cushion.
+  std::vector<uint8_t> next(BytesForMs(kCushionMs), spec_.silence);
+  const uint32_t out = std::min(queued, fade) / frame * frame;
+  std::memcpy(next.data(), tail_.data() + tail_.size() - queued, out);
+  FadeSamples(next.data(), out, spec_.format, spec_.channels, true);
+  tail_.clear();
+  Queue(next.data(), static_cast<uint32_t>(next.size()));
+  sdl_->UnlockAudioDevice(device_);
+  // The sound from the new moment starts afresh: nothing of the old one held back.
+  carry_.clear();
+  card_rate_ = 0;
+  fade_in_length_ = fade_in_left_ = fade;
 }
 
 double AudioOut::mean_latency_ms() const {

@@ -16,6 +16,10 @@
 
 namespace host {
 
+// Samples of the device's format faded over the frames given: out from full to silence, or
+// in from silence to full, by equal steps. A format this does not know is made silence.
+void FadeSamples(uint8_t* bytes, size_t size, SDL_AudioFormat format, int channels, bool out);
+
 class AudioOut : public pc::AudioSink {
  public:
   // The card runs on the real clock; the device's queue absorbs the difference, held at
@@ -28,6 +32,7 @@ class AudioOut : public pc::AudioSink {
   static constexpr int kDeviceFrames = 512;
   static constexpr int kCushionMs = 30;
   static constexpr int kCeilingMs = 80;
+  static constexpr int kFadeMs = 5;
 
   AudioOut() = default;
   ~AudioOut() override { Close(); }
@@ -41,6 +46,14 @@ class AudioOut : public pc::AudioSink {
   // The real clock runs `scale` virtual seconds a host second (locked to the display): the
   // card's rate as the resampler takes it follows.
   void SetClockScale(double scale) { clock_scale_ = scale; }
+  // A seek: the sound will go on from another moment. What is queued fades out over
+  // kFadeMs and the rest is dropped, silence keeping the cushion, and the next sound fades
+  // in over as long: no click at the jump.
+  void Cut();
+  // After a cut, the sound goes on from the card's stream at `stream_bytes` (of `channels`,
+  // since its rate or channels were last set): the rest of a frame begun there is left out,
+  // so that the left and right bytes stay paired.
+  void Continue(uint64_t stream_bytes, int channels);
   // Lets what is queued play out (a short wait), then closes the device.
   void Close();
 
@@ -74,6 +87,8 @@ class AudioOut : public pc::AudioSink {
   uint32_t frame_bytes() const;
   // Moves what the stream has converted into the device queue, within the ceiling.
   void QueueConverted();
+  // Into the device's queue, keeping the last of it for Cut.
+  void Queue(const uint8_t* bytes, uint32_t size);
 
   const SdlAudio* sdl_ = nullptr;  // found at the first Open
   SDL_AudioDeviceID device_ = 0;
@@ -83,6 +98,10 @@ class AudioOut : public pc::AudioSink {
   std::vector<uint8_t> carry_;  // an odd byte of a stereo pair split across calls
   std::vector<float> resampled_;
   std::vector<uint8_t> out_;
+  std::vector<uint8_t> tail_;  // the last bytes queued, at least as many as the queue holds
+  uint32_t fade_in_left_ = 0;  // bytes of the next sound still to fade in
+  size_t skip_bytes_ = 0;      // of the next sound, the rest of a frame begun before it
+  uint32_t fade_in_length_ = 0;
   uint64_t dropped_bytes_ = 0;
   double card_rate_ = 0;
   double clock_scale_ = 1.0;

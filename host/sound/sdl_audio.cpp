@@ -46,6 +46,9 @@ Found Find() {
          Take(from, "SDL_PauseAudioDevice", &c.PauseAudioDevice, &e) &&
          Take(from, "SDL_QueueAudio", &c.QueueAudio, &e) &&
          Take(from, "SDL_GetQueuedAudioSize", &c.GetQueuedAudioSize, &e) &&
+         Take(from, "SDL_ClearQueuedAudio", &c.ClearQueuedAudio, &e) &&
+         Take(from, "SDL_LockAudioDevice", &c.LockAudioDevice, &e) &&
+         Take(from, "SDL_UnlockAudioDevice", &c.UnlockAudioDevice, &e) &&
          Take(from, "SDL_NewAudioStream", &c.NewAudioStream, &e) &&
          Take(from, "SDL_FreeAudioStream", &c.FreeAudioStream, &e) &&
          Take(from, "SDL_AudioStreamPut", &c.AudioStreamPut, &e) &&

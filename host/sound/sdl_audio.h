@@ -18,6 +18,9 @@ struct SdlAudio {
   decltype(&SDL_PauseAudioDevice) PauseAudioDevice;
   decltype(&SDL_QueueAudio) QueueAudio;
   decltype(&SDL_GetQueuedAudioSize) GetQueuedAudioSize;
+  decltype(&SDL_ClearQueuedAudio) ClearQueuedAudio;
+  decltype(&SDL_LockAudioDevice) LockAudioDevice;
+  decltype(&SDL_UnlockAudioDevice) UnlockAudioDevice;
   decltype(&SDL_NewAudioStream) NewAudioStream;
   decltype(&SDL_FreeAudioStream) FreeAudioStream;
   decltype(&SDL_AudioStreamPut) AudioStreamPut;

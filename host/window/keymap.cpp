@@ -34,10 +34,25 @@ KeyAction KeyRouter::Route(const SDL_KeyboardEvent& event) {
   if (view_keys_ && sc == SDL_SCANCODE_N) host = HostKey::kStep;
   if (view_keys_ && sc == SDL_SCANCODE_V) host = HostKey::kPlanes;
   if (view_keys_ && sc == SDL_SCANCODE_E) host = HostKey::kExplain;
+  const bool shift = (event.keysym.mod & KMOD_SHIFT) != 0;
+  bool seek = false;
+  if (view_keys_ && (sc == SDL_SCANCODE_LEFT || sc == SDL_SCANCODE_RIGHT)) {
+    const bool back = sc == SDL_SCANCODE_LEFT;
+    host = shift ? (back ? HostKey::kSeekBack : HostKey::kSeekForward)
+                 : (back ? HostKey::kFrameBack : HostKey::kFrameForward);
+    seek = true;
+  }
+  if (view_keys_ && sc == SDL_SCANCODE_HOME) host = HostKey::kSeekStart;
+  // Shift, for the 5 s seeks, is the view's too: a key the program saw would be a new input
+  // and take over the run's future after a seek back.
+  if (view_keys_ && (sc == SDL_SCANCODE_LSHIFT || sc == SDL_SCANCODE_RSHIFT)) {
+    host_down_[sc] = true;
+    return action;
+  }
   if (host != HostKey::kNone) {
     host_down_[sc] = true;
-    // A held host key acts once.
-    if (!event.repeat) action.host = host;
+    // A held host key acts once; a held arrow goes on seeking.
+    if (!event.repeat || seek) action.host = host;
     return action;
   }
   if (host_down_[sc]) return action;

@@ -15,7 +15,9 @@ std::optional<Set1Key> Set1ForScancode(SDL_Scancode scancode);
 // What a key event means: bytes for the PC keyboard, or a key the host keeps for itself
 // (F11 or Alt+Enter: fullscreen; F12: screenshot; F9: the run's recording; F2: the X-ray
 // view; while the view is open, P: pause or resume, N: one frame while paused, V: the
-// planes, E: Explain). A host key's release is swallowed too.
+// planes, E: Explain, Left and Right: a frame back or forth while paused, with Shift 5 s,
+// Home: the start; Shift itself is then the view's too). A host key's release is swallowed
+// too; the seek keys repeat while held.
 enum class HostKey {
   kNone,
   kToggleFullscreen,
@@ -25,7 +27,12 @@ enum class HostKey {
   kStep,
   kSaveRecording,
   kPlanes,
-  kExplain
+  kExplain,
+  kFrameBack,
+  kFrameForward,
+  kSeekBack,
+  kSeekForward,
+  kSeekStart
 };
 struct KeyAction {
   ScanBytes scan;
@@ -36,7 +43,8 @@ class KeyRouter {
  public:
   // For SDL_KEYDOWN (held keys repeat their make code) and SDL_KEYUP events.
   KeyAction Route(const SDL_KeyboardEvent& event);
-  // P, N, V and E are the view's while it is open, the program's otherwise.
+  // P, N, V, E, the arrows and Home are the view's while it is open, the program's
+  // otherwise.
   void set_view_keys(bool on) { view_keys_ = on; }
 
  private:

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "host/process/standard_descriptors.h"
 #include "host/run/recording_file.h"
 #include "host/run/run_core.h"
+#include "host/run/timeline.h"
 #include "host/sound/audio_out.h"
 #include "host/sound/quiet_stderr.h"
 #include "host/window/display_pacing.h"
@@ -86,20 +88,78 @@ class Host {
  public:
   // `text`: the window's text screen when it holds the dialogue, else nullptr.
   Host(host::RunCore& core, host::Window& window, host::WindowConsole* text,
-       host::DisplayPacing& pacing)
+       host::DisplayPacing& pacing, host::AudioOut* audio)
       : core_(core),
         machine_(core.machine()),
         window_(window),
         text_(text),
         pacing_(pacing),
+        audio_(audio),
         xray_(machine_, window) {
     window_.SetEventFilter([this](const SDL_Event& e) { return xray_.TakeEvent(e); });
     window_.SetViewKeyHandler([this](host::HostKey key) {
       if (key == host::HostKey::kSaveRecording) {
         SaveRecording();
+      } else if (const std::optional<host::SeekStep> step = StepOf(key)) {
+        AskStep(*step);
       } else {
         xray_.OnKey(key);
       }
+    });
+    xray_.SetTimeline([this] {
+      host::xray::TimelineView t;
+      t.now = core_.frame_moment();
+      t.end = std::max(core_.reached_moment(), core_.timeline().end());
+      t.marks = core_.timeline().marks();
+      return t;
+    });
+    xray_.SetSeek([this](pc::Time to) { AskSeek(to); });
+    core_.TrackTimeline(host::ShowTimelineState);
+    core_.OnRestart([this] { xray_.Restart(); });
+    core_.OnFramePassed([this] { xray_.Passed(core_.skip_target()); });
+  }
+
+  static std::optional<host::SeekStep> StepOf(host::HostKey key) {
+    switch (key) {
+      case host::HostKey::kFrameBack:
+        return host::SeekStep::kFrameBack;
+      case host::HostKey::kFrameForward:
+        return host::SeekStep::kFrameForward;
+      case host::HostKey::kSeekBack:
+        return host::SeekStep::kBack;
+      case host::HostKey::kSeekForward:
+        return host::SeekStep::kForward;
+      case host::HostKey::kSeekStart:
+        return host::SeekStep::kStart;
+      default:
+        return std::nullopt;
+    }
+  }
+
+  // A seek key of the view; a frame at a time only while paused. Made after the events.
+  void AskStep(host::SeekStep step) {
+    if (!xray_.is_open()) return;
+    const bool frame = step == host::SeekStep::kFrameBack || step == host::SeekStep::kFrameForward;
+    if (frame && !xray_.paused()) return;
+    if (const std::optional<pc::Time> to = core_.StepTarget(step)) AskSeek(*to);
+  }
+
+  void AskSeek(pc::Time to) {
+    seek_to_ = to;
+    window_.HoldEvents();
+  }
+
+  // The seek asked for: the sound fades and goes on from the new moment, the real clock is
+  // anchored there. Back, the run starts again from power-on and this does not return.
+  void Seek() {
+    if (!seek_to_) return;
+    const pc::Time to = *seek_to_;
+    seek_to_.reset();
+    if (audio_) audio_->Cut();
+    if (to > machine_.Now()) xray_.LetGo();
+    core_.SeekTo(to, [this] {
+      pacing_.ReAnchor(machine_.Now());
+      if (audio_) audio_->Continue(core_.sound_stream().bytes, core_.sound_stream().channels);
     });
   }
 
@@ -132,6 +192,7 @@ class Host {
       core_.QueueKey(host::kScanEsc | 0x80);
     }
     window_.set_view_keys(xray_.is_open());
+    Seek();
   }
 
   void OnFrame(const pc::Frame& frame) {
@@ -172,7 +233,9 @@ class Host {
   host::Window& window_;
   host::WindowConsole* text_;
   host::DisplayPacing& pacing_;
+  host::AudioOut* audio_;
   bool closed_once_ = false;
+  std::optional<pc::Time> seek_to_;
   host::XrayWindow xray_;
 };
 
@@ -285,7 +348,8 @@ int RunShow(const host::WindowOptions& options, const Launch& launch) {
   host::RunCore core(setup);
   pc::Machine& machine = core.machine();
   host::DisplayPacing pacing(launch.pacing, machine, window, audio.is_open() ? &audio : nullptr);
-  Host host(core, window, window_console ? &*window_console : nullptr, pacing);
+  Host host(core, window, window_console ? &*window_console : nullptr, pacing,
+            audio.is_open() ? &audio : nullptr);
   std::unique_ptr<host::FrameLog> frame_log;
   if (launch.window.frame_log) {
     frame_log = std::make_unique<host::FrameLog>(*launch.window.frame_log);
@@ -298,13 +362,12 @@ int RunShow(const host::WindowOptions& options, const Launch& launch) {
       }
       return Refuse(frame_log->error());
     }
-    core.AddSound(frame_log.get());
   }
   if (audio.is_open()) core.AddSound(&audio);
   core.SetPoll([&host] { host.Poll(); });
   core.OnVideoMode([&host](uint8_t mode) { host.OnVideoMode(mode); });
-  core.OnFrame([&host, &frame_log](const pc::Frame& frame) {
-    if (frame_log) frame_log->OnFrame(frame);
+  core.OnFrame([&host, &frame_log, &core](const pc::Frame& frame) {
+    if (frame_log) frame_log->OnFrame(frame, core.print(), core.print_known());
     host.OnFrame(frame);
   });
   core.ArmPollTimer();

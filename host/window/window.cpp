@@ -374,7 +374,8 @@ void Window::StopWaitingForRefresh() {
 bool Window::Pump(const std::function<void(uint8_t)>& key) {
   bool close = false;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
+  hold_events_ = false;
+  while (!hold_events_ && SDL_PollEvent(&event)) {
     if (filter_ && filter_(event)) continue;
     switch (event.type) {
       case SDL_KEYDOWN:

@@ -73,6 +73,9 @@ class Window {
   void SetEventFilter(std::function<bool(const SDL_Event&)> filter) { filter_ = std::move(filter); }
   void SetViewKeyHandler(std::function<void(HostKey)> handler) { view_key_ = std::move(handler); }
   void set_view_keys(bool on) { router_.set_view_keys(on); }
+  // The events after the one being handled wait for the next Pump (they come after a seek
+  // it asked for).
+  void HoldEvents() { hold_events_ = true; }
 
   // Room on the window's right for a picture beside the show's (the X-ray view): `width`
   // pixels of the drawable, the show's picture placed in the rest by the same rule; 0: none.
@@ -137,6 +140,7 @@ class Window {
   KeyRouter router_;
   std::function<bool(const SDL_Event&)> filter_;
   std::function<void(HostKey)> view_key_;
+  bool hold_events_ = false;
   std::unique_ptr<pc::Frame> shown_;   // the newest frame
   std::vector<uint32_t> text_pixels_;  // the text screen's picture, while it shows
   SDL_Texture* text_texture_ = nullptr;

@@ -7,6 +7,8 @@
 #include "host/xray/render.h"
 #include "host/xray/render_parts.h"
 #include "pc/frame.h"
+#include "pc/machine.h"
+#include "pc/vga.h"
 
 namespace host {
 
@@ -140,13 +142,32 @@ void XrayWindow::Click(int x, int y) {
     }
   }
   if (layout.explain_control.Contains(vx, vy)) OnKey(HostKey::kExplain);
+  if (layout.timeline.Contains(vx, vy) && timeline_ && seek_) {
+    const xray::TimelineView timeline = timeline_();
+    if (timeline.end > 0) seek_(xray::TimelineMoment(layout, timeline, vx));
+  }
+}
+
+void XrayWindow::Passed(pc::Time target) {
+  if (!open_) return;
+  const pc::Time period = machine_.vga().FramePeriod();
+  if (target - machine_.Now() > (xray::kGraphFrames + 2) * period) {
+    passed_far_ = true;
+    return;
+  }
+  // The periods before this one are not the graph's: it starts here.
+  if (passed_far_) recorder_ = xray::Recorder();
+  passed_far_ = false;
+  recorder_.OnRetrace(machine_);
 }
 
 void XrayWindow::Ask() {
   if (!open_ || !painter_) return;
   xray::ViewOptions options = view_;
   options.paused = paused_;
-  if (painter_->Paint(recorder_.Take(machine_), options, fit_)) {
+  xray::Snapshot snapshot = recorder_.Take(machine_);
+  if (timeline_) snapshot.timeline = timeline_();
+  if (painter_->Paint(std::move(snapshot), options, fit_)) {
     redraw_ = false;
     asked_at_ = SDL_GetTicks();
   }

@@ -1,7 +1,8 @@
 // The X-ray view beside the show in the show's own window, and the machine's pause: F2 opens
 // and closes it; while it is open P pauses the whole machine at a retrace and resumes it, N,
 // while paused, lets it run to the next retrace, V shows one plane at a time and E puts a
-// sentence under each panel. The view only reads the machine.
+// sentence under each panel. The view only reads the machine. Along its bottom runs the
+// timeline of the run so far, which the host gives it; a click there asks the host to seek.
 //
 // Opening the view widens the window to hold it within the display's usable bounds (moved
 // where it would stand out of them), the show's picture keeping the largest whole scale that
@@ -10,6 +11,7 @@
 #pragma once
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "host/xray/fit.h"
 #include "host/xray/layout.h"
 #include "host/xray/painter.h"
+#include "host/xray/timeline.h"
 
 namespace pc {
 class Machine;
@@ -37,6 +40,25 @@ class XrayWindow {
   bool is_open() const { return open_; }
   bool paused() const { return paused_; }
   void Close();
+
+  // The run so far for the timeline, asked at each picture, and where a click on it goes.
+  void SetTimeline(std::function<xray::TimelineView()> timeline) {
+    timeline_ = std::move(timeline);
+  }
+  void SetSeek(std::function<void(pc::Time to)> seek) { seek_ = std::move(seek); }
+  // A seek ahead from a held machine: it goes on until the seek lands, and is held there.
+  void LetGo() {
+    if (paused_) steps_ = 1;
+  }
+  // The machine built anew for a seek back: the timing graph starts again.
+  void Restart() {
+    recorder_ = xray::Recorder();
+    steps_ = 0;
+    passed_far_ = false;
+  }
+  // A retrace passed on the way to `target`: the timing graph keeps the last periods before
+  // it, and only those.
+  void Passed(pc::Time target);
 
   // A key of the view (see HostKey).
   void OnKey(HostKey key);
@@ -111,6 +133,9 @@ class XrayWindow {
   bool redraw_ = false;
   Uint32 asked_at_ = 0;
   std::vector<uint32_t> pixels_;  // the newest picture, fit_.width x fit_.height
+  std::function<xray::TimelineView()> timeline_;
+  std::function<void(pc::Time)> seek_;
+  bool passed_far_ = false;  // retraces passed too far from the seek's moment to matter
   // The window's size and place before the view widened it.
   bool resized_ = false;
   int saved_x_ = 0, saved_y_ = 0, saved_w_ = 0, saved_h_ = 0;

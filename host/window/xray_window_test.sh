@@ -128,8 +128,8 @@ sleep 1
 [ "$(recorded viewed)" -eq $((held + 5)) ] || fail "N N let $(($(recorded viewed) - held - 3)) frames through"
 key p
 wait_for at_least viewed $((held + 120)) || fail "P did not resume"
-# Esc after a click on the view (its bottom left, the timeline's place) ends the show.
-xdotool mousemove $((vx + 20)) $((vy + vh - 8)) click 1
+# Esc after a click on the view (on video memory, which takes no click) ends the show.
+xdotool mousemove $((vx + vw / 5)) $((vy + vh / 3)) click 1
 key Escape
 wait_for ended || fail "Esc with the view open did not end the show"
 wait "$pid"

@@ -168,6 +168,7 @@ void DrawKeys(Picture& p, const Snapshot& s, const ViewLayout& l, const ViewOpti
   p.Text(x0, y0, "F2 CLOSES THE VIEW    P PAUSES OR GOES ON", kText);
   p.Text(x0, y0 + lh, "N ONE FRAME WHILE PAUSED    V THE PLANES", kText);
   p.Text(x0, y0 + 2 * lh, "E A SENTENCE FOR EACH PANEL", kText);
+  p.Text(x0, y0 + 3 * lh, "LEFT RIGHT A FRAME  SHIFT 5 S  HOME THE START", kText);
   DrawControl(p, l.explain_control, o.explain ? "EXPLAIN: ON  E" : "EXPLAIN: OFF E", o.explain);
   if (o.paused) {
     const Rect banner{x0, y0 + 5 * lh, l.panels[kKeysPanel].w, lh + 1};
@@ -189,6 +190,7 @@ Picture Render(const Snapshot& s, const ViewOptions& o) {
   DrawModule(p, s, l);
   DrawTiming(p, s, l);
   DrawKeys(p, s, l, o);
+  DrawTimeline(p, s, l);
   return p;
 }
 

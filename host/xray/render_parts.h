@@ -43,6 +43,7 @@ void DrawChannels(Picture& p, const Snapshot& s, const ViewLayout& l);
 void DrawModule(Picture& p, const Snapshot& s, const ViewLayout& l);
 void DrawTiming(Picture& p, const Snapshot& s, const ViewLayout& l);
 void DrawKeys(Picture& p, const Snapshot& s, const ViewLayout& l, const ViewOptions& o);
+void DrawTimeline(Picture& p, const Snapshot& s, const ViewLayout& l);
 
 // "C-3" for a period, by the nearest semitone; "---" for none.
 std::string NoteName(uint16_t period);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/xray/timeline.h"
 #include "pc/clock.h"
 #include "pc/inspect.h"
 #include "pc/processor.h"
@@ -90,6 +91,9 @@ struct Snapshot {
   // at the picture's top, the routine group the program was in as the beam began it
   // (empty before a whole period was seen).
   std::vector<uint8_t> raster;
+
+  // The run so far, which the front end fills in (the machine does not know it).
+  TimelineView timeline;
 };
 
 }  // namespace host::xray
