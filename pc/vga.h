@@ -259,6 +259,11 @@ class Vga final : public PortDevice {
   int64_t retrace_excess_ = 0;
   Time frame_ns_ = 0;
   int64_t frame_rem_ = 0;
+  // The retrace that started last, from its first moment to the next one's (the frame it
+  // starts): active until retrace_over_. A status read inside it needs no division; outside
+  // it (before the first retrace since the timing was set) the dots are worked out.
+  Time retrace_began_ = kNever;
+  Time retrace_over_ = 0;
   uint16_t latched_start_ = 0;
   uint64_t frames_composed_ = 0;
   Frame frame_;

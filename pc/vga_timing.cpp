@@ -64,6 +64,7 @@ Time Vga::RetraceDuration() const {
 }
 
 bool Vga::RetraceActive(Time now) const {
+  if (now >= retrace_began_ && now < retrace_at_) return now < retrace_over_;
   if (timing_.retrace_lines == 0) return false;
   int64_t frame = FrameDots();
   int64_t pos = DotsAt(now) % frame;
@@ -86,6 +87,8 @@ int64_t Vga::NextRetraceStartDot(Time now) const {
 }
 
 Time Vga::NextRetraceChange(Time now) const {
+  if (now >= retrace_began_ && now < retrace_at_)
+    return now < retrace_over_ ? retrace_over_ : retrace_at_;
   if (timing_.retrace_lines == 0) return kNever;
   if (!RetraceActive(now)) return NextRetraceStart(now);
   int64_t frame = FrameDots();
@@ -118,6 +121,7 @@ void Vga::Retime(Time now) {
 
 void Vga::ScheduleRetrace(Time now) {
   machine_.Disarm(retrace_event_);
+  retrace_began_ = kNever;
   if (timing_.retrace_lines == 0) return;
   retrace_dot_ = NextRetraceStartDot(now);
   retrace_at_ = TimeOfDot(retrace_dot_);
@@ -130,6 +134,9 @@ void Vga::ScheduleRetrace(Time now) {
 
 void Vga::OnRetraceStart() {
   const Time at = retrace_at_;
+  retrace_began_ = at;
+  retrace_over_ =
+      TimeOfDot(retrace_dot_ + static_cast<int64_t>(timing_.retrace_lines) * timing_.line_dots);
   // Re-armed from the dot it was due at, so that nothing drifts: the next moment rounded up
   // as TimeOfDot rounds it.
   retrace_dot_ += FrameDots();
