@@ -232,6 +232,38 @@ constexpr void (*kDrawSized[9])(int16_t, int16_t) = {
     DrawSized<5>, DrawSized<6>, DrawSized<7>, DrawSized<8>,
 };
 
+// The same pictures for a frame's balls drawn in one go: each size's rows at each phase.
+struct SizedPicture {
+  const pc::Vga::PlaneRow* rows = nullptr;
+  uint32_t count = 0;
+  uint32_t pixels = 0;
+  uint16_t first_row = 0;  // FirstDy, in bytes
+};
+template <int Size>
+constexpr std::array<SizedPicture, 4> PhasesOf() {
+  constexpr auto kCount = static_cast<uint32_t>(Side(Size));
+  constexpr auto kPixels = static_cast<uint32_t>(PixelCount(Size));
+  constexpr auto kFirst = static_cast<uint16_t>(FirstDy(Size) * gfx::BytesPerLine);
+  return {{{kRows<Size, 0>.data(), kCount, kPixels, kFirst},
+           {kRows<Size, 1>.data(), kCount, kPixels, kFirst},
+           {kRows<Size, 2>.data(), kCount, kPixels, kFirst},
+           {kRows<Size, 3>.data(), kCount, kPixels, kFirst}}};
+}
+constexpr std::array<std::array<SizedPicture, 4>, 9> kPictures = {{{},
+                                                                   PhasesOf<1>(),
+                                                                   PhasesOf<2>(),
+                                                                   PhasesOf<3>(),
+                                                                   PhasesOf<4>(),
+                                                                   PhasesOf<5>(),
+                                                                   PhasesOf<6>(),
+                                                                   PhasesOf<7>(),
+                                                                   PhasesOf<8>()}};
+
+bool Accepted(int16_t x, int16_t y) {
+  // The accepted positions keep every picture inside columns 4..318 and page rows 43..257.
+  return y <= 240 && y >= 40 && x >= 0 && x <= 300;
+}
+
 }  // namespace
 
 int SizeForDepth(int16_t d) {
@@ -241,16 +273,44 @@ int SizeForDepth(int16_t d) {
 }
 
 void DrawBall(int16_t x, int16_t y, int16_t d) {
-  // The accepted positions keep every picture inside columns 4..318 and page rows 43..257.
-  if (y > 240 || y < 40) return;
-  if (x < 0 || x > 300) return;
+  if (!Accepted(x, y)) return;
   if (int size = SizeForDepth(d)) kDrawSized[size](x, y);
 }
 
 void DrawBalls() {
+  // The balls DrawBall would draw, in its order, as pictures for the bus to take in runs
+  // where nothing can come between them; the one that ends a run is drawn on its own.
+  struct Placed {
+    int16_t x, y;
+    int size;
+  };
+  std::array<pc::PlanePicture, MaxBalls> pictures;
+  std::array<Placed, MaxBalls> placed;
+  uint32_t n = 0;
   for (int16_t i = BallCount; i >= 1; --i) {
-    int16_t j = DrawOrder[i];
-    DrawBall(ScreenX[j], static_cast<int16_t>(ScreenY[j] + 40), Depth[j]);
+    const int16_t j = DrawOrder[i];
+    const int16_t x = ScreenX[j];
+    const auto y = static_cast<int16_t>(ScreenY[j] + 40);
+    if (!Accepted(x, y)) continue;
+    const int size = SizeForDepth(Depth[j]);
+    if (size == 0) continue;
+    const SizedPicture& p = kPictures[size][x & 3];
+    const auto row = static_cast<uint16_t>(y * gfx::BytesPerLine);
+    pictures[n] = {kBallPicture + kBallPixel * p.pixels,
+                   static_cast<uint16_t>(row + x / 4 + p.first_row),
+                   p.rows,
+                   p.count,
+                   4,
+                   p.pixels,
+                   static_cast<uint8_t>(1 << (x & 3))};
+    placed[n++] = {x, y, size};
+  }
+  for (uint32_t k = 0; k < n;) {
+    k += pc::DrawPlanePictures(gfx::DrawPage, gfx::BytesPerLine, pictures.data() + k, n - k);
+    if (k < n) {
+      kDrawSized[placed[k].size](placed[k].x, placed[k].y);
+      ++k;
+    }
   }
   pc::Charge(kBallLoop, static_cast<uint32_t>(BallCount > 0 ? BallCount : 0));
 }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "pc/machine.h"
+#include "pc/port_names.h"
 
 namespace pc {
 
@@ -63,6 +64,38 @@ uint8_t MachineBus::In(uint16_t port) {
   last_in_stable_ = stable;
   if (probes.trace_ports) probes.port_trace.push_back({now_, port, value, false});
   return value;
+}
+
+uint32_t MachineBus::DrawPlanePictures(uint16_t seg, uint16_t stride, const PlanePicture* pictures,
+                                       uint32_t count) {
+  if (probes.trace_ports || !vga_->TakesPlaneWords()) return 0;
+  // The pictures whose work and accesses, after those of the ones before, end before the
+  // moment: each one's stores would have gone at once after its charge.
+  Cycles work;
+  Time accesses = 0;
+  uint32_t n = 0;
+  for (; n < count; ++n) {
+    const PlanePicture& p = pictures[n];
+    if (p.count == 0) break;
+    const uint32_t end = uint32_t{p.base} + (p.count - 1) * stride + Vga::kPlaneRowWords;
+    const uint32_t window = ((uint32_t{seg} << 4) + p.base - kVideoWindow) & (kMemorySize - 1);
+    if (end > 0x10000 || window + (end - p.base) > kVideoWindowSize) break;
+    const Cycles with = work + p.work;
+    const Time more = accesses + Time{2 * p.planes} * vga_port_cost_ + Time{p.stores} * video_cost_;
+    if (!EndsBeforeDue(processor_.TimeOf(with) + more)) break;
+    work = with;
+    accesses = more;
+  }
+  if (n == 0) return 0;
+  for (uint32_t k = 0; k < n; ++k) {
+    const PlanePicture& p = pictures[k];
+    const uint32_t window = ((uint32_t{seg} << 4) + p.base - kVideoWindow) & (kMemorySize - 1);
+    vga_->StorePlaneRows(static_cast<uint16_t>(window), stride, p.rows, p.count);
+  }
+  vga_->Out(ports::kSequencerIndex, ports::kSeqMapMask, now_);
+  vga_->Out(ports::kSequencerData, pictures[n - 1].last_map_mask, now_);
+  TakeBatch(processor_.TimeFor(work, 1) + accesses);
+  return n;
 }
 
 void MachineBus::MoveStringInPieces(uint16_t ds, uint16_t si, uint16_t es, uint16_t di,

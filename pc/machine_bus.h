@@ -28,6 +28,18 @@ namespace pc {
 // clock and the devices' state alone and keeps them in registers across accesses.
 enum class RamByte : uint8_t {};
 
+// A picture drawn as pc::DrawPlaneRows draws one (see there), after the processor's work
+// that comes before it.
+struct PlanePicture {
+  Cycles work;
+  uint16_t base;
+  const Vga::PlaneRow* rows;
+  uint32_t count;
+  uint32_t planes;
+  uint32_t stores;
+  uint8_t last_map_mask;
+};
+
 class MachineBus {
  public:
   // The bus of the machine that the free functions reach (see Machine::Current).
@@ -97,6 +109,10 @@ class MachineBus {
     TakeBatch(cost);
     return true;
   }
+
+  // See pc::DrawPlanePictures below.
+  uint32_t DrawPlanePictures(uint16_t seg, uint16_t stride, const PlanePicture* pictures,
+                             uint32_t count);
 
   // See pc::PutPlanePixels below.
   bool PutPlanePixels(uint16_t seg, const Vga::PlaneWord* pixels, uint32_t count,
@@ -440,6 +456,17 @@ inline bool DrawPlaneRows(uint16_t seg, uint16_t base, uint16_t stride, const Vg
                           uint32_t count, uint32_t planes, uint32_t stores, uint8_t last_map_mask) {
   return MachineBus::CurrentBus().DrawPlaneRows(seg, base, stride, rows, count, planes, stores,
                                                 last_map_mask);
+}
+
+// Pictures drawn one after another as DrawPlaneRows draws each, all through seg with rows
+// at stride, each after its work (pc::Charge(picture.work)): as many as end before the next
+// due moment, with every row inside the video window, go at once, in order, the clock moving
+// once for all their work and accesses. Returns how many went; the next one, if any, is the
+// caller's to charge and draw the ordinary way (it reaches the moment or leaves the window).
+// None when a port is traced or the VGA does not take fast writes.
+inline uint32_t DrawPlanePictures(uint16_t seg, uint16_t stride, const PlanePicture* pictures,
+                                  uint32_t count) {
+  return MachineBus::CurrentBus().DrawPlanePictures(seg, stride, pictures, count);
 }
 
 // Single pixels as the program puts them: for each an outpw(3C4h, mask << 8 | 2) selecting

@@ -62,6 +62,12 @@ class Processor {
     charged_[group_] += t;
     return t;
   }
+  // The time TimeFor(work, 1) would give now, without charging it: the time of several
+  // charges one after another is that of their sum.
+  Time TimeOf(Cycles work) const {
+    const uint64_t cycles = family_ == CpuFamily::k386 ? work.i386 : work.i486;
+    return static_cast<Time>((cycles * ps_per_cycle_ + carry_ps_) / 1000);
+  }
   // All processor time charged since power-on.
   Time busy() const { return busy_; }
 

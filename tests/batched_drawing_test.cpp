@@ -1,9 +1,9 @@
-// Glyphs, lines, palette uploads, runs of latched copies, masked copies and the text line's
-// clearing go to the VGA at once when nothing can come between their accesses; they must
-// leave every plane byte, the DAC, the clock, the registers and any event that falls due
-// (with what it sees of the planes) exactly as the single accesses do. Tracing the ports and
-// watching the reads makes the drawing take the single way, so each case runs both ways on
-// fresh machines and compares.
+// Glyphs, lines, palette uploads, runs of latched copies, masked copies, a frame's balls and the
+// text line's clearing go to the VGA at once when nothing can come between their accesses; they
+// must leave every plane byte, the DAC, the clock, the registers and any event that falls due (with
+// what it sees of the planes) exactly as the single accesses do. Tracing the ports and watching the
+// reads makes the drawing take the single way, so each case runs both ways on fresh machines and
+// compares.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "balls/ball_table.h"
+#include "balls/sprites.h"
 #include "driver/frame_loop.h"
 #include "driver/palette.h"
 #include "driver/typing.h"
@@ -31,6 +32,7 @@ struct Outcome {
   std::vector<uint8_t> planes;
   std::vector<uint8_t> dac;
   pc::Time now = 0;
+  pc::Time busy = 0;  // the processor's time charged
   uint8_t map_mask = 0;
   uint8_t sequencer_index = 0;
   uint32_t latches = 0;
@@ -83,6 +85,7 @@ Outcome Draw(const DrawCase& c, bool single_accesses) {
   m.probes.trace_ports = false;
   m.probes.on_read = nullptr;
   out.now = m.Now();
+  out.busy = m.processor().busy();
   out.map_mask = m.vga().SequencerReg(2);
   out.latches = m.vga().Latches();
   out.sequencer_index = pc::inp(pc::ports::kSequencerIndex);
@@ -112,6 +115,7 @@ TEST_P(BatchedDrawing, SameAsSingleAccesses) {
     EXPECT_TRUE(batched.planes == single.planes);
     EXPECT_TRUE(batched.dac == single.dac);
     EXPECT_EQ(batched.now, single.now);
+    EXPECT_EQ(batched.busy, single.busy);
     EXPECT_EQ(batched.map_mask, single.map_mask);
     EXPECT_EQ(batched.sequencer_index, single.sequencer_index);
     EXPECT_EQ(batched.latches, single.latches);
@@ -180,6 +184,28 @@ void MaskedCopies() {
   gfx::LatchCopyPicture(gfx::kPictureAreaOffset, gfx::kPictureAreaOffset - 40, 4480);
 }
 
+// A frame's balls: every size and column phase, some overlapping, some off the accepted
+// area or too far away to draw, and a position whose rows leave the video window.
+void Balls() {
+  uint32_t seed = 99;
+  auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int16_t>((seed >> 16) % static_cast<uint32_t>(range));
+  };
+  for (int16_t i = 1; i <= balls::MaxBalls; ++i) {
+    balls::ScreenX[i] = static_cast<int16_t>(next(330) - 10);
+    balls::ScreenY[i] = static_cast<int16_t>(next(215) - 5);
+    balls::Depth[i] = static_cast<int16_t>(next(1100) - 200);
+    balls::DrawOrder[i] = static_cast<int16_t>(balls::MaxBalls + 1 - i);
+  }
+  gfx::DrawPage = gfx::kPictureArea;  // the lowest rows reach past the window's end
+  balls::BallCount = 12;
+  balls::DrawBalls();
+  gfx::DrawPage = gfx::kPage1;
+  balls::BallCount = balls::MaxBalls;
+  balls::DrawBalls();
+}
+
 struct Drawing {
   const char* name;
   void (*draw)();
@@ -196,6 +222,7 @@ constexpr Drawing kDrawings[] = {
     {"text_phases", TextPhases},
     {"overlapping_rows", OverlappingRows},
     {"masked_copies", MaskedCopies},
+    {"balls", Balls},
 };
 
 std::vector<DrawCase> Cases() {
