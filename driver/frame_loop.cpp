@@ -1,6 +1,7 @@
 #include "driver/frame_loop.h"
 
 #include <algorithm>
+#include <array>
 
 #include "balls/ball_table.h"
 #include "balls/formations.h"
@@ -66,12 +67,16 @@ void CopyReflection(int16_t source_row, int16_t first_column, int16_t width) {
   gfx::LatchBegin();
   {
     gfx::LatchCopies copies(kReflectionRows * static_cast<uint16_t>(width));
-    for (int band_row = 38; band_row >= 0; --band_row) {
-      auto source = static_cast<uint16_t>(page + row * gfx::BytesPerLine + first_column);
-      auto dest = static_cast<uint16_t>(gfx::kReflectionBandOffset + band_row * gfx::BytesPerLine +
-                                        first_column);
-      copies.Copy(source, dest, static_cast<uint16_t>(width));
-      row += band_row > 18 ? 3 : 2;
+    // Band rows 38 up to 0, from every third source row for the first twenty, then every
+    // second.
+    constexpr int32_t kLine = gfx::BytesPerLine;
+    for (const auto [band_row, rows, step] : {std::array<int32_t, 3>{38, 20, 3}, {18, 19, 2}}) {
+      auto source = static_cast<uint16_t>(page + row * kLine + first_column);
+      auto dest =
+          static_cast<uint16_t>(gfx::kReflectionBandOffset + band_row * kLine + first_column);
+      copies.CopyRows(source, dest, static_cast<uint16_t>(width), static_cast<uint32_t>(rows),
+                      step * kLine, -kLine);
+      row += rows * step;
     }
     copies.Flush();
   }
@@ -89,11 +94,10 @@ void RestoreBackground() {
   gfx::LatchBegin();
   {
     gfx::LatchCopies copies(rows * static_cast<uint16_t>(width));
-    for (int32_t y = r.YMin; y <= r.YMax; ++y) {
-      auto row = static_cast<uint16_t>((y + gfx::kShownTopRow) * gfx::BytesPerLine + column);
-      copies.Copy(static_cast<uint16_t>(gfx::kBackgroundOffset + row),
-                  static_cast<uint16_t>(page + row), static_cast<uint16_t>(width));
-    }
+    auto row = static_cast<uint16_t>((r.YMin + gfx::kShownTopRow) * gfx::BytesPerLine + column);
+    copies.CopyRows(static_cast<uint16_t>(gfx::kBackgroundOffset + row),
+                    static_cast<uint16_t>(page + row), static_cast<uint16_t>(width), rows,
+                    gfx::BytesPerLine, gfx::BytesPerLine);
     copies.Flush();
   }
   gfx::LatchEnd();

@@ -35,6 +35,13 @@ class LatchCopies {
   void Copy(uint16_t source, uint16_t dest, uint16_t count) {
     run_.RepMovsb(kVideoSegment, source, kVideoSegment, dest, count);
   }
+  // rows copies of count bytes, row r from source + r * source_step to dest + r * dest_step:
+  // the same as a Copy for each row, in order.
+  void CopyRows(uint16_t source, uint16_t dest, uint16_t count, uint32_t rows, int32_t source_step,
+                int32_t dest_step) {
+    run_.RepMovsbRows(kVideoSegment, source, kVideoSegment, dest, count, rows, source_step,
+                      dest_step);
+  }
   void Flush() { run_.Flush(); }
 
  private:

@@ -20,6 +20,7 @@
 #include "pc/machine_class.h"
 #include "pc/port_device.h"
 #include "pc/probes.h"
+#include "pc/row_copy_kernel.h"
 #include "pc/vga.h"
 
 namespace pc {
@@ -422,6 +423,48 @@ class MoveRun {
     left_ -= std::min(left_, count);
     // An interrupt handler may have run inside that copy and set the VGA's registers.
     Start();
+  }
+
+  // rows such copies, of count bytes each, row r from si + r * source_step to
+  // di + r * dest_step (each offset wrapping within its segment as RepMovsb's would), in
+  // order: the same as that many RepMovsb calls, the rows at once where nothing lies
+  // between them and no row's two stretches overlap.
+  void RepMovsbRows(uint16_t ds, uint16_t si, uint16_t es, uint16_t di, uint32_t count,
+                    uint32_t rows, int32_t source_step, int32_t dest_step) {
+    if (count == 0 || rows == 0) return;
+    const uint64_t bytes = uint64_t{count} * rows;
+    const int64_t last = rows - 1;
+    const int64_t source = int64_t{Linear(ds, si)} - kVideoWindow;
+    const int64_t dest = int64_t{Linear(es, di)} - kVideoWindow;
+    const int64_t last_source = source + last * source_step;
+    const int64_t last_dest = dest + last * dest_step;
+    // Every row inside the window and its segment: true of the first and the last.
+    auto inside = [count](int64_t window, int64_t offset, int64_t step, int64_t rows_after) {
+      const int64_t lowest = std::min(window, window + rows_after * step);
+      const int64_t highest = std::max(window, window + rows_after * step);
+      const int64_t low_offset = std::min(offset, offset + rows_after * step);
+      const int64_t high_offset = std::max(offset, offset + rows_after * step);
+      return lowest >= 0 && highest + count <= kVideoWindowSize && low_offset >= 0 &&
+             high_offset + count <= 0x10000;
+    };
+    // Apart in the first row and the last, on the same side: in every row between.
+    const int64_t first_gap = dest - source, last_gap = last_dest - last_source;
+    const bool apart = (first_gap >= count && last_gap >= count) ||
+                       (first_gap <= -int64_t{count} && last_gap <= -int64_t{count});
+    if (words_.planes && bytes <= room_ && bytes <= left_ && apart &&
+        inside(source, si, source_step, last) && inside(dest, di, dest_step, last)) [[likely]] {
+      CopyWordRows(words_.planes, static_cast<uint32_t>(source), static_cast<uint32_t>(dest), count,
+                   rows, source_step, dest_step);
+      *words_.latches = words_.planes[last_source + count - 1];
+      left_ -= static_cast<uint32_t>(bytes);
+      room_ -= static_cast<uint32_t>(bytes);
+      moved_ += static_cast<uint32_t>(bytes);
+      return;
+    }
+    for (uint32_t r = 0; r < rows; ++r) {
+      RepMovsb(ds, static_cast<uint16_t>(si + static_cast<int32_t>(r) * source_step), es,
+               static_cast<uint16_t>(di + static_cast<int32_t>(r) * dest_step), count);
+    }
   }
 
   void Flush() {
