@@ -15,8 +15,9 @@ MachineBus::MachineBus(const MachineClass& cls)
       port_cost_(cls.port_cost),
       vga_port_cost_(cls.vga_port_cost),
       video_cost_(cls.video_memory_cost),
-      ram_(static_cast<RamByte*>(std::calloc(kMemorySize, 1))) {
-  if (!ram_) throw std::bad_alloc();
+      ram_(static_cast<RamByte*>(std::calloc(kMemorySize, 1))),
+      ports_(static_cast<PortDevice**>(std::calloc(0x10000, sizeof(PortDevice*)))) {
+  if (!ram_ || !ports_) throw std::bad_alloc();
 }
 
 void MachineBus::NoMachine() {

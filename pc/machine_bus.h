@@ -245,7 +245,11 @@ class MachineBus {
   };
   std::unique_ptr<RamByte[], FreeRam> ram_;
   std::unique_ptr<Vga> vga_;
-  std::array<PortDevice*, 65536> ports_{};
+  // Also from calloc: only the pages that hold mapped ports are ever made real.
+  struct FreePorts {
+    void operator()(PortDevice** p) const { std::free(p); }
+  };
+  std::unique_ptr<PortDevice*[], FreePorts> ports_;
   static inline MachineBus* current_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "pc/device_event.h"
@@ -266,9 +267,8 @@ class Vga final : public PortDevice {
   Time retrace_over_ = 0;
   uint16_t latched_start_ = 0;
   uint64_t frames_composed_ = 0;
-  Frame frame_;
-  // What each row of frame_ was looked up from, so that a retrace looks up again only the
-  // pixels whose index or colour changed.
+  // What each row of the frame shown last was looked up from, so that a retrace looks up
+  // again only the pixels whose index or colour changed.
   struct ShownRows {
     std::array<uint8_t, Frame::kWidth * Frame::kHeight> index{};
     std::array<uint16_t, Frame::kHeight> pixels{};  // 0: the row is to be composed whole
@@ -279,7 +279,13 @@ class Vga final : public PortDevice {
     std::optional<ColourBytes> bytes;  // the colours as the look-up takes them
     bool bytes_wide = false;           // made for the wide look-up (pc/simd.h's level)
   };
-  ShownRows shown_rows_;
+  // The frame handed to the host, and its rows: made at the first frame composed (a run
+  // that composes none, a seek, needs neither).
+  struct Shown {
+    Frame frame;
+    ShownRows rows;
+  };
+  std::unique_ptr<Shown> shown_;
   // Where each output row starts, from the CRTC's line counts, the scan doubling, the pitch
   // and the split: worked out again only when those change.
   struct RowStarts {

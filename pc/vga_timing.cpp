@@ -167,10 +167,11 @@ void Vga::OnRetraceStart() {
     // what differs from that one.
     if (hooks.frame_due && !hooks.frame_due(at, number)) return;
     if (!hooks.frame_shown) return;
-    Compose(frame_, &shown_rows_);
-    frame_.time = at;
-    frame_.number = number;
-    hooks.frame_shown(frame_);
+    if (!shown_) shown_ = std::make_unique<Shown>();
+    Compose(shown_->frame, &shown_->rows);
+    shown_->frame.time = at;
+    shown_->frame.number = number;
+    hooks.frame_shown(shown_->frame);
   }
 }
 
