@@ -155,7 +155,8 @@ void DrawChannels(Picture& p, const Snapshot& s, const ViewLayout& l) {
     for (int x = 0; x < kScopeSamples; x += 4) p.Set(o.x + x, mid, kPanelEdge);
     int peak = 0, last_y = mid;
     for (int i = 0; i < kScopeSamples; ++i) {
-      const int v = s.scopes[c][i];
+      // The samples are signed bytes: their sign is the wave's.
+      const int v = s.scopes[c][i];  // NOLINT(bugprone-signed-char-misuse)
       peak = std::max(peak, std::abs(v));
       const int y = mid - v * (kScopeHeight / 2 - 1) / kFullPeak;
       const int top = std::min(y, i == 0 ? y : last_y), bottom = std::max(y, i == 0 ? y : last_y);
@@ -168,8 +169,7 @@ void DrawChannels(Picture& p, const Snapshot& s, const ViewLayout& l) {
     const int lit = std::min(peak, kFullPeak) * kScopeHeight / kFullPeak;
     p.Fill(mx, o.y + kScopeHeight - lit, kMeterWidth, lit, peak >= kFullPeak ? 0xFF6040 : kWave);
     for (int q = 0; q <= 4; ++q) {
-      p.HorizontalLine(mx + kMeterWidth + 1,
-                       o.y + kScopeHeight - q * kScopeHeight / 4 - (q == 4 ? 0 : 0), 3, kDim);
+      p.HorizontalLine(mx + kMeterWidth + 1, o.y + kScopeHeight - q * kScopeHeight / 4, 3, kDim);
     }
     // Its text: the instrument, the note and volume, the place in the sample.
     const int tx = mx + kMeterWidth + 8;

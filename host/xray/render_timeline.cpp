@@ -1,5 +1,6 @@
 // The timeline of the run so far, along the view's bottom strip.
 #include <algorithm>
+#include <cmath>
 
 #include "host/xray/label_font.h"
 #include "host/xray/render_parts.h"
@@ -30,14 +31,14 @@ int TimelineX(const ViewLayout& l, const TimelineView& t, pc::Time at) {
   const Rect bar = TimelineBar(l);
   if (t.end <= 0) return bar.x;
   const double share = std::clamp(static_cast<double>(at) / static_cast<double>(t.end), 0.0, 1.0);
-  return bar.x + static_cast<int>(share * (bar.w - 1) + 0.5);
+  return bar.x + static_cast<int>(std::lround(share * (bar.w - 1)));
 }
 
 pc::Time TimelineMoment(const ViewLayout& l, const TimelineView& t, int x) {
   const Rect bar = TimelineBar(l);
   const double share =
       std::clamp(static_cast<double>(x - bar.x) / std::max(bar.w - 1, 1), 0.0, 1.0);
-  return static_cast<pc::Time>(share * static_cast<double>(t.end) + 0.5);
+  return static_cast<pc::Time>(std::llround(share * static_cast<double>(t.end)));
 }
 
 void DrawTimeline(Picture& p, const Snapshot& s, const ViewLayout& l) {
