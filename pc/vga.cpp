@@ -201,12 +201,16 @@ void Vga::WriteDacBytes(const uint8_t* bytes, uint32_t count) {
     dac_writes_.Note(dac_write_index_);
     dac_writes_.entries += entries - 1;
     dac_writes_.last = static_cast<uint8_t>(dac_write_index_ + entries - 1);
-    for (; count - i >= 3; i += 3) {
-      dac_pending_ = {static_cast<uint8_t>(bytes[i] & 0x3F),
-                      static_cast<uint8_t>(bytes[i + 1] & 0x3F),
-                      static_cast<uint8_t>(bytes[i + 2] & 0x3F)};
-      dac_[dac_write_index_++] = Rgb{dac_pending_[0], dac_pending_[1], dac_pending_[2]};
+    uint8_t index = dac_write_index_;
+    for (uint32_t e = 0; e < entries; ++e, i += 3) {
+      dac_[index++] =
+          Rgb{static_cast<uint8_t>(bytes[i] & 0x3F), static_cast<uint8_t>(bytes[i + 1] & 0x3F),
+              static_cast<uint8_t>(bytes[i + 2] & 0x3F)};
     }
+    dac_write_index_ = index;
+    // What the last entry's writes leave pending.
+    const Rgb& last = dac_[static_cast<uint8_t>(index - 1)];
+    dac_pending_ = {last.red, last.green, last.blue};
     DacChanged();
   }
   while (i < count) WriteDacData(bytes[i++]);
