@@ -16,7 +16,9 @@ MachineBus::MachineBus(const MachineClass& cls)
       vga_port_cost_(cls.vga_port_cost),
       video_cost_(cls.video_memory_cost),
       ram_(static_cast<RamByte*>(std::calloc(kMemorySize, 1))),
-      ports_(static_cast<PortDevice**>(std::calloc(0x10000, sizeof(PortDevice*)))) {
+      // A table of 65536 device pointers, all null: calloc's zero pages cost nothing until used.
+      ports_(static_cast<PortDevice**>(
+          std::calloc(0x10000, sizeof(PortDevice*)))) {  // NOLINT(bugprone-sizeof-expression)
   if (!ram_ || !ports_) throw std::bad_alloc();
 }
 
