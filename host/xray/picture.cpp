@@ -30,7 +30,9 @@ void Picture::Outline(int x, int y, int w, int h, uint32_t colour) {
 }
 
 int Picture::Text(int x, int y, std::string_view text, uint32_t colour) {
-  return DrawText(*this, x, y, text, colour);
+  const int end = DrawText(*this, x, y, text, colour);
+  texts_.push_back({x, y, end - x, std::string(text), colour});
+  return end;
 }
 
 }  // namespace host::xray

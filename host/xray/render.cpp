@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "host/xray/label_font.h"
 #include "host/xray/render_parts.h"
@@ -118,16 +120,34 @@ void DrawMemory(Picture& p, const Snapshot& s, const ViewLayout& l, const ViewOp
   const int split_rows = (s.line_compare + 1) / std::max(s.scan_doubling, 1);
   const int shown_rows = std::min(split_rows, kMemoryRows - start_row);
   p.Fill(x0, m.y + start_row, 4, shown_rows, kCursor);
-  p.Text(x0 + 6, m.y + start_row, "SHOWN", kCursor);
-  p.Text(x0 + 6, m.y + start_row + LineHeight(), Hex(s.start_address, 4), kCursor);
   // The split: below this line the CRT controller starts again at offset 0.
   for (int x = 0; x < 4 * kBytesPerRow; x += 2)
     p.Set(m.x + x, m.y + start_row + split_rows, kSplit);
-  p.Text(x0 + 6, m.y + start_row + split_rows - LineHeight() / 2, "SPLIT", kSplit);
+  struct Label {
+    int y;
+    std::string text;
+    uint32_t colour;
+  };
+  std::vector<Label> labels = {{m.y + start_row, "SHOWN", kCursor},
+                               {m.y + start_row + LineHeight(), Hex(s.start_address, 4), kCursor},
+                               {m.y + start_row + split_rows - LineHeight() / 2, "SPLIT", kSplit}};
   if (s.draw_offset >= 0) {
-    const int draw_row = s.draw_offset / kBytesPerRow;
-    p.Fill(x0, m.y + draw_row + 40, 4, 200, kMixCursor);
-    p.Text(x0 + 6, m.y + draw_row + 60, "DRAWN", kMixCursor);
+    // The page being drawn; beside the shown one where they are the same rows.
+    const int top = m.y + s.draw_offset / kBytesPerRow + 40, rows = 200;
+    const int shown_top = m.y + start_row, shown_end = shown_top + shown_rows;
+    for (int y = top; y < top + rows; ++y) {
+      const bool shared = y >= shown_top && y < shown_end;
+      p.HorizontalLine(shared ? x0 + 2 : x0, y, shared ? 2 : 4, kMixCursor);
+    }
+    labels.push_back({top + 20, "DRAWN", kMixCursor});
+  }
+  // Each under the one above it where they would meet.
+  std::stable_sort(labels.begin(), labels.end(),
+                   [](const Label& a, const Label& b) { return a.y < b.y; });
+  int below = -LineHeight();
+  for (const Label& label : labels) {
+    below = std::max(label.y, below + LineHeight());
+    p.Text(x0 + 6, below, label.text, label.colour);
   }
 }
 

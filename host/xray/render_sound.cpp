@@ -61,7 +61,7 @@ void DrawSound(Picture& p, const Snapshot& s, const ViewLayout& l) {
   if (s.have_buffer && s.mixing_half != 0) {
     p.Fill(x0 + (s.mixing_half == 2 ? kHalfWidth : 0), y0, kHalfWidth, h, kRefill);
   }
-  p.VerticalLine(x0 + kHalfWidth, y0 - 4, h + 8, kText);
+  p.VerticalLine(x0 + kHalfWidth, y0 - 4, h + 7, kText);
   // Under the box: the cursors' names at the cursors, then the halves'.
   const int names_y = y0 + h + 3, halves_y = names_y + lh;
   for (int half = 1; half <= 2; ++half) {
@@ -89,23 +89,23 @@ void DrawSound(Picture& p, const Snapshot& s, const ViewLayout& l) {
     }
     const int dma_x = s.transfer ? WaveX(s, x0, s.dma_address) : -1;
     const int mix_x = WaveX(s, x0, s.mix_position);
-    if (mix_x >= 0) {
-      p.VerticalLine(mix_x, y0, h, kMixCursor);
-      const int at =
-          std::clamp(mix_x - TextWidth("MIX") / 2, x0, x0 + kWaveWidth - TextWidth("MIX"));
-      // The two names side by side where the cursors are close.
-      const bool near = dma_x >= 0 && std::abs(dma_x - mix_x) < 4 * TextAdvance();
-      p.Text(near && mix_x < dma_x ? std::max(x0, at - 2 * TextAdvance()) : at, names_y, "MIX",
-             kMixCursor);
+    if (mix_x >= 0) p.VerticalLine(mix_x, y0, h, kMixCursor);
+    if (dma_x >= 0) p.VerticalLine(dma_x, y0 - 4, h + 7, kCursor);
+    // Each name under its cursor, the two side by side where the cursors are close.
+    const int name_w = TextWidth("DMA"), gap = TextAdvance();
+    int mix_at = mix_x - name_w / 2, dma_at = dma_x - name_w / 2;
+    if (mix_x >= 0 && dma_x >= 0 && std::abs(dma_at - mix_at) < name_w + gap) {
+      const int middle = (mix_at + dma_at) / 2;
+      const bool mix_left = mix_x <= dma_x;
+      (mix_left ? mix_at : dma_at) = middle - (name_w + gap) / 2;
+      (mix_left ? dma_at : mix_at) = middle - (name_w + gap) / 2 + name_w + gap;
     }
-    if (dma_x >= 0) {
-      p.VerticalLine(dma_x, y0 - 4, h + 8, kCursor);
-      int at = std::clamp(dma_x - TextWidth("DMA") / 2, x0, x0 + kWaveWidth - TextWidth("DMA"));
-      if (mix_x >= 0 && std::abs(dma_x - mix_x) < 4 * TextAdvance())
-        at = std::min(x0 + kWaveWidth - TextWidth("DMA"),
-                      at + (dma_x >= mix_x ? 2 : -2) * TextAdvance());
-      p.Text(at, names_y, "DMA", kCursor);
-    }
+    // Both kept inside the box, the pair moved together.
+    const int low = std::min(mix_x >= 0 ? mix_at : dma_at, dma_x >= 0 ? dma_at : mix_at);
+    const int high = std::max(mix_x >= 0 ? mix_at : dma_at, dma_x >= 0 ? dma_at : mix_at);
+    const int shift = std::max(x0 - low, 0) - std::max(high + name_w - (x0 + kWaveWidth), 0);
+    if (mix_x >= 0) p.Text(mix_at + shift, names_y, "MIX", kMixCursor);
+    if (dma_x >= 0) p.Text(dma_at + shift, names_y, "DMA", kCursor);
   }
   int y = halves_y + lh + 2;
   if (!s.card) {
@@ -174,7 +174,8 @@ void DrawChannels(Picture& p, const Snapshot& s, const ViewLayout& l) {
     // Its text: the instrument, the note and volume, the place in the sample.
     const int tx = mx + kMeterWidth + 8;
     const uint32_t ink = ch.playing ? kText : kDim;
-    p.Text(tx, o.y, Format("%d %2d %.22s", c + 1, ch.instrument, ch.name.c_str()), ink);
+    const std::string instrument = ch.instrument ? Format("%2d", ch.instrument) : "..";
+    p.Text(tx, o.y, Format("%d %s %.22s", c + 1, instrument.c_str(), ch.name.c_str()), ink);
     p.Text(
         tx, o.y + lh,
         Format("%s  VOL %s  FX %s  PEAK %d%%", NoteName(ch.period).c_str(), Hex(ch.volume).c_str(),
@@ -219,12 +220,14 @@ void DrawModule(Picture& p, const Snapshot& s, const ViewLayout& l) {
   }
   const int lh = LineHeight();
   // Positions and rows as modplay counts them: the order from 1, the row from 0.
+  // Before its first row the pattern has none to name.
+  const std::string row_played = song.row < 0 ? "--" : Format("%d", song.row);
   p.Text(x0, y0,
-         Format("%.20s  ORD %d/%d  PAT %d  ROW %d  SPEED %d", song.title.c_str(), song.position + 1,
-                static_cast<int>(song.orders.size()), song.pattern, song.row, song.speed),
+         Format("%.20s  ORD %d/%d  PAT %d  ROW %s  SPEED %d", song.title.c_str(), song.position + 1,
+                static_cast<int>(song.orders.size()), song.pattern, row_played.c_str(), song.speed),
          kText);
   // The order list, the position marked.
-  int x = p.Text(x0, y0 + lh, "PATTERNS ", kDim);
+  int x = p.Text(x0, y0 + lh, "PATTERNS", kDim) + TextAdvance();
   for (size_t i = 0; i < song.orders.size(); ++i) {
     const std::string n = Format("%d", song.orders[i]);
     const bool here = static_cast<int>(i) == song.position;

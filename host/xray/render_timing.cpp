@@ -1,6 +1,9 @@
 // The frame's time against the retrace: the last retrace periods by routine group on a
 // scale of one period, and the raster bar of the last one.
 #include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <string>
 
 #include "host/xray/label_font.h"
 #include "host/xray/render.h"
@@ -13,6 +16,36 @@ namespace {
 constexpr int kGraphWidth = 2 * kGraphFrames;
 constexpr int kGraphHeight = 90;
 constexpr int kAxis = 30;  // the graph's scale, left of it
+
+// Labels beside the raster bar, each as near its scan line as the others leave room for,
+// none starting below the bar's end, and a leader from the line to its label.
+template <typename Mark, size_t kCount>
+void DrawMarks(Picture& p, Point bar, int bar_h, const Mark (&marks)[kCount]) {
+  const int lh = LineHeight();
+  const int tick_x = bar.x + kRasterWidth, label_x = tick_x + 8;
+  std::array<int, kCount> order{}, tick{}, y{};
+  for (size_t i = 0; i < kCount; ++i) {
+    order[i] = static_cast<int>(i);
+    tick[i] = bar.y + std::clamp(marks[i].line / kRasterLines, 0, bar_h);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return tick[a] < tick[b]; });
+  // Down from the top, each under the one before; then up from the bar's end.
+  int below = bar.y - lh;
+  for (int i : order) below = y[i] = std::max(tick[i] - lh / 2, below + lh);
+  int above = bar.y + bar_h + lh;
+  for (size_t k = kCount; k-- > 0;) {
+    const int i = order[k];
+    above = y[i] = std::min(y[i], above - lh);
+  }
+  for (size_t i = 0; i < kCount; ++i) {
+    const int mid = y[i] + lh / 2 - 1;
+    p.HorizontalLine(tick_x, tick[i], 3, marks[i].colour);
+    p.VerticalLine(tick_x + 2, std::min(tick[i], mid), std::abs(mid - tick[i]) + 1,
+                   marks[i].colour);
+    p.HorizontalLine(tick_x + 2, mid, label_x - tick_x - 4, marks[i].colour);
+    p.Text(label_x, y[i], marks[i].text, marks[i].colour);
+  }
+}
 
 }  // namespace
 
@@ -48,7 +81,7 @@ void DrawTiming(Picture& p, const Snapshot& s, const ViewLayout& l) {
     }
   }
   p.Text(gx, top + gh + 3,
-         Format("THE LAST %d RETRACE PERIODS, 100%% = %.2f MS", kGraphFrames,
+         Format("THE LAST %d PERIODS, 100%% = %.2f MS", kGraphFrames,
                 pc::ToSeconds(s.frame_period) * 1e3),
          kDim);
   // The groups' colours, two columns.
@@ -84,23 +117,21 @@ void DrawTiming(Picture& p, const Snapshot& s, const ViewLayout& l) {
     p.HorizontalLine(r.x, r.y + row, kRasterWidth, c);
   }
   const pc::VgaRegisters& regs = s.registers;
-  const int lx = r.x + kRasterWidth + 4;
-  int label_y = r.y;  // labels of close lines one under the other
-  auto mark = [&](int line, const std::string& text, uint32_t colour) {
-    const int y = r.y + line / kRasterLines;
-    p.HorizontalLine(r.x + kRasterWidth, y, 3, colour);
-    label_y = std::max(label_y, y - lh / 2);
-    p.Text(lx, label_y, text, colour);
-    label_y += lh;
-  };
-  if (lines > 0) {
-    mark(0, "LINE 0: THE PICTURE'S TOP", kDim);
-    mark(regs.display_end_line + 1, Format("%d: PICTURE ENDS", regs.display_end_line + 1), kDim);
-    mark(regs.retrace_start_line, Format("%d: RETRACE", regs.retrace_start_line), kCursor);
-    p.Text(lx, r.y + bar_h - lh, Format("%d LINES", lines), kDim);
-  } else {
-    p.Text(lx, r.y, "RASTER BAR", kDim);
+  if (lines <= 0) {
+    p.Text(r.x + kRasterWidth + 8, r.y, "RASTER BAR", kDim);
+    return;
   }
+  struct Mark {
+    int line;
+    std::string text;
+    uint32_t colour;
+  };
+  const Mark marks[] = {
+      {0, "LINE 0: THE PICTURE'S TOP", kDim},
+      {regs.display_end_line + 1, Format("%d: PICTURE ENDS", regs.display_end_line + 1), kDim},
+      {regs.retrace_start_line, Format("%d: RETRACE", regs.retrace_start_line), kCursor},
+      {lines, Format("%d LINES A PERIOD", lines), kDim},
+  };
+  DrawMarks(p, r, bar_h, marks);
 }
-
 }  // namespace host::xray
