@@ -156,7 +156,10 @@ TEST(XrayRegisters, ThePanelHoldsTheRegistersThePortsLeftAtEachMoment) {
       SCOPED_TRACE(moments[next].name);
       const host::xray::Snapshot s = host::xray::Recorder().Take(m);
       const pc::VgaRegisters& r = s.registers;
-      EXPECT_EQ(r.start_address, regs.crtc[0x0C] << 8 | regs.crtc[0x0D]);
+      const int start = regs.crtc[0x0C] << 8 | regs.crtc[0x0D];
+      EXPECT_EQ(r.start_address, start);
+      // The CRTC takes the start address at the retrace, so the one it took is this one.
+      EXPECT_EQ(r.latched_start, start);
       EXPECT_EQ(r.overflow, regs.crtc[0x07]);
       EXPECT_EQ(r.line_compare_line,
                 regs.crtc[0x18] | (regs.crtc[0x07] & 0x10) << 4 | (regs.crtc[0x09] & 0x40) << 3);
@@ -182,8 +185,11 @@ TEST(XrayRegisters, ThePanelHoldsTheRegistersThePortsLeftAtEachMoment) {
       // What the panel writes: each register by its index, with the value the ports left.
       const auto lines = host::xray::RegisterLines(s);
       auto hex = [](unsigned v, int digits = 2) { return host::xray::Hex(v, digits); };
-      EXPECT_TRUE(PanelSays(lines, {"0Ch 0Dh", hex(regs.crtc[0x0C] << 8 | regs.crtc[0x0D], 4)}));
-      EXPECT_TRUE(PanelSays(lines, {"18h", "LINE COMPARE", hex(regs.crtc[0x18])}));
+      EXPECT_TRUE(PanelSays(lines, {"0Ch 0Dh", hex(start, 4), "SHOWN " + hex(start, 4)}));
+      const int split =
+          regs.crtc[0x18] | (regs.crtc[0x07] & 0x10) << 4 | (regs.crtc[0x09] & 0x40) << 3;
+      EXPECT_TRUE(PanelSays(lines, {"18h", "LINE COMPARE", hex(regs.crtc[0x18]),
+                                    "SPLIT AT LINE " + std::to_string(split)}));
       EXPECT_TRUE(PanelSays(lines, {"13h", "OFFSET", hex(regs.crtc[0x13])}));
       EXPECT_TRUE(PanelSays(lines, {"09h", "MAXIMUM SCAN LINE", hex(regs.crtc[0x09])}));
       EXPECT_TRUE(PanelSays(lines, {"10h", "RETRACE START", hex(regs.crtc[0x10])}));
@@ -196,7 +202,10 @@ TEST(XrayRegisters, ThePanelHoldsTheRegistersThePortsLeftAtEachMoment) {
       EXPECT_TRUE(PanelSays(lines, {"08h", "BIT MASK", hex(regs.gc[0x08])}));
       EXPECT_TRUE(PanelSays(lines, {"03h", "DATA ROTATE", hex(regs.gc[0x03])}));
       EXPECT_TRUE(PanelSays(lines, {"13h", "PEL PANNING", hex(regs.attr[0x13])}));
-      EXPECT_TRUE(PanelSays(lines, {"WROTE", std::to_string(regs.dac_entries)}));
+      EXPECT_TRUE(PanelSays(
+          lines, {"WROTE", std::to_string(regs.dac_entries),
+                  regs.dac_entries ? "ENTRIES " + hex(regs.dac_first) + "-" + hex(regs.dac_last)
+                                   : "ENTRIES"}));
       EXPECT_TRUE(PanelSays(lines, {"3D4h INDEX", "3D5h DATA"}));
       EXPECT_TRUE(PanelSays(lines, {"3C4h INDEX", "3C5h DATA"}));
       EXPECT_TRUE(PanelSays(lines, {"3CEh INDEX", "3CFh DATA"}));
