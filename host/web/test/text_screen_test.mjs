@@ -50,18 +50,22 @@ test('the first question on the page is the window\'s picture, dot for dot', asy
     const theirs = context.getImageData(0, 0, c.width, c.height).data;
     let differ = 0;
     let first = -1;
+    let lit = 0;
     for (let i = 0; i < ours.length && i < theirs.length; i += 4) {
+      if (ours[i] || ours[i + 1] || ours[i + 2]) ++lit;
       if (ours[i] !== theirs[i] || ours[i + 1] !== theirs[i + 1] || ours[i + 2] !== theirs[i + 2]) {
         if (first < 0) first = i / 4;
         ++differ;
       }
     }
-    return {page: [panel.width, panel.height], window: [image.width, image.height], differ,
+    return {page: [panel.width, panel.height], window: [image.width, image.height], differ, lit,
       first: first < 0 ? null : [first % panel.width, Math.floor(first / panel.width)]};
   }, png);
   assert.deepEqual(result.page, [720, 400]);
   assert.deepEqual(result.window, [720, 400]);
   assert.equal(result.differ, 0, 'pixels differ, the first at ' + JSON.stringify(result.first));
+  // Both show the question: the text's dots, not two empty screens.
+  assert.ok(result.lit > 3000, result.lit + ' dots of ink');
   assert.deepEqual(problems, []);
   await page.close();
 });
