@@ -21,7 +21,6 @@ namespace {
 
 const char* const kTitleFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
 const char* const kScriptFont = "/usr/share/fonts/opentype/kaushanscript/KaushanScript-Regular.otf";
-const char* const kTextFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 struct Icon {
   int size = 0;
@@ -129,7 +128,7 @@ int main(int argc, char** argv) {
   const Options& o = options;
   using namespace glyphart;
   for (const Icon& icon : o.icons) WriteBallIcon(icon.file, icon.size);
-  if (!o.text_fonts_dir.empty()) WriteTextFonts(o.text_fonts_dir, kTextFont);
+  if (!o.text_fonts_dir.empty()) WriteTextFonts(o.text_fonts_dir);
   if (o.out_dir.empty() && o.preview.empty()) return 0;
   const Picture title = MakeTitleLogo(kTitleFont);
   std::vector<Picture> font = MakeFontGlyphs();
