@@ -11,6 +11,9 @@
   // A screen narrower than this keeps a margin of kMargin CSS pixels round the text screen.
   const kNarrow = 600;
   const kMargin = 8;
+  // A screen wider than high and lower than this (a phone on its side) gives the monitor its
+  // whole height, the buttons beside it.
+  const kShort = 500;
   // The rate the show's music plays at: a million over the card's time divisor, 126.
   const kCardRate = Math.round(1e6 / 126);
   const loadStart = performance.now();
@@ -243,9 +246,16 @@
   }
 
   function fit() {
+    const sideways = window.innerWidth > window.innerHeight && window.innerHeight < kShort;
+    const turned = sideways !== stage.classList.contains('sideways');
+    stage.classList.toggle('sideways', sideways);
     // The monitor fills the first screen below the header, leaving room for the buttons
-    // under it, and is no taller than a 4:3 picture of its width (a phone held upright).
-    if (!document.fullscreenElement) {
+    // under it, and is no taller than a 4:3 picture of its width (a phone held upright);
+    // on its side, the screen's whole height, scrolled to.
+    if (sideways && !document.fullscreenElement) {
+      monitor.style.height = window.innerHeight + 'px';
+      if (turned) stage.scrollIntoView({block: 'start'});
+    } else if (!document.fullscreenElement) {
       const top = monitor.getBoundingClientRect().top + window.scrollY;
       const below = controls.offsetHeight + status.offsetHeight + warningsLine.offsetHeight + 8;
       const room = Math.max(120, window.innerHeight - top - below);
@@ -265,7 +275,7 @@
     canvas.style.height = Math.floor(240 * scale) / ratio + 'px';
     // The text screen in the monitor's 4:3 shape, as the picture is, with a margin on a
     // narrow screen; a phone held upright is told that sideways the text is larger.
-    const margin = monitor.clientWidth < kNarrow ? kMargin * ratio : 0;
+    const margin = monitor.clientWidth < kNarrow || sideways ? kMargin * ratio : 0;
     const textFits = Math.min((width - 2 * margin) / 320, (height - 2 * margin) / 240);
     const textScale = textFits >= 1 ? Math.floor(textFits) : textFits;
     panel.style.width = Math.floor(320 * textScale) / ratio + 'px';

@@ -1,11 +1,13 @@
 // The page's text screen of the first question against the window's (its F12 picture, the
-// VGA text mode's 720x400 dots): the same pixels, drawn on a canvas in the same font.
+// VGA text mode's 720x400 dots): the same pixels, drawn on a canvas in the same font. On a
+// phone, the first screen: the text screen at a whole step with a margin, nothing over its
+// text, the answers in sight, and larger turned sideways, as the page says.
 //   node text_screen_test.mjs SITE_DIR WINDOW.png
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {launch, serve} from './browser.mjs';
+import {launch, serve, waitFor} from './browser.mjs';
 
 const site = path.resolve(process.argv[2] || 'build/web');
 const windowPicture = process.argv[3];
@@ -66,6 +68,80 @@ test('the first question on the page is the window\'s picture, dot for dot', asy
   assert.equal(result.differ, 0, 'pixels differ, the first at ' + JSON.stringify(result.first));
   // Both show the question: the text's dots, not two empty screens.
   assert.ok(result.lit > 3000, result.lit + ' dots of ink');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// What the phone's first screen shows, in CSS pixels of the screen.
+function firstScreen(page) {
+  return page.evaluate(() => {
+    const rect = (id) => {
+      const e = document.getElementById(id);
+      if (e.hidden || e.offsetParent === null) return null;
+      const r = e.getBoundingClientRect();
+      return {left: r.left, top: r.top, right: r.right, bottom: r.bottom};
+    };
+    return {
+      ratio: window.devicePixelRatio,
+      screen: {width: window.innerWidth, height: window.innerHeight},
+      panel: rect('panel'),
+      notice: rect('notice'),
+      answers: rect('answers'),
+      turn: rect('turn') !== null,
+      lines: window.vecballs.panelText().split('\n').length,
+      question: /\[Y\/N\] \? $/.test(window.vecballs.panelText()),
+    };
+  });
+}
+
+const apart = (a, b) => a.right <= b.left || b.right <= a.left || a.bottom <= b.top ||
+    b.bottom <= a.top;
+
+// The text screen whole on the screen with a margin, at a whole step of device pixels (a
+// multiple of the 320x240 box), nothing over its lines of text; returns the step.
+function assertReadable(seen, when) {
+  const {panel, screen, ratio} = seen;
+  assert.ok(panel, 'the text screen is shown ' + when);
+  const margin = Math.min(panel.left, panel.top, screen.width - panel.right,
+                          screen.height - panel.bottom);
+  assert.ok(margin >= 8 - 0.5, 'a margin of ' + margin + ' px ' + when + ': ' +
+      JSON.stringify(seen));
+  const step = (panel.right - panel.left) * ratio / 320;
+  assert.ok(Math.abs(step - Math.round(step)) < 0.02 && step >= 1,
+            'a whole step ' + when + ': ' + step);
+  assert.ok(Math.abs((panel.bottom - panel.top) * ratio / 240 - step) < 0.02, 'the 4:3 shape');
+  const text = {...panel, bottom: panel.top + (panel.bottom - panel.top) * seen.lines * 16 / 400};
+  if (seen.notice) assert.ok(apart(seen.notice, text), 'the notice covers the text ' + when);
+  return Math.round(step);
+}
+
+test('on a phone the first screen is readable upright and larger sideways', async () => {
+  const page = await chromium.browser.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(e.message));
+  const phone = {deviceScaleFactor: 2.625, isMobile: true, hasTouch: true};
+  await page.setViewport({width: 412, height: 915, ...phone});
+  await page.goto(server.origin + '/', {waitUntil: 'load'});
+  let seen = await waitFor('the first question', () => firstScreen(page),
+                           (s) => s.question && s.notice !== null, 30);
+  const upright = assertReadable(seen, 'upright');
+  assert.ok(seen.turn, 'upright, the page says sideways is larger');
+  // A finger on the monitor: the answers come, in sight and off the text screen.
+  await page.tap('#monitor');
+  seen = await waitFor('the answers', () => firstScreen(page), (s) => s.answers !== null, 10);
+  for (const s of [seen]) {
+    assert.ok(s.answers.bottom <= s.screen.height && apart(s.answers, s.panel),
+              'the answers in sight upright: ' + JSON.stringify(s));
+  }
+
+  await page.setViewport({width: 915, height: 412, ...phone});
+  seen = await waitFor('the text screen sideways', () => firstScreen(page),
+                       (s) => s.panel && s.panel.right - s.panel.left > 400 && !s.turn, 10);
+  const sideways = assertReadable(seen, 'sideways');
+  assert.ok(sideways > upright, 'sideways at step ' + sideways + ', upright ' + upright);
+  assert.ok(seen.answers && seen.answers.bottom <= seen.screen.height &&
+            seen.answers.right <= seen.screen.width && apart(seen.answers, seen.panel),
+            'the answers in sight sideways: ' + JSON.stringify(seen));
   assert.deepEqual(problems, []);
   await page.close();
 });
