@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "gfx/modex.h"
 #include "host/xray/fit.h"
@@ -294,6 +296,34 @@ TEST(XrayRender, TheRasterBarColoursEachScanLineByItsGroup) {
   EXPECT_EQ(p.At(x, r.y + 36 / host::xray::kRasterLines), host::xray::kGroupColours[6]);
   EXPECT_EQ(p.At(x, r.y + 200 / host::xray::kRasterLines), host::xray::kWaitColour);
   EXPECT_EQ(p.At(x, r.y + 500 / host::xray::kRasterLines), host::xray::kGroupColours[1]);
+}
+
+// The register panel draws the registers' lines in turn, and the plane control marks the
+// view chosen, for each of the five.
+TEST(XrayRender, ThePanelsShowTheRegistersAndThePlaneChosen) {
+  Snapshot s = ShowState();
+  s.registers.start_address = 0x5780;
+  s.registers.map_mask = 0x0F;
+  for (int plane = -1; plane < 4; ++plane) {
+    SCOPED_TRACE(plane);
+    const ViewOptions o{.plane = plane};
+    const ViewLayout l = PlanView(o);
+    const Picture p = host::xray::Render(s, o);
+    std::vector<std::string> drawn;
+    for (const host::xray::TextBox& t : p.texts()) {
+      if (l.panels[host::xray::kRegistersPanel].Contains(t.x, t.y) &&
+          t.y >= l.content_y[host::xray::kRegistersPanel])
+        drawn.push_back(t.text);
+    }
+    std::vector<std::string> lines;
+    for (const host::xray::RegisterLine& line : host::xray::RegisterLines(s))
+      lines.push_back(line.text);
+    EXPECT_EQ(drawn, lines);
+    for (int c = 0; c < 5; ++c) {
+      const host::xray::Rect& r = l.plane_controls[c];
+      EXPECT_EQ(p.At(r.x + r.w - 2, r.y + 1) == host::xray::kHighlight, c == plane + 1) << c;
+    }
+  }
 }
 
 TEST(XrayRender, NumbersInHexCarryTheirMarker) {
