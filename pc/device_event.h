@@ -16,8 +16,8 @@ struct DeviceEvent {
   uint64_t seq = 0;  // the order of arming, shared with the queue's events
   // Whether another device's event that goes on at once with its next runs (see
   // Machine::RunThrough) may take them past this one's moment, this one running after
-  // them: its run now would neither see nor change anything the other's do, and raises no
-  // interrupt. nullptr: never.
+  // them: its run now would neither see nor change anything the other's do, nor would the
+  // handler of an interrupt it raises (which then runs after them too). nullptr: never.
   bool (*passable)(const void* device) = nullptr;
   bool armed() const { return at != kNever; }
 };

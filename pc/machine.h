@@ -137,13 +137,6 @@ class Machine : public MachineBus {
       if (!known_) Look();
       return at <= until_ && machine_.next_seq_ == seq_ && !machine_.InterruptDeliverable();
     }
-    // How many runs in a row, up to `most`, from `at` on, one each `period`, go on at once
-    // with nothing else run between them: those after the first as Next says.
-    uint32_t Following(Time at, Time period, uint32_t most) {
-      uint32_t runs = 1;
-      while (runs < most && Next(at + static_cast<Time>(runs) * period)) ++runs;
-      return runs;
-    }
 
    private:
     void Look();

@@ -278,6 +278,7 @@ void SoundBlaster::Step(Time due) {
   const double rate = bytes_per_second_;
   const int channels = stereo() ? 2 : 1;
   const int dma_channel = settings_.dma;
+  const Time chunk_time = static_cast<Time>(per_chunk) * period_;
   Dma& dma = machine_.dma();
   Machine::RunThrough through(machine_, step_event_);
   // The bytes that lie ready where they are, taken chunk by chunk without asking again.
@@ -293,13 +294,14 @@ void SoundBlaster::Step(Time due) {
       // before anything can change them. A sink that takes pieces together gets the whole
       // ones that run through after this one in the same call.
       const AudioSink* sink = machine_.hooks.sound;
-      uint32_t pieces = 1;
+      taken = want;
       if (want == per_chunk && sink && sink->PlaysPiecesTogether()) {
-        const uint32_t most = std::min(room, remaining_) / per_chunk;
-        pieces = through.Following(due, static_cast<Time>(per_chunk) * period_, most);
+        const uint32_t fits = std::min(room, remaining_);
+        for (Time at = due + chunk_time; taken + per_chunk <= fits && through.Next(at);
+             at += chunk_time)
+          taken += per_chunk;
       }
       bytes = ready;
-      taken = pieces * want;
       dma.TakeInPlace(dma_channel, taken);
       ready += taken;
       room -= taken;
@@ -311,7 +313,7 @@ void SoundBlaster::Step(Time due) {
       room = dma.RoomInPlace(dma_channel, &ready);
     }
     if (taken == 0) {
-      Arm(due + static_cast<Time>(per_chunk) * period_);
+      Arm(due + chunk_time);
       return;
     }
     if (AudioSink* sink = machine_.hooks.sound) sink->Play(bytes, taken, rate, channels, due);

@@ -184,6 +184,25 @@ void ChannelThroughEnds(pc::Machine& m, ChannelRecord& ch, uint8_t* sums, uint32
   }
 }
 
+// The same, with the common case first: a channel in its loop that meets the loop's end in
+// the run goes round it in one call of the loop's kernel.
+inline void ChannelPiece(pc::Machine& m, ChannelRecord& ch, uint8_t* sums, uint32_t n, bool first,
+                         const uint8_t* limit) {
+  if (InLoop(ch) && MeetsEnd(ch, n)) {
+    const LoopRun run{m.ram() + (uint32_t{ch.segment} << 4) + ch.loopStart,
+                      FixedPosition(ch) - (uint32_t{ch.loopStart} << 8),
+                      FixedStep(ch),
+                      int32_t{ch.loopEnd} - int32_t{ch.loopStart},
+                      ch.volume,
+                      first};
+    const uint32_t at = (uint32_t{ch.loopStart} << 8) + AddLoopRun(run, sums, n, limit);
+    ch.position = static_cast<uint16_t>(at >> 8);
+    ch.fraction = static_cast<uint8_t>(at);
+    return;
+  }
+  ChannelThroughEnds(m, ch, sums, n, first, limit);
+}
+
 // n output samples in one go when every byte read or written is plain RAM that no one
 // watches, none read also written; false otherwise. Each channel runs through the ends it
 // meets on its own. Nothing of the machine runs between the samples (RAM costs no bus time),
@@ -201,6 +220,10 @@ bool MixRun(pc::Machine& m, uint32_t n) {
     if (ch.segment == 0) continue;
     // A channel that stays silent reads nothing until it meets an end.
     if (ch.volume == 0 && !MeetsEnd(ch, n)) continue;
+    // Nearly always the whole of its segment, which holds every byte it can read, will do.
+    const uint32_t base = uint32_t{ch.segment} << 4;
+    const Span segment{base, base + 0x10000};
+    if (ReadsRam(segment) && !Overlap(segment, out)) continue;
     const Span in = ReadsThroughEnds(ch, n);
     if (!ReadsRam(in) || Overlap(in, out)) return false;
   }
@@ -217,7 +240,7 @@ bool MixRun(pc::Machine& m, uint32_t n) {
       if (ch.segment == 0) continue;
       // Channels 1 and 4 make the first byte of a stereo pair, 2 and 3 the second.
       const int side = kStereo && (c == 2 || c == 3) ? 1 : 0;
-      ChannelThroughEnds(m, ch, sums[side], piece, !started[side], limit);
+      ChannelPiece(m, ch, sums[side], piece, !started[side], limit);
       started[side] = true;
     }
     for (int side = 0; side < (kStereo ? 2 : 1); ++side)
@@ -229,7 +252,24 @@ bool MixRun(pc::Machine& m, uint32_t n) {
         dst[2 * i + 1] = static_cast<uint8_t>(2 * sums[1][i] + 0x80);
       }
     } else {
-      for (uint32_t i = 0; i < piece; ++i) dst[i] = static_cast<uint8_t>(sums[0][i] + 0x80);
+      // Adding 80h to a byte flips its top bit: eight at a time, the last eight where they
+      // end (again over some, to the same values).
+      const uint64_t kTops = 0x8080808080808080u;
+      uint32_t i = 0;
+      for (; i + 8 <= piece; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, sums[0] + i, 8);
+        eight ^= kTops;
+        std::memcpy(dst + i, &eight, 8);
+      }
+      if (i < piece && piece >= 8) {
+        uint64_t eight;
+        std::memcpy(&eight, sums[0] + piece - 8, 8);
+        eight ^= kTops;
+        std::memcpy(dst + piece - 8, &eight, 8);
+      } else {
+        for (; i < piece; ++i) dst[i] = static_cast<uint8_t>(sums[0][i] ^ 0x80);
+      }
     }
     dst += piece * kBytes;
     done += piece;

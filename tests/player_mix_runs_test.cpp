@@ -28,6 +28,7 @@ struct Voice {
   uint8_t fraction = 0;
   uint8_t volume = 64;
   bool on = true;
+  int16_t from_out = 0;  // not 0: the sample's segment this many paragraphs from the output's
 };
 
 struct RunCase {
@@ -77,7 +78,7 @@ Result Mix(const RunCase& rc, Way way) {
     ch = {};
     if (static_cast<size_t>(c) > rc.voices.size()) continue;
     const Voice& v = rc.voices[static_cast<size_t>(c - 1)];
-    ch.segment = v.on ? sample.seg : 0;
+    ch.segment = !v.on ? 0 : v.from_out ? static_cast<uint16_t>(out.seg + v.from_out) : sample.seg;
     ch.position = v.start;
     ch.fraction = v.fraction;
     ch.endOffset = v.end;
@@ -291,6 +292,24 @@ INSTANTIATE_TEST_SUITE_P(
                 100,
                 100,
                 {2500}},
+        // Samples near the output: just below it (their segment reaches into it, their
+        // bytes do not), inside it past the half written, and inside the half itself.
+        RunCase{"samples_near_the_output",
+                {{.start = 100,
+                  .end = 900,
+                  .loopStart = 300,
+                  .loopEnd = 420,
+                  .step = 0x173,
+                  .from_out = -0x100},
+                 {.start = 0, .end = 3000, .step = 0x0C1, .from_out = 0x100},
+                 {.start = 2, .end = 2000, .step = 0x0A7, .from_out = 0x10},
+                 kFast},
+                false,
+                0,
+                4000,
+                37,
+                37,
+                {800, 800, 800, 800, 800}},
         // The half's end inside a call, and a position that wraps the 16-bit offset.
         RunCase{"half_end", {kLooping, kFast}, false, 3990, 4000, 37, 37, {5, 30, 30}},
         RunCase{

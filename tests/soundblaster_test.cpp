@@ -9,6 +9,7 @@
 #include "pc/cpu.h"
 #include "pc/dma.h"
 #include "pc/machine.h"
+#include "pc/pit.h"
 
 namespace {
 
@@ -524,6 +525,7 @@ struct PiecesSeen {
   std::vector<Chunk> chunks;
   std::vector<Time> irqs;
   uint16_t address = 0;
+  uint32_t ticks = 0;  // the BIOS's count of the time of day
 };
 
 void TimerWritesBuffer() {
@@ -564,11 +566,12 @@ class JoiningSink : public RecordingSink {
   bool PlaysPiecesTogether() const override { return true; }
 };
 
-PiecesSeen PlayWithChanges(Time step, RecordingSink& sink) {
+// With the BIOS's own timer handler the ticks change nothing the card takes.
+PiecesSeen PlayWithChanges(Time step, RecordingSink& sink, bool bios_timer = false) {
   pc::Machine m(Card(3));
   m.hooks.sound = &sink;
   InstallIsr(0x0F);
-  pc::SetIntVec(0x08, TimerWritesBuffer);
+  if (!bios_timer) pc::SetIntVec(0x08, TimerWritesBuffer);
   pc::SetIntVec(0x0B, LineThreeWritesBuffer);
   ResetAndSettle();
   WriteDsp(0xD1);
@@ -600,7 +603,7 @@ PiecesSeen PlayWithChanges(Time step, RecordingSink& sink) {
     t = std::min(t + step, start + Milliseconds(900));
     m.AdvanceTo(t);
   }
-  PiecesSeen seen{sink.chunks, g_irqs, m.dma().channel(1).address};
+  PiecesSeen seen{sink.chunks, g_irqs, m.dma().channel(1).address, pc::peekd(0x40, 0x6C)};
   return seen;
 }
 
@@ -620,10 +623,11 @@ std::vector<Chunk> Pieces(const std::vector<Chunk>& chunks) {
 
 TEST(SoundBlasterOutput, PiecesTakenTogetherAreThoseTakenOneAtATime) {
   // Steps of 1 ms end the machine's run before each next piece falls due. A sink that
-  // schedules an event, and one that takes the pieces that run through in one call.
+  // schedules an event, and one that takes the pieces that run through in one call, with
+  // the program's timer handler and with the BIOS's.
   SchedulingSink scheduling_one, scheduling_together;
-  RecordingSink recording_one;
-  JoiningSink joining;
+  RecordingSink recording_one, recording_bios;
+  JoiningSink joining, joining_bios;
   const struct {
     const char* name;
     PiecesSeen one, together;
@@ -633,6 +637,8 @@ TEST(SoundBlasterOutput, PiecesTakenTogetherAreThoseTakenOneAtATime) {
        PlayWithChanges(Milliseconds(900), scheduling_together), false},
       {"joining", PlayWithChanges(Milliseconds(1), recording_one),
        PlayWithChanges(Milliseconds(900), joining), true},
+      {"joining past the BIOS's ticks", PlayWithChanges(Milliseconds(1), recording_bios, true),
+       PlayWithChanges(Milliseconds(900), joining_bios, true), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -647,6 +653,20 @@ TEST(SoundBlasterOutput, PiecesTakenTogetherAreThoseTakenOneAtATime) {
     }
     EXPECT_EQ(c.one.irqs, c.together.irqs);
     EXPECT_EQ(c.one.address, c.together.address);
+    EXPECT_EQ(c.one.ticks, c.together.ticks);
     ASSERT_EQ(c.one.irqs.size(), 1u);
   }
+  // The program's handler ends a run of pieces at each tick; the BIOS's does not.
+  auto over_a_tick = [](const std::vector<Chunk>& chunks) {
+    int over = 0;
+    for (const Chunk& c : chunks) {
+      const Time last = c.when + static_cast<Time>((c.bytes.size() - 1) / 40) * Milliseconds(5);
+      uint64_t tick = 1;
+      while (pc::Pit::TickTime(tick) <= c.when) ++tick;
+      over += pc::Pit::TickTime(tick) <= last;
+    }
+    return over;
+  };
+  EXPECT_EQ(over_a_tick(cases[1].together.chunks), 0);
+  EXPECT_GT(over_a_tick(cases[2].together.chunks), 0);
 }
