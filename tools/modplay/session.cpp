@@ -181,6 +181,11 @@ Outcome Run(const Session& session) {
   const pc::Time first = machine.Now();
   pc::Time frame = first;
   uint64_t last_heard = 0;
+  // The first stretch from the start that reaches the limit in seconds, found once: the
+  // stretches' seconds grow with them.
+  pc::Time reach = static_cast<pc::Time>(limit * 1e9);
+  while (reach > 0 && pc::ToSeconds(reach - 1) >= limit) --reach;
+  while (pc::ToSeconds(reach) < limit) ++reach;
   for (;;) {
     bool ended = false;
     while (!play.ends.empty() && played() >= CardBytesFor(play.ends.front(), channels)) {
@@ -195,7 +200,7 @@ Outcome Run(const Session& session) {
     if (ended) break;
     // A looping song plays on while someone listens; into a file, the 10 minutes hold.
     const bool endless = looping() && session.clock == pc::ClockMode::Real;
-    if (pc::ToSeconds(frame - first) >= limit && !endless) break;
+    if (frame - first >= reach && !endless) break;
     if (session.should_stop && session.should_stop()) {
       outcome.stopped = true;
       break;
@@ -213,8 +218,8 @@ Outcome Run(const Session& session) {
     }
     frame = std::max(frame + kFrame, machine.Now());
     machine.AdvanceTo(frame);
-    const uint64_t heard = played() / static_cast<uint64_t>(channels);
     if (session.on_progress) {
+      const uint64_t heard = played() / static_cast<uint64_t>(channels);
       // The row whose start the card has reached; the newest row's speed is the player's.
       while (play.rows.size() > 1 && play.rows[1].samples <= heard) play.rows.pop_front();
       Progress progress;
@@ -243,8 +248,8 @@ Outcome Run(const Session& session) {
       }
       progress.peaks = meter->Take(last_heard, heard);
       session.on_progress(progress);
+      last_heard = heard;
     }
-    last_heard = heard;
     if (session.seek) {
       if (const int step = session.seek()) {
         const int from = play.rows.empty() ? 0 : play.rows.front().order;
