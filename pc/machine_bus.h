@@ -142,11 +142,13 @@ class MachineBus {
   void OutString(uint16_t port, const uint8_t* bytes, uint32_t count) {
     // The DAC's data port, the palette uploads: nothing the writes do depends on the time
     // or moves a due moment, so before the next one they go at once.
-    if (port == ports::kDacData && ports_[port] == vga_.get() && !probes.trace_ports &&
-        EndsBeforeDue(Time{count} * vga_port_cost_)) {
-      vga_->WriteDacBytes(bytes, count);
-      TakeBatch(Time{count} * vga_port_cost_);
-      return;
+    if (port == ports::kDacData && ports_[port] == vga_.get()) {
+      vga_->WakeRetrace(now_);
+      if (!probes.trace_ports && EndsBeforeDue(Time{count} * vga_port_cost_)) {
+        vga_->WriteDacBytes(bytes, count);
+        TakeBatch(Time{count} * vga_port_cost_);
+        return;
+      }
     }
     for (uint32_t i = 0; i < count; ++i) Out(port, bytes[i]);
   }

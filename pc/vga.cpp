@@ -61,6 +61,7 @@ uint8_t Vga::In(uint16_t port, Time now, Time* stable_until) {
 }
 
 void Vga::OutSlow(uint16_t port, uint8_t value, Time now) {
+  WakeRetrace(now);
   switch (port) {
     case ports::kAttributeIndex:
       WriteAttribute(value);
@@ -227,6 +228,7 @@ uint8_t Vga::ReadDacData() {
 }
 
 void Vga::SetDacEntry(uint8_t index, Rgb rgb) {
+  WakeRetrace(machine_.Now());
   dac_[index] = Rgb{static_cast<uint8_t>(rgb.red & 0x3F), static_cast<uint8_t>(rgb.green & 0x3F),
                     static_cast<uint8_t>(rgb.blue & 0x3F)};
   DacChanged();

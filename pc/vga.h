@@ -104,6 +104,13 @@ class Vga final : public PortDevice {
   uint8_t In(uint16_t port, Time now, Time* stable_until) override;
   // Inline for the index ports and the two mask registers that drawing loops write.
   void Out(uint16_t port, uint8_t value, Time now) override;
+  // In a text mode, with nothing written since the last retrace, the next retraces change
+  // nothing and no event waits for them; a write that may change what they do arms the
+  // next one first (Out does for the ports; a batch of writes that must end before it,
+  // before it starts).
+  void WakeRetrace(Time now) {
+    if (retrace_asleep_) ScheduleRetrace(now);
+  }
 
   // The picture as the CRTC would scan it out now (from the latched start address).
   void ComposeFrame(Frame& frame);
@@ -258,6 +265,9 @@ class Vga final : public PortDevice {
   // frame_rem_ / rate nanoseconds.
   Time retrace_at_ = 0;
   int64_t retrace_excess_ = 0;
+  // No retrace armed while they would change nothing (see OnRetraceStart): a write of a
+  // register or the DAC arms the next one.
+  bool retrace_asleep_ = false;
   Time frame_ns_ = 0;
   int64_t frame_rem_ = 0;
   // The retrace that started last, from its first moment to the next one's (the frame it

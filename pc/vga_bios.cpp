@@ -113,6 +113,7 @@ void Vga::SetBiosMode(uint8_t mode) {
   latched_start_ = 0;
   UpdateMemoryPath();
   Retime(machine_.Now());
+  WakeRetrace(machine_.Now());
 }
 
 }  // namespace pc

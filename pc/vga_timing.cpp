@@ -120,6 +120,7 @@ void Vga::Retime(Time now) {
 }
 
 void Vga::ScheduleRetrace(Time now) {
+  retrace_asleep_ = false;
   machine_.Disarm(retrace_event_);
   retrace_began_ = kNever;
   if (timing_.retrace_lines == 0) return;
@@ -160,6 +161,13 @@ void Vga::OnRetraceStart() {
   flips_since_retrace_ = 0;
   dac_writes_last_ = dac_writes_;
   dac_writes_ = {};
+  if (!GraphicsMode() && dac_writes_last_.entries == 0) {
+    // In a text mode, with nothing written since, the retraces to come would change nothing
+    // until the program writes a register or the DAC: the event waits for that.
+    machine_.Disarm(retrace_event_);
+    retrace_asleep_ = true;
+    return;
+  }
   const HostHooks& hooks = machine_.hooks;
   if ((hooks.frame_shown || hooks.frame_due) && GraphicsMode() && ShowsPicture()) {
     const uint64_t number = ++frames_composed_;

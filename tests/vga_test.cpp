@@ -289,6 +289,81 @@ TEST(VgaTiming, RetracesComeAtTheirDotsRoundedUpFrameAfterFrame) {
   }
 }
 
+// In a text mode, retraces that would change nothing wait for the program (no event runs for
+// them); whatever it writes then takes effect at the next retrace as ever, and the DAC's writes
+// are counted in that retrace's period: its start address, the DAC through the port and
+// through a batch, and a graphics mode whose frames come at every retrace from the next.
+TEST(VgaTiming, QuietRetracesInATextModeWaitForAWrite) {
+  enum Write { kStart, kDacPort, kDacBatch, kGraphics };
+  for (const Write write : {kStart, kDacPort, kDacBatch, kGraphics}) {
+    SCOPED_TRACE(static_cast<int>(write));
+    pc::Machine m;
+    pc::Vga& vga = m.vga();
+    std::vector<pc::Time> shown;
+    m.hooks.frame_shown = [&shown](const pc::Frame& frame) { shown.push_back(frame.time); };
+    for (int round = 0; round < 2; ++round) {
+      m.AdvanceTo(m.Now() + pc::Milliseconds(700) + round * pc::Microseconds(3001));
+      const uint8_t entry[3] = {1, 2, static_cast<uint8_t>(round)};
+      switch (write) {
+        case kStart:
+          outpw(0x3D4, static_cast<uint16_t>((round + 1) << 8 | 0x0C));
+          break;
+        case kDacPort:
+          outp(0x3C8, 9);
+          for (uint8_t c : entry) outp(0x3C9, c);
+          break;
+        case kDacBatch:
+          outp(0x3C8, 9);
+          pc::RepOutsb(0x3C9, entry, 3);
+          break;
+        case kGraphics:
+          if (round == 0) pc::bios::SetVideoMode(0x13);
+          break;
+      }
+      const pc::Time next = vga.NextRetraceStart(m.Now());
+      m.AdvanceTo(next - 1);
+      const uint16_t before = vga.LatchedStartAddress();
+      EXPECT_EQ(vga.dac_writes().entries, 0u);
+      m.AdvanceTo(next);
+      if (write == kStart) {
+        EXPECT_EQ(before, round << 8);
+        EXPECT_EQ(vga.LatchedStartAddress(), (round + 1) << 8);
+      }
+      EXPECT_EQ(vga.dac_writes().entries, write == kDacPort || write == kDacBatch ? 1u : 0u);
+      m.AdvanceTo(vga.NextRetraceStart(m.Now()));
+      EXPECT_EQ(vga.dac_writes().entries, 0u);
+    }
+    if (write == kGraphics) {
+      ASSERT_GT(shown.size(), 40u);
+      for (size_t i = 1; i < shown.size(); ++i)
+        ASSERT_EQ(shown[i], vga.NextRetraceStart(shown[i - 1])) << "frame " << i;
+    } else {
+      EXPECT_TRUE(shown.empty());
+    }
+  }
+}
+
+// A batch of DAC writes over the next retrace is split by it, whether that retrace waited
+// for a write or not: the entries written before it are counted in its period.
+TEST(VgaTiming, ABatchOfDacWritesOverAQuietRetraceIsSplitByIt) {
+  auto before_retrace = [](bool woken) {
+    pc::Machine m;
+    pc::Vga& vga = m.vga();
+    m.AdvanceTo(pc::Milliseconds(700));
+    // Half the writes before the retrace.
+    m.AdvanceTo(vga.NextRetraceStart(m.Now()) - 384 * m.vga_port_cost());
+    if (woken) outpw(0x3D4, 0x000E);             // the cursor's place
+    const std::vector<uint8_t> palette(768, 7);  // from entry 0, where the mode set left it
+    pc::RepOutsb(0x3C9, palette.data(), 768);
+    m.AdvanceTo(m.Now() + 1);
+    return vga.dac_writes().entries;
+  };
+  const uint32_t woken = before_retrace(true);
+  EXPECT_GT(woken, 0u);
+  EXPECT_LT(woken, 256u);
+  EXPECT_NEAR(before_retrace(false), woken, 2);
+}
+
 TEST(VgaTiming, ModeXRunsNearSixtyHertz) {
   pc::Machine m;
   ModeXTiming();
