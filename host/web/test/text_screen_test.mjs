@@ -81,11 +81,18 @@ function firstScreen(page) {
       const r = e.getBoundingClientRect();
       return {left: r.left, top: r.top, right: r.right, bottom: r.bottom};
     };
+    // The notice to start the sound where the page puts it (shown or not: whether the
+    // browser starts the sound before a gesture is its own choice).
+    const notice = document.getElementById('notice');
+    const hidden = notice.hidden;
+    notice.hidden = false;
+    const noticeRect = rect('notice');
+    notice.hidden = hidden;
     return {
       ratio: window.devicePixelRatio,
       screen: {width: window.innerWidth, height: window.innerHeight},
       panel: rect('panel'),
-      notice: rect('notice'),
+      notice: noticeRect,
       answers: rect('answers'),
       turn: rect('turn') !== null,
       lines: window.vecballs.panelText().split('\n').length,
@@ -111,7 +118,7 @@ function assertReadable(seen, when) {
             'a whole step ' + when + ': ' + step);
   assert.ok(Math.abs((panel.bottom - panel.top) * ratio / 240 - step) < 0.02, 'the 4:3 shape');
   const text = {...panel, bottom: panel.top + (panel.bottom - panel.top) * seen.lines * 16 / 400};
-  if (seen.notice) assert.ok(apart(seen.notice, text), 'the notice covers the text ' + when);
+  assert.ok(apart(seen.notice, text), 'the notice covers the text ' + when);
   return Math.round(step);
 }
 
@@ -122,8 +129,7 @@ test('on a phone the first screen is readable upright and larger sideways', asyn
   const phone = {deviceScaleFactor: 2.625, isMobile: true, hasTouch: true};
   await page.setViewport({width: 412, height: 915, ...phone});
   await page.goto(server.origin + '/', {waitUntil: 'load'});
-  let seen = await waitFor('the first question', () => firstScreen(page),
-                           (s) => s.question && s.notice !== null, 30);
+  let seen = await waitFor('the first question', () => firstScreen(page), (s) => s.question, 30);
   const upright = assertReadable(seen, 'upright');
   assert.ok(seen.turn, 'upright, the page says sideways is larger');
   // A finger on the monitor: the answers come, in sight and off the text screen.
