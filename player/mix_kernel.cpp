@@ -618,12 +618,15 @@ namespace {
 template <class Scale, class Next>
 uint32_t Steps(const uint8_t* sample, uint32_t at, Scale scale, bool first, uint8_t* acc,
                uint32_t n, Next next) {
+  // Unrolled: the loop's own count and branch are a third of a sample's instructions.
   if (first) {
+#pragma GCC unroll 4
     for (uint32_t i = 0; i < n; ++i) {
       at = next(at);
       acc[i] = scale(sample[at >> 8]);
     }
   } else {
+#pragma GCC unroll 4
     for (uint32_t i = 0; i < n; ++i) {
       at = next(at);
       acc[i] = static_cast<uint8_t>(acc[i] + scale(sample[at >> 8]));
