@@ -562,7 +562,8 @@ uint32_t AddLoopRunWide(const LoopRun& run, uint8_t* acc, uint32_t n, const uint
   const ptrdiff_t room = limit - run.loop;
   // A cycle round the loop of up to L::kCount samples takes one fetch of 16-bit lanes, a
   // longer one fewer fetches of byte lanes, twice as many a fetch.
-  const bool bytes = ((length << 8) + step - 1) / step > L::kCount;
+  // (More than L::kCount steps, rounded up, cover the loop where L::kCount steps fall short.)
+  const bool bytes = (length << 8) > L::kCount * step;
   // A loop of up to four runs of 16 bytes stays in registers.
   const uint32_t runs = (length + 15) / 16;
   if (runs <= 4 && room >= static_cast<ptrdiff_t>(16 * runs)) {
