@@ -115,7 +115,7 @@ void WavSink::Reserve(size_t bytes) {
   // Room for the largest piece at once, not filled in: its pages come as the sound does.
   const size_t capacity = std::max<size_t>(bytes, kLargestPiece + kFirstPiece);
   std::unique_ptr<uint8_t[]> bigger(new uint8_t[capacity]);
-  std::memcpy(bigger.get(), buffer_.get(), pending_);
+  if (pending_ > 0) std::memcpy(bigger.get(), buffer_.get(), pending_);  // none at first
   buffer_ = std::move(bigger);
   capacity_ = capacity;
 }

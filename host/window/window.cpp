@@ -296,7 +296,7 @@ void Window::ShowWithRenderer() {
   const int pitch = pc::Frame::kWidth * static_cast<int>(sizeof(uint32_t));
   if (redraw_all_) {
     SDL_UpdateTexture(texture_, nullptr, shown_->pixels.data(), pitch);
-  } else {
+  } else if (!dirty_.none()) {  // none when only the X-ray view beside it changed
     int first = 0;
     while (!dirty_.test(static_cast<size_t>(first))) ++first;
     int last = pc::Frame::kHeight - 1;
