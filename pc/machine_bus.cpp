@@ -73,7 +73,8 @@ uint32_t MachineBus::DrawPlanePictures(uint16_t seg, uint16_t stride, const Plan
                                        uint32_t count) {
   if (probes.trace_ports || !vga_->TakesPlaneWords()) return 0;
   // The pictures whose work and accesses, after those of the ones before, end before the
-  // moment: each one's stores would have gone at once after its charge.
+  // moment: each one's stores would have gone at once after its charge. Nothing sees the
+  // planes before the clock moves, so each is stored as soon as it is known to be one.
   Cycles work;
   Time accesses = 0;
   uint32_t n = 0;
@@ -88,13 +89,9 @@ uint32_t MachineBus::DrawPlanePictures(uint16_t seg, uint16_t stride, const Plan
     if (!EndsBeforeDue(processor_.TimeOf(with) + more)) break;
     work = with;
     accesses = more;
-  }
-  if (n == 0) return 0;
-  for (uint32_t k = 0; k < n; ++k) {
-    const PlanePicture& p = pictures[k];
-    const uint32_t window = ((uint32_t{seg} << 4) + p.base - kVideoWindow) & (kMemorySize - 1);
     vga_->StorePlaneRows(static_cast<uint16_t>(window), stride, p.rows, p.count);
   }
+  if (n == 0) return 0;
   vga_->Out(ports::kSequencerIndex, ports::kSeqMapMask, now_);
   vga_->Out(ports::kSequencerData, pictures[n - 1].last_map_mask, now_);
   TakeBatch(processor_.TimeFor(work, 1) + accesses);

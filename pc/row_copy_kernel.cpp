@@ -17,21 +17,24 @@ void CopyWordRowsWide(uint32_t* words, uint32_t source, uint32_t dest, uint32_t 
   const auto n = static_cast<uint32_t>(hn::Lanes(d));
   const hn::CappedTag<uint32_t, 4> d4;
   const auto n4 = static_cast<uint32_t>(hn::Lanes(d4));
-  for (uint32_t r = 0; r < rows; ++r) {
-    const uint32_t* from = words + source + static_cast<int32_t>(r) * source_step;
-    uint32_t* to = words + dest + static_cast<int32_t>(r) * dest_step;
-    if (count >= n) {
-      // The row's two stretches lie apart: its last vector may go over words it copied.
-      uint32_t k = 0;
-      for (; k + n <= count; k += n) hn::StoreU(hn::LoadU(d, from + k), d, to + k);
-      if (k < count) hn::StoreU(hn::LoadU(d, from + count - n), d, to + count - n);
-    } else if (count >= n4) {
+  const uint32_t* from = words + source;
+  uint32_t* to = words + dest;
+  // The rows' two stretches lie apart: a row's last vector may go over words it copied.
+  if (count >= n) {
+    const uint32_t whole = count - count % n;
+    for (uint32_t r = 0; r < rows; ++r, from += source_step, to += dest_step) {
+      for (uint32_t k = 0; k < whole; k += n) hn::StoreU(hn::LoadU(d, from + k), d, to + k);
+      if (whole < count) hn::StoreU(hn::LoadU(d, from + count - n), d, to + count - n);
+    }
+  } else if (count >= n4) {
+    for (uint32_t r = 0; r < rows; ++r, from += source_step, to += dest_step) {
       uint32_t k = 0;
       for (; k + n4 <= count; k += n4) hn::StoreU(hn::LoadU(d4, from + k), d4, to + k);
       if (k < count) hn::StoreU(hn::LoadU(d4, from + count - n4), d4, to + count - n4);
-    } else {
-      for (uint32_t k = 0; k < count; ++k) to[k] = from[k];
     }
+  } else {
+    for (uint32_t r = 0; r < rows; ++r, from += source_step, to += dest_step)
+      for (uint32_t k = 0; k < count; ++k) to[k] = from[k];
   }
 }
 
