@@ -15,6 +15,17 @@ namespace hn = hwy::HWY_NAMESPACE;
 void StorePlaneRowsWide(uint32_t* words, uint32_t stride, const Vga::PlaneRow* rows, uint32_t count,
                         uint32_t bit_mask, uint32_t from_latch) {
   const hn::CappedTag<uint32_t, Vga::kPlaneRowWords> d;
+  if (bit_mask == 0xFFFFFFFFu && from_latch == 0) {
+    // The Bit Mask on every bit, as the balls are drawn: the colours go in as they are.
+    for (uint32_t r = 0; r < count; ++r, words += stride) {
+      for (size_t k = 0; k < Vga::kPlaneRowWords; k += hn::Lanes(d)) {
+        const auto planes = hn::LoadU(d, rows[r].planes + k);
+        const auto colours = hn::LoadU(d, rows[r].colours + k);
+        hn::StoreU(hn::Or(hn::AndNot(planes, hn::LoadU(d, words + k)), colours), d, words + k);
+      }
+    }
+    return;
+  }
   const auto bits = hn::Set(d, bit_mask);
   const auto latch = hn::Set(d, from_latch);
   for (uint32_t r = 0; r < count; ++r, words += stride) {
