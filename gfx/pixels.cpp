@@ -56,6 +56,9 @@ void PixelRun::Flush() {
 }
 
 uint8_t GetPixel(int16_t x, int16_t y) {
+  uint8_t value;
+  if (pc::ReadPlanePixel(DrawPage, PixelOffset(x, y), static_cast<uint8_t>(x & 3), &value))
+    return value;
   pc::outpw(pc::ports::kGraphicsIndex,
             static_cast<uint16_t>((x & 3) << 8 | pc::ports::kGcReadMapSelect));
   return pc::peekb(DrawPage, PixelOffset(x, y));

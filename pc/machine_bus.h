@@ -115,6 +115,19 @@ class MachineBus {
   uint32_t DrawPlanePictures(uint16_t seg, uint16_t stride, const PlanePicture* pictures,
                              uint32_t count);
 
+  // See pc::ReadPlanePixel below.
+  bool ReadPlanePixel(uint16_t seg, uint16_t off, uint8_t plane, uint8_t* value) {
+    const Time cost = 2 * vga_port_cost_ + video_cost_;
+    const uint32_t window = ((uint32_t{seg} << 4) + off - kVideoWindow) & (kMemorySize - 1);
+    if (!EndsBeforeDue(cost) || probes.trace_ports || probes.on_read ||
+        window >= kVideoWindowSize || !vga_->TakesPlaneReads() ||
+        ports_[ports::kGraphicsIndex] != vga_.get() || ports_[ports::kGraphicsData] != vga_.get())
+      return false;
+    *value = vga_->ReadPlaneAt(static_cast<uint16_t>(window), plane);
+    TakeBatch(cost);
+    return true;
+  }
+
   // See pc::PutPlanePixels below.
   bool PutPlanePixels(uint16_t seg, const Vga::PlaneWord* pixels, uint32_t count,
                       uint16_t highest) {
@@ -516,6 +529,15 @@ inline bool DrawPlaneRows(uint16_t seg, uint16_t base, uint16_t stride, const Vg
 inline uint32_t DrawPlanePictures(uint16_t seg, uint16_t stride, const PlanePicture* pictures,
                                   uint32_t count) {
   return MachineBus::CurrentBus().DrawPlanePictures(seg, stride, pictures, count);
+}
+
+// A pixel read as the program makes one: outpw(3CEh, plane << 8 | 4), selecting the plane
+// for reads, then a read of seg:off. When those accesses end before the next due moment, no
+// probe watches, the offset falls inside the video window and the VGA takes fast reads,
+// nothing can come between them: the value in *value, the clock moved once. Otherwise
+// false, and nothing done.
+inline bool ReadPlanePixel(uint16_t seg, uint16_t off, uint8_t plane, uint8_t* value) {
+  return MachineBus::CurrentBus().ReadPlanePixel(seg, off, plane, value);
 }
 
 // Single pixels as the program puts them: for each an outpw(3C4h, mask << 8 | 2) selecting

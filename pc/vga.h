@@ -62,6 +62,16 @@ class Vga final : public PortDevice {
     uint32_t colour;  // the stored bytes, within planes
   };
   bool TakesPlaneWords() const { return fast_write_; }
+  // A pixel read as the program makes one: the Read Map Select (graphics register 4) set to
+  // the plane through the index and data ports, then a read at offset. Fast read path only.
+  bool TakesPlaneReads() const { return fast_read_; }
+  uint8_t ReadPlaneAt(uint16_t offset, uint8_t plane) {
+    gc_index_ = 0x04;
+    gc_[4] = plane & 0x03;
+    read_shift_ = 8 * gc_[4];
+    latch_ = vram_[offset];
+    return static_cast<uint8_t>(latch_ >> read_shift_);
+  }
   // A write to 3C5h selects the Map Mask alone, and reads and writes take the fast paths.
   bool TakesMaskedLatchCopies() const {
     return fast_read_ && fast_write_ && seq_index_ == ports::kSeqMapMask;

@@ -1,9 +1,9 @@
-// Glyphs, lines, palette uploads, runs of latched copies, masked copies, a frame's balls and the
-// text line's clearing go to the VGA at once when nothing can come between their accesses; they
-// must leave every plane byte, the DAC, the clock, the registers and any event that falls due (with
-// what it sees of the planes) exactly as the single accesses do. Tracing the ports and watching the
-// reads makes the drawing take the single way, so each case runs both ways on fresh machines and
-// compares.
+// Glyphs, lines, pixel reads, palette uploads, runs of latched copies, masked copies, a frame's
+// balls and the text line's clearing go to the VGA at once when nothing can come between their
+// accesses; they must leave every plane byte, the DAC, the clock, the registers and any event that
+// falls due (with what it sees of the planes) exactly as the single accesses do. Tracing the ports
+// and watching the reads makes the drawing take the single way, so each case runs both ways on
+// fresh machines and compares.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -35,6 +35,7 @@ struct Outcome {
   pc::Time busy = 0;  // the processor's time charged
   uint8_t map_mask = 0;
   uint8_t sequencer_index = 0;
+  uint8_t graphics_index = 0, read_map = 0;
   uint32_t latches = 0;
   pc::Time event_seen_at = -1;
   uint64_t planes_seen_by_event = 0;
@@ -89,6 +90,8 @@ Outcome Draw(const DrawCase& c, bool single_accesses) {
   out.map_mask = m.vga().SequencerReg(2);
   out.latches = m.vga().Latches();
   out.sequencer_index = pc::inp(pc::ports::kSequencerIndex);
+  out.graphics_index = pc::inp(pc::ports::kGraphicsIndex);
+  out.read_map = m.vga().GraphicsReg(4);
   for (int plane = 0; plane < 4; ++plane)
     for (uint32_t off = 0; off < 0x10000; ++off)
       out.planes.push_back(m.vga().PlaneByte(plane, static_cast<uint16_t>(off)));
@@ -118,6 +121,8 @@ TEST_P(BatchedDrawing, SameAsSingleAccesses) {
     EXPECT_EQ(batched.busy, single.busy);
     EXPECT_EQ(batched.map_mask, single.map_mask);
     EXPECT_EQ(batched.sequencer_index, single.sequencer_index);
+    EXPECT_EQ(batched.graphics_index, single.graphics_index);
+    EXPECT_EQ(batched.read_map, single.read_map);
     EXPECT_EQ(batched.latches, single.latches);
     EXPECT_EQ(batched.event_seen_at, single.event_seen_at);
     EXPECT_EQ(batched.planes_seen_by_event, single.planes_seen_by_event);
@@ -206,6 +211,12 @@ void Balls() {
   balls::DrawBalls();
 }
 
+// The title's plane masks, each made from reads of its pixels and those above and below.
+void PlaneMasks() {
+  gfx::DrawGlyphString(5, 300, "\x01");
+  gfx::BuildPlaneMasks(300);
+}
+
 struct Drawing {
   const char* name;
   void (*draw)();
@@ -223,6 +234,7 @@ constexpr Drawing kDrawings[] = {
     {"overlapping_rows", OverlappingRows},
     {"masked_copies", MaskedCopies},
     {"balls", Balls},
+    {"plane_masks", PlaneMasks},
 };
 
 std::vector<DrawCase> Cases() {
