@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "driver/dialogue.h"
@@ -31,10 +33,23 @@ constexpr uint16_t kHalf = 31129;
 
 // A program beside a module whose one looping note sounds for as long as it plays.
 std::string ProgramWithMusic() {
+  // A folder of its own, made afresh (a name from the process id alone may be another
+  // user's, left from a run whose id this one has again) and removed at the end.
+  struct Folder {
+    std::filesystem::path path;
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Folder folder = [] {
+    std::string name =
+        (std::filesystem::temp_directory_path() / "vecballs_hostile_dialogue_XXXXXX").string();
+    if (!mkdtemp(name.data())) throw std::runtime_error("cannot make a folder for the module");
+    return Folder{name};
+  }();
   static const std::string program = [] {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("vecballs_hostile_dialogue_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path& dir = folder.path;
     player_test::ModuleFile mod;
     mod.SetSample(1, 500, 0, 64, 0, 500);
     for (size_t i = 0; i < 1000; ++i) mod.instruments[0].data[i] = static_cast<int8_t>(i * 3);
@@ -42,8 +57,10 @@ std::string ProgramWithMusic() {
     mod.songLength = 127;
     const std::vector<uint8_t> bytes = mod.Bytes();
     std::FILE* f = std::fopen((dir / "SHOW.MOD").c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() ||
+        std::fclose(f) != 0) {
+      throw std::runtime_error("cannot write the module into " + dir.string());
+    }
     return (dir / "SHOW.EXE").string();
   }();
   return program;
