@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <cstring>
 
 #include "host/capture/output_file.h"
 
@@ -43,15 +44,49 @@ void AddSound(Fnv64* hash, const uint8_t* bytes, size_t count, double bytes_per_
   hash->Add(bytes, count);
 }
 
-void RunFingerprint::AddFrame(const pc::Frame& frame) {
+RunFingerprint& RunFingerprint::operator=(RunFingerprint&& other) {
+  TakeWaiting();
+  frames_ = other.frames_;
+  frame_hash_ = other.frame_hash_;
+  waiting_pixels_ = std::move(other.waiting_pixels_);
+  waiting_ = std::move(other.waiting_);
+  waiting_count_ = other.waiting_count_;
+  other.waiting_count_ = 0;
+  sound_bytes_ = other.sound_bytes_;
+  sound_hash_ = other.sound_hash_;
+  return *this;
+}
+
+void RunFingerprint::AddFrame(const pc::Frame& frame, After after) {
   ++frames_;
-  // Each in a fixed order of bytes, so the hash does not depend on the host's byte order.
-  const uint64_t fields[3] = {frame.number, static_cast<uint64_t>(frame.time),
-                              FrameFingerprint(frame)};
-  for (uint64_t v : fields) {
-    uint8_t bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(v >> (8 * i));
-    frame_hash_.Add(bytes, sizeof bytes);
+  if (waiting_pixels_.empty()) waiting_pixels_.resize(kFingerprintBatch * kFramePairs);
+  std::memcpy(waiting_pixels_.data() + waiting_count_ * kFramePairs, frame.pixels.data(),
+              sizeof frame.pixels);
+  waiting_[waiting_count_++] = {frame.number, frame.time,          frames_,
+                                sound_bytes_, sound_hash_.value(), std::move(after)};
+  if (waiting_count_ == kFingerprintBatch) TakeWaiting();
+}
+
+void RunFingerprint::TakeWaiting() const {
+  if (waiting_count_ == 0) return;
+  uint64_t prints[kFingerprintBatch];
+  FrameFingerprints(waiting_pixels_.data(), waiting_count_, prints);
+  const size_t count = waiting_count_;
+  waiting_count_ = 0;
+  for (size_t k = 0; k < count; ++k) {
+    Waiting& w = waiting_[k];
+    // Each in a fixed order of bytes, so the hash does not depend on the host's byte order.
+    const uint64_t fields[3] = {w.number, static_cast<uint64_t>(w.time), prints[k]};
+    for (uint64_t v : fields) {
+      uint8_t bytes[8];
+      for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(v >> (8 * i));
+      frame_hash_.Add(bytes, sizeof bytes);
+    }
+    if (w.after) {
+      const After after = std::move(w.after);
+      w.after = nullptr;
+      after({w.frames, frame_hash_.value(), w.sound_bytes, w.sound_hash});
+    }
   }
 }
 
@@ -62,6 +97,7 @@ void RunFingerprint::AddSound(const uint8_t* bytes, size_t count, double bytes_p
 }
 
 RunPrint RunFingerprint::print() const {
+  TakeWaiting();
   return {frames_, frame_hash_.value(), sound_bytes_, sound_hash_.value()};
 }
 

@@ -2,9 +2,13 @@
 // should be the same: one line per shown frame and one for the whole sound, written as they
 // come, so two runs' texts can be compared with diff.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
+#include "host/capture/fingerprint_kernel.h"
 #include "pc/audio.h"
 #include "pc/frame.h"
 
@@ -41,8 +45,13 @@ uint64_t FrameFingerprint(const pc::Frame& frame);
 void AddSound(Fnv64* hash, const uint8_t* bytes, size_t count, double bytes_per_second,
               int channels);
 
+// The frames' fingerprints are taken a batch at a time (FrameFingerprints), when the batch
+// is full or the print is asked for: the frames wait in it, copied.
 class RunFingerprint {
  public:
+  // Told the print right after a frame, once the frame's fingerprint is taken.
+  using After = std::function<void(const RunPrint&)>;
+
   RunFingerprint() = default;
   // Carried on from a print it gave: a print is the whole of its state.
   explicit RunFingerprint(const RunPrint& print)
@@ -50,16 +59,37 @@ class RunFingerprint {
         frame_hash_(print.frame_hash),
         sound_bytes_(print.sound_bytes),
         sound_hash_(print.sound_hash) {}
-  void AddFrame(const pc::Frame& frame);
+  RunFingerprint(const RunFingerprint&) = delete;
+  RunFingerprint(RunFingerprint&&) = default;
+  // The frames waiting here are taken first, their `after`s told.
+  RunFingerprint& operator=(RunFingerprint&& other);
+
+  void AddFrame(const pc::Frame& frame, After after = {});
   void AddSound(const uint8_t* bytes, size_t count, double bytes_per_second, int channels);
   // A frame or sound passed by unhashed: counted, the hashes no longer the run's after it.
   void CountFrame() { ++frames_; }
   void CountSound(size_t count) { sound_bytes_ += count; }
+  uint64_t frames() const { return frames_; }
   RunPrint print() const;
 
  private:
+  // The waiting frames' fingerprints, each with its number and moment, into the frames' hash.
+  void TakeWaiting() const;
+
   uint64_t frames_ = 0;
-  Fnv64 frame_hash_;
+  mutable Fnv64 frame_hash_;
+  mutable std::vector<uint64_t> waiting_pixels_;  // kFingerprintBatch frames' room
+  struct Waiting {
+    uint64_t number = 0;
+    pc::Time time = 0;
+    // The print right after it, but for the frames' hash.
+    uint64_t frames = 0;
+    uint64_t sound_bytes = 0;
+    uint64_t sound_hash = 0;
+    After after;
+  };
+  mutable std::array<Waiting, kFingerprintBatch> waiting_{};
+  mutable size_t waiting_count_ = 0;
   uint64_t sound_bytes_ = 0;
   Fnv64 sound_hash_;
 };

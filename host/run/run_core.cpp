@@ -111,7 +111,7 @@ class RunCore::SoundChain : public pc::AudioSink {
     stream.bytes += count;
     if (core_.keep_print_ && !core_.stopping_) {
       // On the way to a moment the next frame's print is the one kept, where there is one.
-      const uint64_t next = core_.fingerprint_.print().frames + 1;
+      const uint64_t next = core_.fingerprint_.frames() + 1;
       if (core_.print_known_ && !(core_.skipping() && core_.StoredPrint(next))) {
         core_.fingerprint_.AddSound(bytes, count, bytes_per_second, channels);
       } else {

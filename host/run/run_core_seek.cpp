@@ -31,18 +31,26 @@ void RunCore::KeepPrint(const pc::Frame* frame, pc::Time at, uint64_t number) {
     print_known_ = true;
     return;
   }
-  if (frame && print_known_) {
-    fingerprint_.AddFrame(*frame);
-  } else {
+  const bool hashed = frame && print_known_;
+  if (!hashed) {
     fingerprint_.CountFrame();
     print_known_ = false;
   }
-  const FramePrint print{at, fingerprint_.print(), print_known_};
+  // A hashed frame's print comes once its fingerprint is taken, with a batch of frames.
+  const FramePrint print{at, hashed ? RunPrint{} : fingerprint_.print(), print_known_};
+  bool kept = true;
   if (number <= prints_.size()) {
     prints_[static_cast<size_t>(number - 1)] = print;
   } else if (number == prints_.size() + 1) {
     prints_.push_back(print);
+  } else {
+    kept = false;
   }
+  if (!hashed) return;
+  if (!kept) return fingerprint_.AddFrame(*frame);
+  fingerprint_.AddFrame(*frame, [this, number](const RunPrint& after) {
+    prints_[static_cast<size_t>(number - 1)].print = after;
+  });
 }
 
 // A frame's turn, with its picture when one was composed.
