@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The window's processor use in the show: runs vecballs on an X server of its own (Xvfb),
 # answers the dialogue (no to the 386 question, the SOUNDBLASTER PRO on interrupt 7), lets
-# the show start, and counts the user and system time the process (all its threads) takes
-# over a stretch of the show, as a share of one core; then ends it with Esc.
+# the show start (its music heard), and counts the user and system time the process (all its
+# threads) takes over a stretch of the show, as a share of one core, and the X server's, which
+# draws what the window hands it; then ends it with Esc.
 #   host/window/cpu_usage.sh [VECBALLS] [SECONDS]
 # VECBALLS defaults to build/release/bin/vecballs, SECONDS to 30. CPU_USAGE_DISPLAY=current
 # uses $DISPLAY instead of an Xvfb. The sound goes to SDL's disk driver unless SDL_AUDIODRIVER
@@ -35,8 +36,26 @@ VECBALLS_STATS=1 "$program" <"$work/answers" >"$work/stdout" 2>"$work/stderr" &
 pid=$!
 pids_to_end+=("$pid")
 window=$(wait_for_window 20 "$pid") || { echo "cpu_usage: no window" >&2; cat "$work/stderr" >&2; exit 1; }
-# Past the set-up and the intro, into the show with its music.
-sleep 8
+# Past the set-up and the intro, into the show with its music: the first sound that is not
+# silence in what SDL's file driver wrote (a loaded machine stretches the intro), then 2 s.
+if [ "$SDL_AUDIODRIVER" = disk ]; then
+  checked=0
+  for ((i = 0; i < 600; i++)); do
+    kill -0 "$pid" 2>/dev/null || { echo "cpu_usage: the program ended" >&2; exit 1; }
+    size=$(stat -c %s "$SDL_DISKAUDIOFILE" 2>/dev/null || echo 0)
+    if [ "$size" -gt "$checked" ] &&
+       [ "$(tail -c +$((checked + 1)) "$SDL_DISKAUDIOFILE" | head -c $((size - checked)) |
+            tr -d '\0' | head -c 1 | wc -c)" -gt 0 ]; then
+      break
+    fi
+    checked=$size
+    sleep 0.2
+  done
+  [ "$i" -lt 600 ] || { echo "cpu_usage: the music did not start within 120 s" >&2; exit 1; }
+  sleep 2
+else
+  sleep 8
+fi
 
 ticks=$(getconf CLK_TCK)
 start_ns=$(date +%s%N)
