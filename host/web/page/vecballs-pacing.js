@@ -21,8 +21,11 @@ function createRefreshMeter() {
   const kMaxCount = 8;   // longer intervals say nothing of the refresh
   const kNear = 0.1;     // a regular interval is whole refreshes within this share of one
   let period = 0;        // ms, 0 while unknown
-  let intervals = [];    // the run in the span, with the refreshes of each
-  let counts = [];
+  // The run in the span, with the refreshes of each: a ring of kKeep, the oldest at `first`.
+  const intervals = new Float64Array(kKeep);
+  const counts = new Uint8Array(kKeep);
+  let first = 0;
+  let size = 0;
   let span = 0;
   let refreshes = 0;
   let recent = [];       // the intervals since the last look
@@ -38,16 +41,21 @@ function createRefreshMeter() {
   function take(interval) {
     const count = Math.round(interval / period);
     if (count < 1 || count > kMaxCount) return;
-    if (intervals.length === kKeep) {
-      span -= intervals.shift();
-      refreshes -= counts.shift();
+    let at = (first + size) % kKeep;
+    if (size === kKeep) {
+      span -= intervals[first];
+      refreshes -= counts[first];
+      at = first;
+      first = (first + 1) % kKeep;
+    } else {
+      ++size;
     }
-    intervals.push(interval);
-    counts.push(count);
+    intervals[at] = interval;
+    counts[at] = count;
     span += interval;
     refreshes += count;
     // A short run says little yet: the estimate moves to it as the run grows.
-    if (intervals.length >= kCheck) period = span / refreshes;
+    if (size >= kCheck) period = span / refreshes;
   }
 
   // True when the recent intervals start the span afresh (they are in it then).
@@ -59,8 +67,7 @@ function createRefreshMeter() {
     const afresh = period <= 0 || Math.abs(median(each) - period) > kAgree * period;
     if (afresh) {
       period = median(recent);
-      intervals = [];
-      counts = [];
+      first = size = 0;
       span = refreshes = 0;
       for (const d of recent) take(d);
     }

@@ -370,8 +370,11 @@
   let lastSound = 0;
 
   // The card's sound goes to the worklet in batches: one message for what the program played
-  // between two of its waits (an animation frame's worth, while locked), not one for each of
-  // the card's 5 ms pieces. The pieces are taken from the program's memory into one buffer.
+  // over at least kSoundBatchSeconds (two animation frames' worth, while locked), or up to a
+  // wait of kSoundFlushWaitMs or more, not one for each of the card's 5 ms pieces. The pieces
+  // are taken from the program's memory into one buffer.
+  const kSoundBatchSeconds = 0.025;
+  const kSoundFlushWaitMs = 20;
   // They are bytes as the card played them, a stereo pair perhaps split between two: the
   // worklet makes the frames, told where in the sound each batch starts.
   let batch = new Float32Array(4096);
@@ -518,7 +521,10 @@
     xray: window.vecballsXray,  // the X-ray view (vecballs-xray.js)
     recording: window.vecballsRecording,  // the run's recording (vecballs-recording.js)
     wait(ms) {
-      flushSound();
+      // Every other frame, while locked: each message wakes the audio thread.
+      if (ms >= kSoundFlushWaitMs || batchSize >= kSoundBatchSeconds * soundRate * soundChannels) {
+        flushSound();
+      }
       return new Promise((resolve) => {
         const done = () => {
           wakeConsole = null;
