@@ -44,6 +44,7 @@ void AddSound(Fnv64* hash, const uint8_t* bytes, size_t count, double bytes_per_
   hash->Add(bytes, count);
 }
 
+// NOLINTNEXTLINE(performance-noexcept-move-constructor): the waiting frames' `after`s may throw
 RunFingerprint& RunFingerprint::operator=(RunFingerprint&& other) {
   TakeWaiting();
   frames_ = other.frames_;

@@ -61,7 +61,8 @@ class RunFingerprint {
         sound_hash_(print.sound_hash) {}
   RunFingerprint(const RunFingerprint&) = delete;
   RunFingerprint(RunFingerprint&&) = default;
-  // The frames waiting here are taken first, their `after`s told.
+  // The frames waiting here are taken first, their `after`s told: those may throw (a stop).
+  // NOLINTNEXTLINE(performance-noexcept-move-constructor)
   RunFingerprint& operator=(RunFingerprint&& other);
 
   void AddFrame(const pc::Frame& frame, After after = {});
