@@ -71,6 +71,15 @@ EM_JS(void, vb_recording_deliver, (const char* text, int size, int final), {
 EM_JS(void, vb_recording_reached, (), {
   Module.vbHost.recording.reached();
 });
+EM_JS(void, vb_audio_cut, (), {
+  Module.vbHost.audioCut();
+});
+EM_JS(void, vb_audio_continue, (double at, double rate, int channels), {
+  Module.vbHost.audioContinue(at, rate, channels);
+});
+EM_JS(int, vb_take_seek, (), {
+  return Module.vbHost.xray.takeSeek();
+});
 // clang-format on
 
 namespace host::web {
@@ -108,6 +117,15 @@ void PageAudio::Play(const uint8_t* bytes, size_t count, double bytes_per_second
                      pc::Time) {
   if (count == 0) return;
   vb_audio(bytes, static_cast<int>(count), bytes_per_second / channels, channels);
+}
+
+void PageAudio::Cut() {
+  vb_audio_cut();
+}
+
+void PageAudio::Continue(uint64_t stream_bytes, double bytes_per_second, int channels) {
+  if (channels < 1) return;
+  vb_audio_continue(static_cast<double>(stream_bytes), bytes_per_second / channels, channels);
 }
 
 PagePicture::Box PagePicture::Convert(const pc::Frame& frame) {
@@ -206,6 +224,15 @@ void DeliverRecording(const std::string& text, bool final) {
 
 void RecordingReached() {
   vb_recording_reached();
+}
+
+SeekAsked TakeSeek() {
+  // The page's answer: -1 none, a step's number, or 1000 + x for the timeline.
+  constexpr int kTimelineBase = 1000;
+  const int asked = vb_take_seek();
+  if (asked < 0) return {};
+  if (asked >= kTimelineBase) return {SeekAsked::kTimeline, asked - kTimelineBase};
+  return {SeekAsked::kStep, asked};
 }
 
 }  // namespace host::web

@@ -37,6 +37,11 @@ class PageAudio : public pc::AudioSink {
  public:
   void Play(const uint8_t* bytes, size_t count, double bytes_per_second, int channels,
             pc::Time when) override;
+  // A seek: the worklet fades out what it holds and drops the rest, and fades the next sound
+  // in. That sound goes on from the card's stream at `stream_bytes` (since its rate or
+  // channels were set), where the worklet finds its stereo pairs.
+  void Cut();
+  void Continue(uint64_t stream_bytes, double bytes_per_second, int channels);
 };
 
 // Each shown frame as RGBA bytes that the page draws on its next display refresh, with the
@@ -83,5 +88,13 @@ bool RecordingWanted();
 void DeliverRecording(const std::string& text, bool final);
 // The run reached the moment a link opens at.
 void RecordingReached();
+
+// A seek the page's X-ray view asked for since the last call: one of its controls (a
+// SeekStep's number), or a click on the timeline at x of the view's picture.
+struct SeekAsked {
+  enum Kind { kNone, kStep, kTimeline } kind = kNone;
+  int value = 0;
+};
+SeekAsked TakeSeek();
 
 }  // namespace host::web

@@ -10,8 +10,10 @@
 // With --hash the same build runs the show on the virtual clock instead (in Node), printing
 // the fingerprints that vecballs-headless --hash prints for the same options, so the two
 // builds can be compared.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "host/process/host_console.h"
 #include "host/run/recording_file.h"
 #include "host/run/run_core.h"
+#include "host/run/timeline.h"
 #include "host/web/web_host.h"
 #include "host/web/web_pacing.h"
 #include "host/web/web_xray.h"
@@ -71,6 +74,7 @@ int RunVirtual(const host::HeadlessOptions& o, const std::optional<pc::BlasterSe
   core.ArmPollTimer();
   core.SetLimit(o.limit, "vecballs: the program had not ended by virtual second " +
                              host::SecondsText(o.limit) + "; giving up");
+  if (!o.seeks.empty()) core.ScheduleSeeks(o.seeks);
   const int status = core.Run([] { driver::ProgramMain(); });
   hash.Finish();
   if (replay && !core.difference().empty()) {
@@ -100,18 +104,51 @@ int RunPage(const host::HeadlessOptions& o, const std::optional<pc::BlasterSetti
     std::fprintf(stderr, "vecballs: %s\n", line.c_str());
     host::web::ShowWarning(line);
   });
-  // Keys and a stop reach the program where it waits and where it shows a frame, so that
-  // they arrive on the program's own stack, between two of its accesses.
-  core.SetPoll([&core] {
+  // The one place the model waits: the page gets its turn (drawing, sound, input) instead;
+  // while the page's animation frames drive the program, once a frame.
+  host::web::PagePacing pacing(machine);
+  host::web::PageXray xray([&core] {
+    host::xray::TimelineView t;
+    t.now = core.frame_moment();
+    t.end = std::max(core.reached_moment(), core.timeline().end());
+    t.marks = core.timeline().marks();
+    return t;
+  });
+  core.TrackTimeline(host::ShowTimelineState);
+  core.OnRestart([&xray] { xray.Restart(); });
+  core.OnFramePassed([&] { xray.Passed(machine, core.skip_target()); });
+  // A seek the view asked for: the sound fades and goes on from the new moment. Back, the
+  // run starts again from power-on, and this does not return.
+  auto seek = [&](const host::web::SeekAsked& asked) {
+    std::optional<pc::Time> to;
+    if (asked.kind == host::web::SeekAsked::kTimeline) {
+      to = xray.TimelineMoment(asked.value);
+    } else if (asked.kind == host::web::SeekAsked::kStep) {
+      const auto step = static_cast<host::SeekStep>(asked.value);
+      const bool frame =
+          step == host::SeekStep::kFrameBack || step == host::SeekStep::kFrameForward;
+      if (!frame || xray.paused()) to = core.StepTarget(step);
+    }
+    if (!to) return;
+    audio.Cut();
+    if (*to > machine.Now()) xray.LetGo();
+    core.SeekTo(*to, [&] {
+      pacing.Resume();
+      const host::RunCore::SoundStream& s = core.sound_stream();
+      audio.Continue(s.bytes, s.bytes_per_second, s.channels);
+    });
+  };
+  // Keys, a stop and a seek reach the program where it waits and where it shows a frame, so
+  // that they arrive on the program's own stack, between two of its accesses. A seek comes
+  // before the keys, which then go to the run from the new moment.
+  core.SetPoll([&] {
     if (host::web::StopRequested()) throw host::HostStop{0, ""};
+    seek(host::web::TakeSeek());
     host::web::PumpKeys([&core](uint8_t b) { core.QueueKey(b); });
     if (host::web::RecordingWanted()) {
       host::web::DeliverRecording(host::WriteRecording(core.RecordingNow()), false);
     }
   });
-  // The one place the model waits: the page gets its turn (drawing, sound, input) instead;
-  // while the page's animation frames drive the program, once a frame.
-  host::web::PagePacing pacing(machine);
   core.OnSleep([&](pc::Time how_long) {
     // On the way to a link's moment the page waits for nothing.
     if (core.skipping()) {
@@ -124,7 +161,6 @@ int RunPage(const host::HeadlessOptions& o, const std::optional<pc::BlasterSetti
     }
     core.PollAside();
   });
-  host::web::PageXray xray;
   core.OnFrame([&](const pc::Frame& frame) {
     picture.Show(frame, machine.vga().FramePeriod());
     pacing.FrameShown();

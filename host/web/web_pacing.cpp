@@ -7,6 +7,14 @@
 
 namespace host::web {
 
+namespace {
+int64_t HostNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
 void PagePacing::FrameShown() {
   frame_since_wake_ = true;
   const double scale = ClockScale();
@@ -17,9 +25,7 @@ void PagePacing::FrameShown() {
   // The machine's clock and the host's are the real clock's: a program that ran through
   // frames at once (computing with nothing new to show) is ahead of its time, and the lock
   // lets the host catch up before the next frame.
-  const int64_t host = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                           .count();
+  const int64_t host = HostNow();
   FrameDue(static_cast<double>(machine_.real_clock().HostTime(machine_.Now()) - host) / 1e6);
 }
 
@@ -27,6 +33,11 @@ bool PagePacing::ShouldYield() const {
   if (scale_ <= 0 || frame_since_wake_) return true;
   // A stretch without pictures (a mode change, a blank screen) still gives the page its turn.
   return machine_.Now() - woke_at_ > 2 * machine_.vga().FramePeriod();
+}
+
+void PagePacing::Resume() {
+  pc::RealClock& clock = machine_.real_clock();
+  clock.Shift(HostNow() - clock.HostTime(machine_.Now()));
 }
 
 void PagePacing::Woke() {

@@ -20,6 +20,8 @@ class PagePacing {
   bool ShouldYield() const;
   // The page gave the program its turn back.
   void Woke();
+  // After a seek: the moment reached is due now on the host's clock.
+  void Resume();
 
  private:
   pc::Machine& machine_;

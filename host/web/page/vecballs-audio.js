@@ -16,7 +16,8 @@
 // host's), the output on the sound device's: the buffer absorbs the difference between a
 // cushion (waited for after running dry, so that a late delivery does not crackle) and a
 // ceiling (beyond which the oldest sound is dropped), and a slow proportional control trims
-// the read's speed by at most 0.5% from the buffer's fill, so the fill holds its level.
+// the read's speed by at most 0.5% from the buffer's fill, so the fill holds its level. A seek
+// cuts the sound (a message {cut: true}): see cut().
 'use strict';
 
 const kCapacity = 1 << 15;  // frames: 4 s at 8000 Hz, far above the ceiling
@@ -37,6 +38,8 @@ const kStatsSeconds = 0.25;  // between two reports
 // the display, a device a little off its rate).
 const kPaceSeconds = 2;
 const kPaceBelief = 0.05;
+// A seek cuts the sound: what is held fades out over this long, and the next sound fades in.
+const kFadeSeconds = 0.005;
 
 // The interpolator: kTaps input frames around each output moment, weights from a Kaiser-
 // windowed sinc tabulated at kPhases fractional positions (linear between two of them).
@@ -101,21 +104,56 @@ class CardOutput extends AudioWorkletProcessor {
     this.partialSize = 0;
     this.next = 0;
     // Of the card's bytes: received, never delivered (a gap in the stream) and received
-    // but left out (a frame's rest whose start was missing, a frame cut by a gap).
+    // but left out (a frame's rest whose start was missing, a frame cut by a gap); the
+    // seeks' cuts, and the frames they dropped.
     this.stats = {received: 0, bytes: 0, lost: 0, unpaired: 0, nonSilent: 0, underruns: 0,
                   dropped: 0, rate: 0, channels: 0, outputRate: sampleRate, trim: 0,
-                  maxTrim: 0};
-    this.port.onmessage = (event) => this.push(event.data);
+                  maxTrim: 0, cuts: 0, cut: 0};
+    this.fadeIn = 0;  // frames of the sound after a cut still to fade in, of fadeLength
+    this.fadeLength = 0;
+    this.port.onmessage = (event) => (event.data.cut ? this.cut() : this.push(event.data));
   }
 
   // The frame (l, r) at the write position.
   put(l, r) {
+    if (this.fadeIn > 0) {
+      const gain = (this.fadeLength - this.fadeIn + 1) / this.fadeLength;
+      l *= gain;
+      r *= gain;
+      --this.fadeIn;
+    }
+    this.putHeld(l, r);
+    if (l !== 0 || r !== 0) ++this.stats.nonSilent;
+    ++this.stats.received;
+  }
+
+  putHeld(l, r) {
     const at = this.write % kCapacity;
     this.left[at] = this.left[at + kCapacity] = l;
     this.right[at] = this.right[at + kCapacity] = r;
-    if (l !== 0 || r !== 0) ++this.stats.nonSilent;
     ++this.write;
-    ++this.stats.received;
+  }
+
+  // A seek: the sound goes on from another moment. The first kFadeSeconds of what is held
+  // fade out, the rest is dropped, silence keeps the cushion (the sound plays on, with no
+  // wait for the cushion to fill again), and the next sound fades in: no click at the jump.
+  cut() {
+    if (!this.rate) return;
+    const fade = Math.max(1, Math.round(this.rate * kFadeSeconds));
+    const kept = Math.min(fade, this.write - this.read);
+    for (let k = 0; k < kept; ++k) {
+      const at = (this.read + k) % kCapacity;
+      const gain = 1 - (k + 1) / kept;
+      this.left[at] = this.left[at + kCapacity] = this.left[at] * gain;
+      this.right[at] = this.right[at + kCapacity] = this.right[at] * gain;
+    }
+    this.stats.cut += this.write - this.read - kept;
+    this.write = this.read + kept;
+    while (this.write - this.read < this.rate * this.cushion) this.putHeld(0, 0);
+    this.fadeIn = this.fadeLength = fade;
+    // The pace is measured afresh: the frames dropped and added are not the card's.
+    this.paceStart = {received: this.stats.received, output: this.outputTotal};
+    ++this.stats.cuts;
   }
 
   // `samples` are the card's bytes from `at` on in the sound's stream, which starts at 0

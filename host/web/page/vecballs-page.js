@@ -50,9 +50,11 @@
     latencyMs: null,     // the sound's delay at the worklet's last report
     panelText: () => screenLines().join('\n'),
     cursor: false,       // whether the text screen shows its cursor
-    // The RGBA bytes of the program's newest picture (null before its first).
+    // The RGBA bytes of the program's newest picture (null before its first), and its
+    // number among the frames the machine showed since power-on.
     newestPicture: () => (frameNumber >= 0 && heap ?
         heap().slice(framePointer, framePointer + 320 * 240 * 4) : null),
+    newestNumber: () => frameNumber,
     pacing: pacing.info,  // the refresh, the lock and the frames (vecballs-pacing.js)
   };
   window.vecballs = state;
@@ -407,6 +409,20 @@
     state.soundBytes += bytes.length;
   }
 
+  // A seek: the sound not yet handed over is dropped, and the worklet fades out what it
+  // holds. The sound goes on from the card's stream at `at`, of that rate and channels.
+  function cutSound() {
+    batchSize = 0;
+    earlySound.length = 0;
+    if (worklet) worklet.port.postMessage({cut: true});
+  }
+
+  function continueSound(at, rate, channels) {
+    soundRate = rate;
+    soundChannels = channels;
+    soundAt = at;
+  }
+
   // A run's sound starts afresh, whatever the last one's was.
   function newSound() {
     flushSound();
@@ -558,12 +574,19 @@
     audio(pointer, count, rate, channels) {
       playSound(heap().subarray(pointer, pointer + count), rate, channels);
     },
+    audioCut() {
+      cutSound();
+    },
+    audioContinue(at, rate, channels) {
+      continueSound(at, rate, channels);
+    },
     frame(pointer, number, periodMs, left, top, right, bottom) {
       framePointer = pointer;
       frameNumber = number;
       changed(left, top, right, bottom);
       ++state.framesShown;
       pacing.frameShown(periodMs);
+      window.vecballsXray.frameShown();
     },
     clockScale() {
       return pacing.scale();

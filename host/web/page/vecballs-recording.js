@@ -14,7 +14,10 @@ window.vecballsRecording = (() => {
   let replay = null;       // bytes to replay at the next start
   let openAt = null;       // seconds, with a replay from a link
   let restart = () => {};  // the page's: starts the program over
-  const info = {saved: 0, linked: 0, opened: 0, lastLink: null};
+  // reachedMs: from the program's start to the moment of a link it opened (a seek from
+  // power-on there).
+  const info = {saved: 0, linked: 0, opened: 0, lastLink: null, reachedMs: null};
+  let startedAt = 0;
 
   function toBase64Url(text) {
     const bytes = new TextEncoder().encode(text);
@@ -126,6 +129,7 @@ window.vecballsRecording = (() => {
     takeReplay() {
       if (!replay) return null;
       const r = {bytes: replay, openAt};
+      startedAt = performance.now();
       replay = null;
       openAt = null;
       return r;
@@ -135,6 +139,7 @@ window.vecballsRecording = (() => {
     deliver,
     // The run reached the moment of a link: it waits there, with the X-ray view open.
     reached() {
+      info.reachedMs = performance.now() - startedAt;
       if (window.vecballsXray && window.vecballsXray.openPaused) window.vecballsXray.openPaused();
     },
   };

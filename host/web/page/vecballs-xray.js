@@ -1,8 +1,10 @@
 // The X-ray view on the page: its button and keys (F2 opens and closes the view; while it is
 // open P pauses the machine and resumes it, N runs it on by one frame while paused, V shows
-// one plane at a time, E puts a sentence under each panel), the same as buttons for touch,
-// and the canvas the program draws the view into. The program asks for the view's state at
-// each retrace and hands over its pictures through Module.vbHost.xray
+// one plane at a time, E puts a sentence under each panel; the seeks: Left and Right a frame
+// back and forth while paused, with Shift 5 s, Home the start, and a click on the timeline
+// along the view's bottom the moment under it), the same as buttons for touch, and the canvas
+// the program draws the view into. The program asks for the view's state and the seek asked
+// for at each retrace and hands over its pictures through Module.vbHost.xray
 // (host/web/web_xray.cpp). The keys never reach the program: this script sees them first.
 //
 // Where the page is wide enough the view stands beside the picture, else below it, scrolled
@@ -28,6 +30,9 @@ window.vecballsXray = (() => {
   const kShortScreen = 600;
   const kPanelNames = ['Video memory', 'Palette', 'Registers', 'Sound', 'Channels', 'Module',
     'Frame time', 'Keys'];
+  // The program's seek controls (host::SeekStep), and a click on the timeline at x: 1000 + x.
+  const kSeekSteps = {frameBack: 0, frameForward: 1, back: 2, forward: 3, start: 4};
+  const kTimelineClick = 1000;
 
   const $ = (id) => document.getElementById(id);
   const button = $('xray-button');
@@ -41,6 +46,8 @@ window.vecballsXray = (() => {
   const sourceContext = source.getContext('2d', {alpha: false});
   let image = null;
   let panels = [];  // each panel's [x, y, w, h] in the picture
+  let timeline = null;  // the timeline strip's [x, y, w, h] in the picture
+  let seekAsked = -1;  // for the program's next look: a step, or a click on the timeline
   let open = false;
   let paused = false;
   let steps = 0;  // frames asked for by N or Step, not yet run
@@ -54,7 +61,9 @@ window.vecballsXray = (() => {
 
   // For tests and curious people: window.vecballsXray.info.
   const info = {open: false, paused: false, pictures: 0, steps: 0, plane: -1, explain: false,
-    beside: false, onePanel: false, panel: 0, ended: null, scale: 0, panels: []};
+    beside: false, onePanel: false, panel: 0, ended: null, scale: 0, panels: [], timeline: null,
+    seeks: 0, lastSeek: -1, seekMs: null};
+  let seekStarted = null;  // when the program took the last seek asked for
 
   function update() {
     Object.assign(info, {open, paused, plane, explain, panel});
@@ -64,6 +73,8 @@ window.vecballsXray = (() => {
     $('xray-pause').textContent = paused ? 'Go on (P)' : 'Pause (P)';
     $('xray-pause').setAttribute('aria-pressed', String(paused));
     $('xray-step').disabled = !paused;
+    $('xray-frame-back').disabled = !paused;
+    $('xray-frame-forward').disabled = !paused;
     $('xray-explain').setAttribute('aria-pressed', String(explain));
     for (const b of box.querySelectorAll('[data-plane]')) {
       b.setAttribute('aria-pressed', String(Number(b.dataset.plane) === plane));
@@ -97,6 +108,30 @@ window.vecballsXray = (() => {
     if (!paused) return;
     ++steps;
     ++info.steps;
+  }
+
+  // A seek for the program's next look (the last one asked wins); a frame at a time only
+  // while paused.
+  function askSeek(asked) {
+    if (!open) return;
+    const frame = asked === kSeekSteps.frameBack || asked === kSeekSteps.frameForward;
+    if (frame && !paused) return;
+    seekAsked = asked;
+    info.lastSeek = asked;
+    ++info.seeks;
+    wantPicture = true;
+  }
+
+  // A click on the canvas: on the timeline, its moment.
+  function clickView(event) {
+    if (!timeline || !image) return;
+    const r = canvas.getBoundingClientRect();
+    const x = shown[0] + (event.clientX - r.left) / r.width * shown[2];
+    const y = shown[1] + (event.clientY - r.top) / r.height * shown[3];
+    const [tx, ty, tw, th] = timeline;
+    if (x >= tx && x < tx + tw && y >= ty && y < ty + th) {
+      askSeek(kTimelineClick + Math.floor(x));
+    }
   }
 
   function nextPlane() {
@@ -140,8 +175,8 @@ window.vecballsXray = (() => {
     }
     const [w, h] = viewSize();
     const width = document.documentElement.clientWidth;
-    const bar = box.querySelector('.xray-bar').getBoundingClientRect().height +
-        (note.hidden ? 0 : note.getBoundingClientRect().height);
+    let bar = note.hidden ? 0 : note.getBoundingClientRect().height;
+    for (const b of box.querySelectorAll('.xray-bar')) bar += b.getBoundingClientRect().height;
     const beside = (width - kPictureRoom) / w >= kBesideScale;
     room.classList.toggle('beside', beside);
     const top = beside ? room.getBoundingClientRect().top + window.scrollY : 0;
@@ -200,17 +235,27 @@ window.vecballsXray = (() => {
   // ---- Keys and buttons ------------------------------------------------------------------
 
   function onKey(event) {
-    const keys = ['KeyP', 'KeyN', 'KeyV', 'KeyE'];
+    const keys = ['KeyP', 'KeyN', 'KeyV', 'KeyE', 'ArrowLeft', 'ArrowRight', 'Home',
+      'ShiftLeft', 'ShiftRight'];
     const view = event.code === 'F2' || (open && keys.includes(event.code));
     if (!view) return;
     event.preventDefault();
     event.stopImmediatePropagation();
-    if (event.type !== 'keydown' || event.repeat) return;
+    if (event.type !== 'keydown') return;
+    // A held arrow goes on seeking; the other keys act once.
+    if (event.code === 'ArrowLeft' || event.code === 'ArrowRight') {
+      const back = event.code === 'ArrowLeft';
+      askSeek(event.shiftKey ? (back ? kSeekSteps.back : kSeekSteps.forward) :
+                               (back ? kSeekSteps.frameBack : kSeekSteps.frameForward));
+      return;
+    }
+    if (event.repeat) return;
     if (event.code === 'F2') setOpen(!open);
     else if (event.code === 'KeyP') togglePause();
     else if (event.code === 'KeyN') stepOne();
     else if (event.code === 'KeyV') nextPlane();
-    else toggleExplain();
+    else if (event.code === 'KeyE') toggleExplain();
+    else if (event.code === 'Home') askSeek(kSeekSteps.start);
   }
 
   // Before the page's own listeners, so that these keys go no further.
@@ -223,6 +268,12 @@ window.vecballsXray = (() => {
   $('xray-pause').addEventListener('click', togglePause);
   $('xray-step').addEventListener('click', stepOne);
   $('xray-explain').addEventListener('click', toggleExplain);
+  for (const [id, step] of [['xray-start', 'start'], ['xray-back', 'back'],
+    ['xray-frame-back', 'frameBack'], ['xray-frame-forward', 'frameForward'],
+    ['xray-forward', 'forward']]) {
+    $(id).addEventListener('click', () => askSeek(kSeekSteps[step]));
+  }
+  canvas.addEventListener('click', clickView);
   for (const b of box.querySelectorAll('[data-plane]')) {
     b.addEventListener('click', () => {
       plane = Number(b.dataset.plane);
@@ -268,6 +319,19 @@ window.vecballsXray = (() => {
       if (open && (wantPicture || now - lastPicture >= kPictureMs)) flags |= kPicture;
       return flags;
     },
+    // The seek asked for since the program's last look, once: -1 for none.
+    takeSeek() {
+      const asked = open ? seekAsked : -1;
+      seekAsked = -1;
+      if (asked >= 0) seekStarted = performance.now();
+      return asked;
+    },
+    // The program showed a frame: the first after a seek tells how long the seek took.
+    frameShown() {
+      if (seekStarted === null) return;
+      info.seekMs = performance.now() - seekStarted;
+      seekStarted = null;
+    },
     // The view's RGBA bytes and its panels' places, valid during this call only.
     picture(bytes, width, height, places) {
       const resized = !image || image.width !== width || image.height !== height;
@@ -280,7 +344,10 @@ window.vecballsXray = (() => {
       sourceContext.putImageData(image, 0, 0);
       panels = [];
       for (let i = 0; i + 3 < places.length; i += 4) panels.push(places.slice(i, i + 4));
+      // The last place is the timeline's.
+      timeline = panels.length > kPanelNames.length ? panels.pop() : null;
       info.panels = panels;
+      info.timeline = timeline;
       lastPicture = performance.now();
       wantPicture = false;
       ++info.pictures;

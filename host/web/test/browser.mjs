@@ -79,6 +79,23 @@ export async function waitFor(what, look, predicate, seconds, shown = JSON.strin
   assert.fail('waited ' + seconds + ' s for ' + what + '; the page shows ' + shown(seen));
 }
 
+// The fingerprint vecballs-headless --hash prints for a frame (FNV-1a 64 of each pixel's R,
+// G, B) of a picture's RGBA bytes, computed in 32-bit halves.
+export function fingerprint(rgba) {
+  let lo = 0x84222325;
+  let hi = 0xcbf29ce4;
+  for (let i = 0; i < rgba.length; ++i) {
+    if ((i & 3) === 3) continue;
+    lo = (lo ^ rgba[i]) >>> 0;
+    // (hi, lo) * 0x100000001b3 modulo 2^64: lo * 0x1b3 (exact in a double), and lo << 40.
+    const product = lo * 0x1b3;
+    const carry = Math.floor(product / 0x100000000);
+    hi = (Math.imul(hi, 0x1b3) + carry + (lo << 8)) >>> 0;
+    lo = product >>> 0;
+  }
+  return hi.toString(16).padStart(8, '0') + lo.toString(16).padStart(8, '0');
+}
+
 const kTicks = 100;  // USER_HZ, clock ticks per second in /proc/PID/stat
 
 // The process ids of root and all its descendants.

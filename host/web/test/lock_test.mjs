@@ -14,7 +14,7 @@
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import path from 'node:path';
-import {launch, serve} from './browser.mjs';
+import {fingerprint, launch, serve} from './browser.mjs';
 
 const site = process.argv[2] || 'build/web';
 const native = process.argv[3] || 'build/release/bin';
@@ -35,22 +35,6 @@ function referenceFrames(seconds) {
     if (m) frames[Number(m[1])] = m[2];
   }
   return frames;
-}
-
-// The same fingerprint of a canvas picture's RGBA bytes, in 32-bit halves.
-function fingerprint(rgba) {
-  let lo = 0x84222325;
-  let hi = 0xcbf29ce4;
-  for (let i = 0; i < rgba.length; ++i) {
-    if ((i & 3) === 3) continue;
-    lo = (lo ^ rgba[i]) >>> 0;
-    // (hi, lo) * 0x100000001b3 modulo 2^64: lo * 0x1b3 (exact in a double), and lo << 40.
-    const product = lo * 0x1b3;
-    const carry = Math.floor(product / 0x100000000);
-    hi = (Math.imul(hi, 0x1b3) + carry + (lo << 8)) >>> 0;
-    lo = product >>> 0;
-  }
-  return hi.toString(16).padStart(8, '0') + lo.toString(16).padStart(8, '0');
 }
 
 // In the page: for `frames` animation frames, after the page's own, a quick hash of the

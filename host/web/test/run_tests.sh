@@ -18,6 +18,7 @@ bash "$here/../../window/replay_window_test.sh" "$native/vecballs" "$site/../web
 mkdir -p "$site/../web-test"
 node "$here/browser_test.mjs" "$site" "$site/../web-test/page.png"
 node "$here/xray_test.mjs" "$site" "$site/../web-test/xray.png"
+node "$here/seek_test.mjs" "$site" "$native"
 "$native/vecballs-headless" --seed 6 --answers n,y,7 --key 9.5:space --key 12.25:esc \
   --record "$site/../web-test/live.vbr" >/dev/null
 node "$here/recording_test.mjs" "$site" "$site/../web-test/live.vbr"

@@ -4,7 +4,8 @@
 // come due. What the worklet adds (images above the card's band, anything apart from the
 // tone) must stay at least 60 dB below the tone, as the native front end's resampler does.
 // Then a stereo card with one side silent, in pieces of every length from 1 to 97 bytes: the
-// silent side stays silent and every byte the card played is counted in a frame.
+// silent side stays silent and every byte the card played is counted in a frame. Then a
+// seek's cut: the sound fades out and in with no click, the pairs kept.
 //   node worklet_test.mjs PAGE_DIR
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
@@ -196,5 +197,62 @@ test('a one-sided stereo card in pieces of every length: the other side silent, 
                  c.name + ': every byte in a frame');
     assert.equal(stats.underruns, 0, c.name);
     assert.equal(stats.dropped, 0, c.name);
+  }
+});
+
+// A seek cuts the sound: a card playing a level of 0.9 is cut and goes on at -0.9 from
+// another place of its stream, once from a byte that starts a frame and once from one that
+// ends one (a stereo card with one side silent). What is held fades out and the new sound in:
+// no step between two output samples is a click, the sound plays on without running dry,
+// and the silent side stays silent.
+test('a cut fades the sound out and the next in, keeping the stereo pairs', () => {
+  const cardRate = 8000;
+  for (const [channels, jumpTo] of [[1, 5000], [2, 5000], [2, 5001]]) {
+    const name = `${channels} channels, on from byte ${jumpTo}`;
+    const worklet = makeProcessor(cardRate);
+    const block = 128;
+    const left = new Float32Array(block);
+    const right = new Float32Array(block);
+    let at = 0;
+    let level = 0.9;
+    // Bytes of the stream from `from`: the level on the left (even) bytes, silence on the
+    // right ones.
+    const feed = (bytes) => {
+      const samples = new Float32Array(bytes);
+      for (let i = 0; i < bytes; ++i) samples[i] = channels === 1 || (at + i) % 2 === 0 ? level : 0;
+      worklet.push({samples, rate: cardRate, channels, at});
+      at += bytes;
+    };
+    const out = [];
+    let loudestRight = 0;
+    const run = (seconds) => {
+      for (let t = 0; t < seconds * cardRate / block; ++t) {
+        feed(block * channels + (t % 3) - 1);  // pieces that split pairs now and then
+        worklet.process([], [[left, right]]);
+        out.push(...left);
+        if (channels === 2) for (const r of right) loudestRight = Math.max(loudestRight, Math.abs(r));
+      }
+    };
+    feed(Math.round(0.06 * cardRate) * channels);
+    run(0.3);
+    const before = out.length;
+    worklet.cut();
+    assert.ok(worklet.write - worklet.read <= Math.ceil(cardRate * (worklet.cushion + 0.005)),
+              name + ': the cut leaves the cushion and the fade');
+    at = jumpTo;
+    level = -0.9;
+    run(0.3);
+    // From a while before the cut (the sound's own start rises from silence unfaded).
+    let step = 0;
+    for (let i = before - block; i < out.length; ++i) {
+      step = Math.max(step, Math.abs(out[i] - out[i - 1]));
+    }
+    console.log(`${name}: the largest step between two samples ${step.toFixed(4)}`);
+    assert.ok(step < 0.05, name + ': a step of ' + step);
+    assert.ok(out[before - 1] > 0.85, name + ': the sound before the cut plays');
+    assert.ok(out[out.length - 1] < -0.85, name + ': the sound after the cut plays');
+    assert.equal(worklet.stats.underruns, 0, name + ': the sound never runs dry');
+    assert.equal(worklet.stats.cuts, 1, name);
+    assert.equal(loudestRight, 0, name + ': the silent side stays silent');
   }
 });
